@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/ui/FormEditor.h"
 #include "forms/ui/PageControl.h"
 

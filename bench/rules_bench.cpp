@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
 

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
 

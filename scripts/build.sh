@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"  # lets work trees of this repository share cached objects
 exec 9>"/tmp/sumaris-build.lock"
 flock 9
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then

@@ -9,8 +9,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Splash.h"
-#include "app/util/Interaction.h"
-#include "app/util/Texts.h"
+#include "util/Interaction.h"
+#include "util/Texts.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -5,11 +5,11 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
-#include "app/util/Numbers.h"
-#include "app/util/Words.h"
-#include "app/util/Interaction.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Numbers.h"
+#include "util/Words.h"
+#include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
 #include "cli/XmlCommands.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 void Output::write(const QString& text, FILE* to) const {
     const QByteArray bytes = utf8 ? text.toUtf8() : ToWin1250(text);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/util/Encoding.h"
-#include "app/util/Texts.h"
+#include "util/Encoding.h"
+#include "util/Texts.h"
 #include "forms/FormDocument.h"
 #include "cli/CliSupport.h"
 #include "store/Archive.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
 #include "store/Dane.h"

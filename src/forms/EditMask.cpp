@@ -1,6 +1,6 @@
 #include "forms/EditMask.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 EditMask::EditMask(const QString& mask) : source_(mask) {
     // Split into the mask itself, the save-literals flag and the blank character. A ";" right

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "app/util/Encoding.h"
-#include "app/util/Numbers.h"
+#include "util/Encoding.h"
+#include "util/Numbers.h"
 #include "forms/FormTypes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QSet>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/EditMask.h"
 #include "forms/FormTypes.h"
 

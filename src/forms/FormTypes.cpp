@@ -1,6 +1,6 @@
 #include "forms/FormTypes.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 namespace {
 using R = FormRole;

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/util/CodePage.h"
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
+#include "util/CodePage.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 
 QString LedgerText(const QByteArray& record, int offset, int capacity, int codePage) {
     if (offset < 0 || offset >= record.size()) return QString();

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <firebird/Interface.h>
 
-#include "app/util/Interaction.h"
-#include "app/util/Numbers.h"
+#include "util/Interaction.h"
+#include "util/Numbers.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "app/util/Encoding.h"
-#include "app/util/Interaction.h"
+#include "util/Encoding.h"
+#include "util/Interaction.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/GlobalKonfig.h"

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
-#include "app/util/Interaction.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"

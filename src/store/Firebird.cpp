@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 using namespace Firebird;
 

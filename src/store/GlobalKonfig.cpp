@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 
 namespace {
 

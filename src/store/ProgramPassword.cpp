@@ -1,7 +1,7 @@
 #include "store/ProgramPassword.h"
 
-#include "app/util/Encoding.h"
-#include "app/util/Texts.h"
+#include "util/Encoding.h"
+#include "util/Texts.h"
 
 QString EncodePassword(const QString& text) {
     QString out;

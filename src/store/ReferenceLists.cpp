@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 #include "store/Firebird.h"
 
 namespace {

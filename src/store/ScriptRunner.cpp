@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "store/Firebird.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "xml/DeclarationExport.h"
 
-#include "app/util/Folders.h"
-#include "app/util/Interaction.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "xml/Pit37Mapping.h"
 

@@ -2,7 +2,7 @@
 
 #include <libxml/tree.h>
 
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 
 // ---------------------------------------------------------------------------------------------
 // Stored text

@@ -11,8 +11,8 @@
 #include <libxml/xmlschemas.h>
 #include <memory>
 
-#include "app/util/Folders.h"
-#include "app/util/Interaction.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "xml/HttpSchemaFetcher.h"
 #include "xml/LibXmlSupport.h"
 #include "xml/XmlDom.h"

@@ -13,8 +13,8 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"

@@ -5,7 +5,7 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"

@@ -10,7 +10,7 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/rules/RuleLinter.h"

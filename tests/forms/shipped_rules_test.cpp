@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/QtPrint.h"
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleLinter.h"

@@ -8,7 +8,7 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/CodePage.h"
+#include "util/CodePage.h"
 #include "import/LedgerFiles.h"
 
 namespace {

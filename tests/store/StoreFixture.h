@@ -9,7 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 

@@ -8,7 +8,7 @@
 
 #include "support/QtPrint.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
 

@@ -4,7 +4,7 @@
 #include "StoreFixture.h"
 #include "support/QtPrint.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 #include "store/ReferenceLists.h"
 
 namespace {

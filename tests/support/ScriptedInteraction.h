@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 
 class ScriptedInteraction : public Interaction {
 public:

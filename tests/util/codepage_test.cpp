@@ -4,7 +4,7 @@
 #include <QString>
 #include <ostream>
 
-#include "app/util/CodePage.h"
+#include "util/CodePage.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"';

@@ -6,8 +6,8 @@
 
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 
 namespace {
 

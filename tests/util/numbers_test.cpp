@@ -7,7 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/util/Numbers.h"
+#include "util/Numbers.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

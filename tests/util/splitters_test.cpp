@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <ostream>
 
-#include "app/util/Splitters.h"
+#include "util/Splitters.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

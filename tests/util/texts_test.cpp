@@ -9,8 +9,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/util/Encoding.h"
-#include "app/util/Texts.h"
+#include "util/Encoding.h"
+#include "util/Texts.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -5,7 +5,7 @@
 #include <QString>
 #include <ostream>
 
-#include "app/util/Words.h"
+#include "util/Words.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -10,7 +10,7 @@
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"

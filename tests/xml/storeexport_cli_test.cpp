@@ -9,7 +9,7 @@
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 #include "forms/FormDocument.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "support/ScriptedInteraction.h"
 
 #include "LoopbackRegistry.h"
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
 

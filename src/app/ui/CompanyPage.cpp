@@ -12,8 +12,8 @@
 
 #include "app/ui/AppWindows.h"
 #include "app/ui/MainWindow.h"
-#include "app/util/Folders.h"
-#include "app/util/Interaction.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 

@@ -18,7 +18,7 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/CollapsiblePanel.h"
 #include "app/ui/MainWindow.h"
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QHeaderView>
 
-#include "app/util/Texts.h"
+#include "util/Texts.h"
 
 namespace {
 const QColor kNavy(0, 0, 128);

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QFrame>
 
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 
 class QLabel;
 class QListWidget;

@@ -15,7 +15,7 @@
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"

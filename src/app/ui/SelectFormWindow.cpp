@@ -14,7 +14,7 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "store/Dane.h"
 
 TfrmSelectForm::TfrmSelectForm(QWidget* parent) : QDialog(parent) {

@@ -14,7 +14,7 @@
 #include "app/ui/AttachmentList.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
 #include "store/GlobalKonfig.h"

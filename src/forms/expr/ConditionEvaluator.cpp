@@ -1,8 +1,8 @@
 #include "forms/expr/ConditionEvaluator.h"
 
-#include "app/util/Encoding.h"
-#include "app/util/Numbers.h"
-#include "app/util/Texts.h"
+#include "util/Encoding.h"
+#include "util/Numbers.h"
+#include "util/Texts.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "forms/expr/ExprNodes.h"
 #include "forms/expr/ExprParser.h"
 #include "forms/expr/ExprValue.h"

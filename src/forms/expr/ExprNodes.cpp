@@ -1,6 +1,6 @@
 #include "forms/expr/ExprNodes.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "forms/expr/ExprValue.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 #include <QByteArray>
 #include <QHash>

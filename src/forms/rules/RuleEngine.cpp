@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "app/util/Encoding.h"
-#include "app/util/Folders.h"
-#include "app/util/Numbers.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Numbers.h"
 #include "forms/FormDocument.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/util/Numbers.h"
+#include "util/Numbers.h"
 
 TCalculatorPopup::TCalculatorPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -23,7 +23,7 @@
 
 #include "app/ui/AppWindows.h"
 #include "app/ui/MainWindow.h"
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/EditorMetrics.h"

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 
-#include "app/util/Numbers.h"
+#include "util/Numbers.h"
 #include "forms/ui/CalculatorPopup.h"
 
 namespace {

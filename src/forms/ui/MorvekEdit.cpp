@@ -5,7 +5,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 TMorvekEdit::TMorvekEdit(QWidget* parent) : TMorvekEditBase(parent) {
     connect(this, &QLineEdit::textEdited, this, &TMorvekEdit::onPlainEdited);

@@ -16,8 +16,8 @@
 #include <exception>
 
 #include "app/ui/AppWindows.h"
-#include "app/util/Encoding.h"
-#include "app/util/Interaction.h"
+#include "util/Encoding.h"
+#include "util/Interaction.h"
 #include "store/Dane.h"
 
 TReferenceModel::TReferenceModel(const QStringList& titles, QObject* parent)

@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <exception>
 
-#include "app/util/Folders.h"
-#include "app/util/Interaction.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "xml/DeclarationExport.h"
 #include "xml/ui/XmlErrorWindow.h"
 

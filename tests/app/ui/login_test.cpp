@@ -13,7 +13,7 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/MainWindow.h"
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "store/GlobalKonfig.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "app/ui/RegistryPage.h"
 #include "app/ui/SelectFormWindow.h"
 #include "app/ui/StoreEditing.h"
-#include "app/util/CodePage.h"
-#include "app/util/Folders.h"
+#include "util/CodePage.h"
+#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/ui/FormEditor.h"
 

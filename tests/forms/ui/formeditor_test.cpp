@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/ui/AppWindows.h"
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/FormEditor.h"

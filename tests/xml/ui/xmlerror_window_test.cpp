@@ -14,7 +14,7 @@
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 #include "xml/ui/XmlErrorWindow.h"
 #include "xml/ui/XmlExportCommand.h"
 

@@ -1,6 +1,6 @@
-#include "app/util/Numbers.h"
+#include "util/Numbers.h"
 
-#include "app/util/Texts.h"
+#include "util/Texts.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 #include <QFile>
 #include <QHash>

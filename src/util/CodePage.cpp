@@ -1,4 +1,4 @@
-#include "app/util/CodePage.h"
+#include "util/CodePage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/util/Folders.h"
+#include "util/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/util/Interaction.h"
+#include "util/Interaction.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "app/util/Splitters.h"
+#include "util/Splitters.h"
 
-#include "app/util/Texts.h"
+#include "util/Texts.h"
 
 namespace {
 

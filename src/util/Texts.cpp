@@ -1,6 +1,6 @@
-#include "app/util/Texts.h"
+#include "util/Texts.h"
 
-#include "app/util/Encoding.h"
+#include "util/Encoding.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/util/Words.h"
+#include "util/Words.h"
 
-#include "app/util/Numbers.h"
+#include "util/Numbers.h"
 
 #include <cmath>
 #include <cstdint>
