@@ -36,24 +36,8 @@ int toId(const QString& text) {
     return id;
 }
 
-// "host:path" or "host/port:path" names a server; a drive letter or a plain path does not.
-// A plain path is made absolute, as the embedded engine would not resolve it from here.
 DatabaseTarget targetOf(const QString& db, const QString& user, const QString& password) {
-    const qsizetype colon = db.indexOf(u':');
-    if (colon > 1) {
-        const QString host = db.left(colon);
-        if (!host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.'))
-            return DatabaseTarget{host, db.mid(colon + 1), user, password};
-    }
-    return DatabaseTarget{QString(), QFileInfo(db).absoluteFilePath(), user, password};
-}
-
-fb::ConnectParams connectParams(const DatabaseTarget& t) {
-    fb::ConnectParams p;
-    p.database = ConnectionString(t.server, t.path);
-    p.user = t.user;
-    p.password = t.password;
-    return p;
+    return ParseDatabaseAddress(db, user, password);
 }
 
 void openStore(TGlobalKonfig& konfig, TDane& dane, const DatabaseTarget& t) {
@@ -73,21 +57,21 @@ int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
             std::fprintf(stderr, "%s\n", e.toLocal8Bit().constData());
         return 1;
     }
-    fb::Attachment att = fb::Attachment::open(connectParams(t));
-    fb::Transaction tx = att.startTransaction(true);
-    const qlonglong offices =
-        att.scalar(tx, QStringLiteral("select count(*) from URZEDY_SKARBOWE")).toLongLong();
-    const qlonglong organisations =
-        att.scalar(tx, QStringLiteral("select count(*) from LISTA_OPP")).toLongLong();
-    out.write(QStringLiteral("tax offices: %1\norganisations: %2\n").arg(offices).arg(organisations));
+    TGlobalKonfig konfig;
+    TDane dane(konfig);
+    openStore(konfig, dane, t);
+    const ReferenceCounts counts = dane.CountReferenceRows();
+    out.write(QStringLiteral("tax offices: %1\norganisations: %2\n").arg(counts.taxOffices).arg(counts.organisations));
     return 0;
 }
 
 int loadOpp(QStringList& args, const DatabaseTarget& base, const Output& out) {
     if (args.size() != 2) throw UsageError("db load-opp: expected DB and FILE");
     const DatabaseTarget t = targetOf(args[0], base.user, base.password);
-    fb::Attachment att = fb::Attachment::open(connectParams(t));
-    const OppLoadResult r = LoadOppList(att, args[1]);
+    TGlobalKonfig konfig;
+    TDane dane(konfig);
+    openStore(konfig, dane, t);
+    const OppLoadResult r = dane.LoadOppList(args[1]);
     out.write(QStringLiteral("organisations: %1\n").arg(r.loaded));
     if (r.duplicates > 0) out.write(QStringLiteral("repeated KRS numbers skipped: %1\n").arg(r.duplicates));
     return 0;

@@ -59,15 +59,9 @@ int exportStoredCommand(QStringList args) {
     if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
 
     TGlobalKonfig konfig;
-    // "host:path" names a server; a plain path is opened by the embedded engine.
-    const qsizetype colon = db.indexOf(u':');
-    const QString host = colon > 1 ? db.left(colon) : QString();
-    if (!host.isEmpty() && !host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.')) {
-        konfig.AdresSieciowySerwera = host;
-        konfig.BazaDanych = db.mid(colon + 1);
-    } else {
-        konfig.BazaDanych = QFileInfo(db).absoluteFilePath();
-    }
+    const DatabaseTarget target = ParseDatabaseAddress(db);
+    konfig.AdresSieciowySerwera = target.server;
+    konfig.BazaDanych = target.path;
     konfig.Uzytkownik = hasUser ? user : QString::fromLatin1(kDefaultUser);
     konfig.Haslo = hasPassword ? password : QString::fromLatin1(kDefaultPassword);
     TDane dane(konfig);

@@ -101,12 +101,10 @@ QString FormDisplayName(const QString& typeCode) {
 }
 
 QString FormTypeCaption(const QString& text) {
-    static const char* const kSpouse[] = {"PIT-BM", "PIT-BRM", "PIT-DSM", "PIT-IPM", "PIT-SEM",
-                                          "PIT-MM", "PIT-ZM",  "PIT-MITM", "PIT-WZM", "PIT-PMM"};
-    for (const char* s : kSpouse) {
-        QString code = QString::fromLatin1(s);
-        if (text == code) return code.left(code.size() - 1) + QStringLiteral("(Małżonek)");
-    }
+    // The spouse variants of the registry: their display name less its final "M".
+    for (const FormType& t : AllFormTypes())
+        if (t.role == FormRole::SpouseVariant && t.displayName() == text)
+            return text.left(text.size() - 1) + QStringLiteral("(Małżonek)");
     return text;
 }
 

@@ -18,11 +18,12 @@ const QString kInsertForm = QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, 
                                            "FOR_NOTATKI, FOR_DATA_WYPELNIENIA, FOR_FIRMA, FOR_MASTER_ID, "
                                            "FOR_KOREKTA, FOR_SERIES, CREATE_AT, MODIFIED_AT) "
                                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdateForm = QStringLiteral("update FORMS set FOR_NIP = ?, FOR_NAZWISKO = ?, FOR_IMIE = ?, "
-                                           "FOR_TYP = ?, FOR_ZALACZNIKI = ?, FOR_DANE = ?, "
-                                           "FOR_UWAGI = ?, FOR_NOTATKI = ?, FOR_DATA_WYPELNIENIA = ?, "
-                                           "FOR_FIRMA = ?, FOR_MASTER_ID = ?, FOR_KOREKTA = ?, "
-                                           "FOR_SERIES = ?, CREATE_AT = ?, MODIFIED_AT = ? where FOR_ID = ?");
+// A save writes only what the editor owns: the remark and the attachment count belong to the
+// lists, and another workstation may have changed them since this row was read.
+const QString kSaveForm = QStringLiteral("update FORMS set FOR_NIP = ?, FOR_NAZWISKO = ?, FOR_IMIE = ?, "
+                                         "FOR_TYP = ?, FOR_DANE = ?, FOR_NOTATKI = ?, FOR_DATA_WYPELNIENIA = ?, "
+                                         "FOR_FIRMA = ?, FOR_MASTER_ID = ?, FOR_KOREKTA = ?, FOR_SERIES = ? "
+                                         "where FOR_ID = ?");
 
 const QStringList& formsColumns() {
     static const QStringList columns = {
@@ -518,22 +519,26 @@ bool TDane::SaveDocument(bool isNew, FormDocument& form, bool toAttachments) {
 void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
     fb::Transaction& tx = Transakcja();
     if (isNew) row.FOR_ID = int(att_.nextValue(tx, QStringLiteral("GEN_FORMS_ID")));
-    QVariantList values{
-        textValue(row.FOR_NIP, 13),     textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
-        textValue(row.FOR_TYP, 13),     textValue(row.FOR_ZALACZNIKI),   textValue(row.FOR_DANE),
-        textValue(row.FOR_UWAGI, 250),  textValue(row.FOR_NOTATKI),      dateValue(row.FOR_DATA_WYPELNIENIA),
-        textValue(row.FOR_FIRMA, 50),   intValue(row.FOR_MASTER_ID),     intValue(row.FOR_KOREKTA),
-        textValue(row.FOR_SERIES, 256), timeValue(row.CREATE_AT),        timeValue(row.MODIFIED_AT)};
     int index = ds.currentIndex();
     if (isNew) {
-        values.prepend(row.FOR_ID);
+        const QVariantList values{
+            row.FOR_ID,
+            textValue(row.FOR_NIP, 13),     textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
+            textValue(row.FOR_TYP, 13),     textValue(row.FOR_ZALACZNIKI),   textValue(row.FOR_DANE),
+            textValue(row.FOR_UWAGI, 250),  textValue(row.FOR_NOTATKI),      dateValue(row.FOR_DATA_WYPELNIENIA),
+            textValue(row.FOR_FIRMA, 50),   intValue(row.FOR_MASTER_ID),     intValue(row.FOR_KOREKTA),
+            textValue(row.FOR_SERIES, 256), timeValue(row.CREATE_AT),        timeValue(row.MODIFIED_AT)};
         att_.execute(tx, kInsertForm, values);
         ds.rows_.append(row);
         ds.open_ = true;
         index = int(ds.rows_.size()) - 1;
     } else {
-        values.append(row.FOR_ID);
-        att_.execute(tx, kUpdateForm, values);
+        const QVariantList values{
+            textValue(row.FOR_NIP, 13),    textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
+            textValue(row.FOR_TYP, 13),    textValue(row.FOR_DANE),         textValue(row.FOR_NOTATKI),
+            dateValue(row.FOR_DATA_WYPELNIENIA), textValue(row.FOR_FIRMA, 50), intValue(row.FOR_MASTER_ID),
+            intValue(row.FOR_KOREKTA),     textValue(row.FOR_SERIES, 256),  row.FOR_ID};
+        att_.execute(tx, kSaveForm, values);
     }
     refreshRow(ds, index);
     ds.moveTo(index); // a new row becomes the current one
@@ -544,6 +549,112 @@ void TDane::refreshRow(FormsDataSet& ds, int index) {
     QList<FormRow> rows =
         readRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"), {id}, ds.kind());
     if (!rows.isEmpty()) ds.rows_[index] = rows.first();
+}
+
+void TDane::UpdateFormColumn(int forId, FormColumn column, const QVariant& value) {
+    QString name;
+    QVariant stored = value;
+    switch (column) {
+    case FormColumn::Remark: {
+        const QString text = value.toString().left(250); // the length of the list's field
+        stored = text.isEmpty() ? QVariant() : QVariant(text);
+        name = QStringLiteral("FOR_UWAGI");
+        break;
+    }
+    case FormColumn::Notes:
+        stored = value.toString().isEmpty() ? QVariant() : value;
+        name = QStringLiteral("FOR_NOTATKI");
+        break;
+    case FormColumn::Type:
+        stored = value.toString().toUpper().left(13);
+        name = QStringLiteral("FOR_TYP");
+        break;
+    case FormColumn::Date:
+        name = QStringLiteral("FOR_DATA_WYPELNIENIA");
+        break;
+    case FormColumn::Master:
+        name = QStringLiteral("FOR_MASTER_ID");
+        break;
+    }
+    att_.execute(Transakcja(), QStringLiteral("update FORMS set %1 = ? where FOR_ID = ?").arg(name),
+                 {stored, forId});
+}
+
+QList<FormRow> TDane::CurrentAttachments() {
+    QList<FormRow> rows;
+    for (const FormRow& r : db_Zalaczniki_.rows()) {
+        std::optional<FormRow> fresh = DocumentById(r.FOR_ID);
+        if (!fresh) continue;
+        // The list's own calculated fields.
+        fresh->C_FOR_NAZIMIE = (fresh->FOR_NAZWISKO + u' ' + fresh->FOR_IMIE).left(100);
+        fresh->C_FOR_TYP = FormTypeCaption(FormDisplayName(fresh->FOR_TYP).left(20));
+        rows.append(*fresh);
+    }
+    // Rows added since the list was read stand at its end; the database lists them by type.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FormRow& a, const FormRow& b) { return a.FOR_TYP < b.FOR_TYP; });
+    return rows;
+}
+
+void TDane::CommitOrRollBack(const std::function<void()>& work) {
+    try {
+        work();
+        CommitAndRefresh(true);
+    } catch (...) {
+        try {
+            CommitAndRefresh(false);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+int TDane::CopyWithAttachments() {
+    const FormRow* source = db_Forms_.current();
+    if (!source) return 0;
+    const int sourceId = source->FOR_ID;
+    int copyId = 0;
+    // No half copy: a copy without some of its attachments would pass for a whole one.
+    CommitOrRollBack([&] {
+        DuplicateRecord(db_Forms_);
+        copyId = db_Forms_.current()->FOR_ID;
+        UpdateFormColumn(copyId, FormColumn::Date, QDate::currentDate());
+        // Back on the source, the attachment list shows its attachments.
+        if (!db_Forms_.locate(sourceId)) throw std::runtime_error("Brak dokumentu do skopiowania");
+        QList<int> attachments;
+        for (const FormRow& r : db_Zalaczniki_.rows())
+            attachments.append(r.FOR_ID);
+        // An attachment keeps its text, type, remark and date; it belongs to the copy.
+        for (int id : attachments) {
+            if (!db_Zalaczniki_.locate(id)) continue;
+            DuplicateRecord(db_Zalaczniki_);
+            UpdateFormColumn(db_Zalaczniki_.current()->FOR_ID, FormColumn::Master, copyId);
+        }
+        db_Forms_.locate(copyId);
+    });
+    return copyId;
+}
+
+int TDane::CopyAttachment() {
+    DuplicateRecord(db_Zalaczniki_);
+    const int copy = db_Zalaczniki_.current()->FOR_ID;
+    UpdateFormColumn(copy, FormColumn::Date, QDate::currentDate());
+    UpdateFormColumn(copy, FormColumn::Remark, QString());
+    UpdateFormColumn(copy, FormColumn::Notes, QString());
+    return copy;
+}
+
+OppLoadResult TDane::LoadOppList(const QString& path) {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    return ::LoadOppList(att_, path);
+}
+
+ReferenceCounts TDane::CountReferenceRows() {
+    ReferenceCounts counts;
+    fb::Transaction& tx = Transakcja();
+    counts.taxOffices = att_.scalar(tx, QStringLiteral("select count(*) from URZEDY_SKARBOWE")).toLongLong();
+    counts.organisations = att_.scalar(tx, QStringLiteral("select count(*) from LISTA_OPP")).toLongLong();
+    return counts;
 }
 
 void TDane::DuplicateRecord(FormsDataSet& ds) {

@@ -90,6 +90,14 @@ private:
     std::function<void()> scrolled_; // db_Forms: its attachments follow the current row
 };
 
+// A column of a stored row that lists change on their own.
+enum class FormColumn { Remark, Notes, Type, Date, Master };
+
+struct ReferenceCounts {
+    qlonglong taxOffices = 0;
+    qlonglong organisations = 0;
+};
+
 // Why a database did not open: only a database that is really absent may be created anew.
 enum class ConnectFailure { Missing, InUse, Other };
 ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path, const QString& engineMessage);
@@ -127,9 +135,6 @@ public:
     void OpenDataSets();
     // WER_VER of the open database.
     int DatabaseYear();
-    // The transaction of all work; started on first use.
-    fb::Transaction& Transakcja();
-    fb::Attachment& BazaDanych() { return att_; }
 
     // Lists.
     FormsDataSet& Forms() { return db_Forms_; }
@@ -152,8 +157,20 @@ public:
     // Deletes the current row; a main document takes its attachments with it.
     void DeleteRecord(FormsDataSet& dataSet);
     void CommitAndRefresh(bool commit);
+    // Runs the work and commits it, or rolls everything back and rethrows.
+    void CommitOrRollBack(const std::function<void()>& work);
     // Any stored row (document or attachment), read in the open transaction.
     std::optional<FormRow> DocumentById(int forId);
+    // One column of a stored row, written alone (a remark changed in a list, a copy's date).
+    void UpdateFormColumn(int forId, FormColumn column, const QVariant& value);
+    // The current document's attachments as stored now, with the list's calculated columns.
+    QList<FormRow> CurrentAttachments();
+    // Copies the current document with all its attachments, committed as one; the copy
+    // becomes current and gets today's date, its attachments keep theirs. 0 without a document.
+    int CopyWithAttachments();
+    // Copies the current attachment as a new filling of the same form: today's date, without the
+    // source's remark and notes. Returns the copy's FOR_ID; the copy becomes current.
+    int CopyAttachment();
 
     void SetCompanyContext(const QString& folder) { company_ = folder; }
     QString CompanyContext() const { return company_; }
@@ -169,12 +186,20 @@ public:
     // Reference lists for the pickers.
     QList<TaxOffice> SearchTaxOffices(const QString& text);
     QList<Organisation> SearchOrganisations(const QString& text);
+    // Replaces the organisation list from an official list file (own transaction).
+    OppLoadResult LoadOppList(const QString& path);
+    ReferenceCounts CountReferenceRows();
 
     // The ORDER BY clause for an order text, empty when the text is empty or is not a list
     // of FORMS columns each optionally followed by ASC or DESC.
     static QString OrderClause(const QString& order);
 
 private:
+    friend struct TDaneTestAccess; // tests reach the open transaction to prepare rows
+    // The transaction of all work; started on first use.
+    fb::Transaction& Transakcja();
+    fb::Attachment& BazaDanych() { return att_; }
+
     bool databaseInUse_ = false;
     struct Query {
         QString sql;

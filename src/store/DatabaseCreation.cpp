@@ -49,6 +49,16 @@ QString ConnectionString(const QString& server, const QString& path) {
     return s.isEmpty() ? path : s + u':' + path;
 }
 
+DatabaseTarget ParseDatabaseAddress(const QString& address, const QString& user, const QString& password) {
+    const qsizetype colon = address.indexOf(u':');
+    if (colon > 1) {
+        const QString host = address.left(colon);
+        if (!host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.'))
+            return DatabaseTarget{host, address.mid(colon + 1), user, password};
+    }
+    return DatabaseTarget{QString(), QFileInfo(address).absoluteFilePath(), user, password};
+}
+
 QString CreationScriptPath(CreationScript script) {
     return FindDataFile(QString::fromLatin1(scriptFile(script)));
 }

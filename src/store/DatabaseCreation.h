@@ -17,6 +17,11 @@ struct DatabaseTarget {
 
 // The server trimmed, ":" and the path; the path alone when there is no server.
 QString ConnectionString(const QString& server, const QString& path);
+// The reverse, for an address a person typed: "host:path" or "host/port:path" names a server;
+// a drive letter or a plain path does not, and a plain path is made absolute (the embedded
+// engine would not resolve it from the working folder).
+DatabaseTarget ParseDatabaseAddress(const QString& address, const QString& user = QString(),
+                                    const QString& password = QString());
 
 enum class CreationScript { Forms, TaxOffices, Operators, Organisations };
 // The template's file, empty when it is missing from the data folder.

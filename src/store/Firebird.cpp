@@ -423,7 +423,17 @@ Transaction Attachment::startTransaction(bool readOnly) {
     if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write);
-    tpb.tag(isc_tpb_concurrency);
+    if (readOnly) {
+        // A report or an export reads one consistent state of the database.
+        tpb.tag(isc_tpb_concurrency);
+    } else {
+        // The program's one working transaction lives as long as an editor is open. It must see
+        // what other workstations committed meanwhile, or saving a row another user touched
+        // (a remark, say) would fail with an update conflict every time and the typed work
+        // could only be dropped.
+        tpb.tag(isc_tpb_read_committed);
+        tpb.tag(isc_tpb_rec_version);
+    }
     tpb.tag(isc_tpb_wait);
     QByteArray bytes = tpb.bytes();
     Status st;

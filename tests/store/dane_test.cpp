@@ -14,6 +14,7 @@
 #include "forms/FormDocument.h"
 #include "forms/FormLayout.h"
 #include "store/Dane.h"
+#include "support/DaneAccess.h"
 #include "store/GlobalKonfig.h"
 
 namespace {
@@ -181,8 +182,8 @@ TEST_F(DaneTest, FiltersAreSearchTextsNotSql) {
     dane->SetCompanyContext("Firma1");
     dane->SaveDocument(true, *kor, false);
     // Rows written by other means may lack the identifier or the first name.
-    dane->BazaDanych().execute(
-        dane->Transakcja(), "insert into FORMS (FOR_TYP, FOR_NAZWISKO, FOR_IMIE) values ('TFRMPIT_37', ?, ?)",
+    TDaneTestAccess::BazaDanych(*dane).execute(
+        TDaneTestAccess::Transakcja(*dane), "insert into FORMS (FOR_TYP, FOR_NAZWISKO, FOR_IMIE) values ('TFRMPIT_37', ?, ?)",
         {"BEZNIPU", "ADAM"});
     dane->CommitAndRefresh(true);
 

@@ -301,6 +301,44 @@ TEST_F(ServerTest, DocumentsSurviveBackupAndRestoreByTheServer) {
     EXPECT_EQ(QDir(server->folder()).entryList({"*.tmp"}), QStringList());
 }
 
+// Two workstations on one server database: a save writes what its editor owns and nothing else,
+// so what another user changed meanwhile in the same row stays.
+TEST_F(ServerTest, ASaveKeepsWhatAnotherWorkstationChangedMeanwhile) {
+    konfig.BazaDanych = server->folder() + "/dwa.fb";
+    const CreationOutcome created =
+        RunCreationScripts({konfig.AdresSieciowySerwera, konfig.BazaDanych, "SYSDBA", "plumtrees"});
+    ASSERT_TRUE(created.ok) << qPrintable(created.errors.join('\n'));
+    TGlobalKonfig konfigB = konfig;
+    TDane a(konfig), b(konfigB);
+    ASSERT_TRUE(a.Connect(true));
+    ASSERT_TRUE(b.Connect(true));
+    a.SaveDocument(true, *pit37("12345678903", "KOWALSKI", "JAN"), false);
+    a.CommitAndRefresh(true);
+
+    // User A opens the document; the list refreshes under it, as lists do.
+    a.QueryDocuments("TFRMPIT_37", "", "", "");
+    ASSERT_EQ(a.Forms().recordCount(), 1);
+    const int id = a.Forms().current()->FOR_ID;
+    auto editing = FormDocument::create("TFRMPIT_37");
+    a.LoadDocument(*editing, false);
+    a.CommitAndRefresh(false);
+    // User B refreshes the list, changes the remark and commits.
+    b.CommitAndRefresh(false);
+    b.QueryDocuments("TFRMPIT_37", "", "", "");
+    ASSERT_EQ(b.Forms().recordCount(), 1);
+    b.CommitOrRollBack([&] { b.UpdateFormColumn(id, FormColumn::Remark, QStringLiteral("Sprawdzone przez B")); });
+    // User A saves.
+    editing->SetFieldText(12, "KOWALSKI-NOWAK");
+    a.SaveDocument(false, *editing, false);
+    a.CommitAndRefresh(true);
+
+    b.CommitAndRefresh(false);
+    const std::optional<FormRow> stored = b.DocumentById(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->FOR_UWAGI, QStringLiteral("Sprawdzone przez B"));
+    EXPECT_EQ(stored->FOR_NAZWISKO, QStringLiteral("KOWALSKI-NOWAK"));
+}
+
 // The server's restore takes a backup file that ends too early for complete; the page must not.
 TEST_F(ServerTest, AnIncompleteBackupOnTheServerChangesNothing) {
     konfig.BazaDanych = server->folder() + "/kopia.fb";

@@ -21,21 +21,12 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "forms/Attachments.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
 #include "store/Dane.h"
 
 namespace {
-
-const QString kAttachmentFile = QStringLiteral("zalaczniki.dat");
-
-// Taxpayer and spouse forms of the attachments that exist in both, in the order they are tried.
-const char* const kSpousePairs[][2] = {
-    {"TFRMPIT_B", "TFRMPIT_BM"},   {"TFRMPIT_BR", "TFRMPIT_BRM"},   {"TFRMPIT_DS", "TFRMPIT_DSM"},
-    {"TFRMPIT_IP", "TFRMPIT_IPM"}, {"TFRMPIT_SE", "TFRMPIT_SEM"},   {"TFRMPIT_M", "TFRMPIT_MM"},
-    {"TFRMPIT_Z", "TFRMPIT_ZM"},   {"TFRMPIT_MIT", "TFRMPIT_MITM"}, {"TFRMPIT_WZ", "TFRMPIT_WZM"},
-    {"TFRMPIT_PM", "TFRMPIT_PMM"},
-};
 
 QPushButton* barButton(QWidget* parent, QHBoxLayout* bar, const QString& name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -116,43 +107,21 @@ TfrmListaZalacznikow::TfrmListaZalacznikow(QWidget* parent) : QDialog(parent) {
     resize(qBound(820, width, qMax(820, room)), 380);
 }
 
-QStringList TfrmListaZalacznikow::AttachmentTypes(const QString& fileText, const QString& windowName) {
-    const QString wanted = UpperCase1250(windowName.trimmed());
-    if (wanted.isEmpty()) return {};
-    QString text = UpperCase1250(fileText);
-    text.replace(u'\r', u'\n');
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.contains(wanted)) continue;
-        QStringList types;
-        const QStringList fields = line.split(u';');
-        for (int i = 1; i < fields.size(); ++i)
-            if (!fields[i].trimmed().isEmpty()) types.append(fields[i].trimmed());
-        return types;
-    }
-    return {};
-}
-
-QString TfrmListaZalacznikow::MenuCaption(const QString& typeCode) {
-    return FormTypeCaption(FormDisplayName(typeCode));
-}
-
 void TfrmListaZalacznikow::ShowAttachments(TDane& dane, FormEditorWindow& declaration) {
     ShowAttachments(dane, declaration.Entry().windowName, &declaration);
 }
 
 void TfrmListaZalacznikow::ShowAttachments(TDane& dane, const QString& windowName, QWidget* declaration) {
-    QString fileText;
+    QStringList types;
     try {
-        const QString path = FindDataFile(kAttachmentFile);
-        fileText = ReadTextFile(path.isEmpty() ? DataFolder() + kAttachmentFile : path);
+        types = AttachmentTypesOf(windowName);
     } catch (const std::exception& e) {
         ReportError(e);
         return;
     }
-    const QStringList types = AttachmentTypes(fileText, windowName);
     pm_Nowy->clear();
     for (const QString& type : types)
-        pm_Nowy->addAction(MenuCaption(type))->setData(type);
+        pm_Nowy->addAction(AttachmentMenuCaption(type))->setData(type);
     if (types.isEmpty()) {
         ShowBox(BoxInfo, QStringLiteral("Dla tego typu dokumentu nie przewidziano załączników."),
                 QStringLiteral("Informacja"));
@@ -194,7 +163,7 @@ void TfrmListaZalacznikow::Reload() {
     const int keep =
         before ? before->FOR_ID : (dane_->Zalaczniki().current() ? dane_->Zalaczniki().current()->FOR_ID : 0);
     try {
-        Model->SetRows(CurrentAttachments(*dane_));
+        Model->SetRows(dane_->CurrentAttachments());
     } catch (const std::exception& e) {
         Model->SetRows({});
         ReportError(e);
@@ -241,12 +210,7 @@ void TfrmListaZalacznikow::UtworzKopie() {
     const FormRow* row = currentAttachment();
     if (!row) return;
     try {
-        dane_->DuplicateRecord(dane_->Zalaczniki());
-        // The copy is a new filling of the same form: today's, without the source's notes and remark.
-        const int copy = dane_->Zalaczniki().current()->FOR_ID;
-        UpdateFormColumn(*dane_, copy, FormColumn::Date, QDate::currentDate());
-        UpdateFormColumn(*dane_, copy, FormColumn::Remark, QString());
-        UpdateFormColumn(*dane_, copy, FormColumn::Notes, QString());
+        const int copy = dane_->CopyAttachment();
         Reload();
         selectId(copy);
     } catch (const std::exception& e) {
@@ -275,7 +239,7 @@ void TfrmListaZalacznikow::Uwagi() {
     QString text = row->FOR_UWAGI;
     if (!AskRemark(this, text)) return;
     try {
-        UpdateFormColumn(*dane_, row->FOR_ID, FormColumn::Remark, text);
+        dane_->UpdateFormColumn(row->FOR_ID, FormColumn::Remark, text);
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -283,22 +247,14 @@ void TfrmListaZalacznikow::Uwagi() {
 }
 
 void TfrmListaZalacznikow::ToggleSpouseVariant() {
-    if (!dane_ || !dane_->Forms().current() || dane_->Forms().current()->FOR_TYP.toUpper() != u"TFRMPIT_36")
+    if (!dane_ || !dane_->Forms().current() || !AllowsSpouseVariants(dane_->Forms().current()->FOR_TYP))
         return;
     const FormRow* row = currentAttachment();
     if (!row) return;
-    const QString type = row->FOR_TYP.toUpper();
-    QString toggled;
-    for (const auto& pair : kSpousePairs) {
-        if (type == QLatin1String(pair[0]))
-            toggled = QString::fromLatin1(pair[1]);
-        else if (type == QLatin1String(pair[1]))
-            toggled = QString::fromLatin1(pair[0]);
-        if (!toggled.isEmpty()) break;
-    }
+    const QString toggled = ToggledSpouseVariant(row->FOR_TYP);
     if (toggled.isEmpty()) return;
     try {
-        UpdateFormColumn(*dane_, row->FOR_ID, FormColumn::Type, toggled);
+        dane_->UpdateFormColumn(row->FOR_ID, FormColumn::Type, toggled);
     } catch (const std::exception& e) {
         ReportError(e);
     }

@@ -20,10 +20,6 @@ public:
     explicit TfrmListaZalacznikow(QWidget* parent = nullptr);
 
     // The attachment types a declaration may have: the fields after the first of the first line
-    // of zalaczniki.dat that holds its window name anywhere (compared in upper case).
-    static QStringList AttachmentTypes(const QString& fileText, const QString& windowName);
-    // The "&Nowy" entry of an attachment type: TFRMPIT_O -> PIT-O, TFRMPIT_BM -> PIT-B(Małżonek).
-    static QString MenuCaption(const QString& typeCode);
 
     // "&Edytuj załączniki" of a declaration's editor, which has saved the declaration just before:
     // shows the list modally, unless the form has no attachment types or zalaczniki.dat cannot

@@ -348,7 +348,7 @@ void TKonfigPage::LoadOppFile(const QString& path) {
         return;
     }
     try {
-        const OppLoadResult result = LoadOppList(dane->BazaDanych(), path);
+        const OppLoadResult result = dane->LoadOppList(path);
         try {
             // The pickers read in the program's transaction; a fresh one sees the new list.
             dane->CommitAndRefresh(true);

@@ -304,7 +304,7 @@ void TRegistryPage::Uwagi() {
     if (!AskRemark(window(), text)) return;
     TDane& dane = *Store();
     try {
-        CommitOrRollBack(dane, [&] { UpdateFormColumn(dane, id, FormColumn::Remark, text); });
+        dane.CommitOrRollBack([&] { dane.UpdateFormColumn(id, FormColumn::Remark, text); });
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -314,7 +314,7 @@ void TRegistryPage::Uwagi() {
 void TRegistryPage::UtworzKopie() {
     if (!currentRow()) return;
     try {
-        CopyDocumentWithAttachments(*Store());
+        Store()->CopyWithAttachments();
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -337,7 +337,7 @@ void TRegistryPage::Usun() {
         return;
     TDane& dane = *Store();
     try {
-        CommitOrRollBack(dane, [&] {
+        dane.CommitOrRollBack([&] {
             if (currentRow()) dane.DeleteRecord(dane.Forms());
         });
     } catch (const std::exception& e) {

@@ -36,65 +36,10 @@ QStringList* openEditors() {
 
 } // namespace
 
-void UpdateFormColumn(TDane& dane, int forId, FormColumn column, const QVariant& value) {
-    QString name;
-    QVariant stored = value;
-    switch (column) {
-    case FormColumn::Remark: {
-        const QString text = value.toString().left(250); // the length of the list's field
-        stored = text.isEmpty() ? QVariant() : QVariant(text);
-        name = QStringLiteral("FOR_UWAGI");
-        break;
-    }
-    case FormColumn::Notes:
-        stored = value.toString().isEmpty() ? QVariant() : value;
-        name = QStringLiteral("FOR_NOTATKI");
-        break;
-    case FormColumn::Type:
-        stored = value.toString().toUpper().left(13);
-        name = QStringLiteral("FOR_TYP");
-        break;
-    case FormColumn::Date:
-        name = QStringLiteral("FOR_DATA_WYPELNIENIA");
-        break;
-    case FormColumn::Master:
-        name = QStringLiteral("FOR_MASTER_ID");
-        break;
-    }
-    dane.BazaDanych().execute(dane.Transakcja(),
-                              QStringLiteral("update FORMS set %1 = ? where FOR_ID = ?").arg(name),
-                              {stored, forId});
-}
-
-QList<FormRow> CurrentAttachments(TDane& dane) {
-    QList<FormRow> rows;
-    for (const FormRow& r : dane.Zalaczniki().rows()) {
-        std::optional<FormRow> fresh = dane.DocumentById(r.FOR_ID);
-        if (!fresh) continue;
-        // The list's own calculated fields.
-        fresh->C_FOR_NAZIMIE = (fresh->FOR_NAZWISKO + u' ' + fresh->FOR_IMIE).left(100);
-        fresh->C_FOR_TYP = FormTypeCaption(FormDisplayName(fresh->FOR_TYP).left(20));
-        rows.append(*fresh);
-    }
-    // Rows added since the list was read stand at its end; the database lists them by type.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const FormRow& a, const FormRow& b) { return a.FOR_TYP < b.FOR_TYP; });
-    return rows;
-}
-
 bool SaveEditorDocument(TDane& dane, FormEditorWindow& editor, bool isNew, bool isAttachment) {
-    // The data module writes the remark it holds in its copy of the row; one changed behind it
-    // in the attachment list must survive the save.
-    std::optional<QString> remark;
-    const FormsDataSet& ds = isAttachment ? dane.Zalaczniki() : dane.Forms();
-    if (!isNew && ds.current()) {
-        const std::optional<FormRow> stored = dane.DocumentById(ds.current()->FOR_ID);
-        if (stored && stored->FOR_UWAGI != ds.current()->FOR_UWAGI) remark = stored->FOR_UWAGI;
-    }
+    // The save writes only what the editor owns, so a remark changed in a list meanwhile stays.
     dane.Notatki = editor.Notes();
-    const bool changed = dane.SaveDocument(isNew, editor.Document(), isAttachment);
-    if (remark && ds.current()) UpdateFormColumn(dane, ds.current()->FOR_ID, FormColumn::Remark, *remark);
-    return changed;
+    return dane.SaveDocument(isNew, editor.Document(), isAttachment);
 }
 
 bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachment, QWidget* parent) {
@@ -162,44 +107,6 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
     }
     if (QStringList* names = openEditors()) names->removeOne(name);
     return saved;
-}
-
-int CopyDocumentWithAttachments(TDane& dane) {
-    const FormRow* source = dane.Forms().current();
-    if (!source) return 0;
-    const int sourceId = source->FOR_ID;
-    int copyId = 0;
-    // No half copy: a copy without some of its attachments would pass for a whole one.
-    CommitOrRollBack(dane, [&] {
-        dane.DuplicateRecord(dane.Forms());
-        copyId = dane.Forms().current()->FOR_ID;
-        UpdateFormColumn(dane, copyId, FormColumn::Date, QDate::currentDate());
-        // Back on the source, the attachment list shows its attachments.
-        if (!dane.Forms().locate(sourceId)) throw std::runtime_error("Brak dokumentu do skopiowania");
-        QList<int> attachments;
-        for (const FormRow& r : dane.Zalaczniki().rows())
-            attachments.append(r.FOR_ID);
-        for (int id : attachments) {
-            if (!dane.Zalaczniki().locate(id)) continue;
-            dane.DuplicateRecord(dane.Zalaczniki());
-            UpdateFormColumn(dane, dane.Zalaczniki().current()->FOR_ID, FormColumn::Master, copyId);
-        }
-        dane.Forms().locate(copyId);
-    });
-    return copyId;
-}
-
-void CommitOrRollBack(TDane& dane, const std::function<void()>& work) {
-    try {
-        work();
-        dane.CommitAndRefresh(true);
-    } catch (...) {
-        try {
-            dane.CommitAndRefresh(false);
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
 }
 
 void ReportError(const std::exception& e) { ShowBox(BoxError, QString::fromUtf8(e.what())); }
@@ -287,7 +194,7 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
         if (!declaration) throw std::runtime_error("Brak dokumentu do eksportu");
         request.typeCode = editor.Document().typeCode();
         request.declarationText = declaration->FOR_DANE;
-        for (const FormRow& a : CurrentAttachments(dane_))
+        for (const FormRow& a : dane_.CurrentAttachments())
             request.attachments.append({a.FOR_TYP, a.FOR_DANE});
     } catch (const std::exception& e) {
         ShowBox(BoxError, errorText(e));

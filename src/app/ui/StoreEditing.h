@@ -14,16 +14,6 @@
 
 class QWidget;
 
-// Columns of a stored row the data module has no operation for. They are changed inside its
-// open transaction, so that a commit or a roll-back takes them with the rest of the work.
-enum class FormColumn { Remark, Notes, Type, Date, Master };
-void UpdateFormColumn(TDane& dane, int forId, FormColumn column, const QVariant& value);
-
-// The attachments of the current document as the database holds them now, in store order
-// (by type). The attachment list reads its rows again through this, as its own changes of a
-// remark or type do not reach the data module's copy of the rows.
-QList<FormRow> CurrentAttachments(TDane& dane);
-
 // Stores the editor's document into the current row of the document list (or of the attachment
 // list), or a new row; true when the stored text changed. The notes go with it. Throws when
 // nothing could be stored.
@@ -37,14 +27,6 @@ bool SaveEditorDocument(TDane& dane, FormEditorWindow& editor, bool isNew, bool 
 // Returns true when the document was stored.
 bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachment, QWidget* parent);
 
-// "Utwórz kopię": a copy of the current main document dated today, with copies of its
-// attachments pointing to it, committed; the copy becomes the current row. Returns its FOR_ID.
-// Throws after rolling back when any step fails.
-int CopyDocumentWithAttachments(TDane& dane);
-
-// Runs work on the store and commits it; when anything fails, everything since the last commit
-// is rolled back and the failure passed on.
-void CommitOrRollBack(TDane& dane, const std::function<void()>& work);
 // A failure of a store operation, in the error box.
 void ReportError(const std::exception& e);
 

@@ -15,6 +15,7 @@
 
 #include "app/ui/AppWindows.h"
 #include "store/Dane.h"
+#include "support/DaneAccess.h"
 #include "store/GlobalKonfig.h"
 
 // Steps run in order, each as soon as its condition holds; a step may open a modal window of
@@ -130,10 +131,10 @@ protected:
                const QString& text = QString(), const QString& remark = QString(),
                const QString& notes = QString(), const QString& nip = QStringLiteral("44051401359"),
                const QDate& date = QDate(2023, 3, 1)) {
-        const int id = int(dane->BazaDanych().nextValue(dane->Transakcja(), QStringLiteral("GEN_FORMS_ID")));
+        const int id = int(TDaneTestAccess::BazaDanych(*dane).nextValue(TDaneTestAccess::Transakcja(*dane), QStringLiteral("GEN_FORMS_ID")));
         auto value = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-        dane->BazaDanych().execute(
-            dane->Transakcja(),
+        TDaneTestAccess::BazaDanych(*dane).execute(
+            TDaneTestAccess::Transakcja(*dane),
             QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, FOR_DANE, "
                            "FOR_UWAGI, FOR_NOTATKI, FOR_DATA_WYPELNIENIA, FOR_MASTER_ID, FOR_KOREKTA) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
@@ -149,10 +150,10 @@ protected:
         TDane reader(other);
         reader.OpenDatabase();
         QList<FormRow> rows;
-        fb::Statement st = reader.BazaDanych().prepare(
-            reader.Transakcja(),
+        fb::Statement st = TDaneTestAccess::BazaDanych(reader).prepare(
+            TDaneTestAccess::Transakcja(reader),
             QStringLiteral("select FOR_ID from FORMS where %1 order by FOR_ID").arg(where));
-        fb::Cursor c = st.open(reader.Transakcja());
+        fb::Cursor c = st.open(TDaneTestAccess::Transakcja(reader));
         QList<int> ids;
         while (c.fetch())
             ids.append(c.value(0).toInt());

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentsFixture.h"
+#include "support/DaneAccess.h"
 #include "support/QtPrint.h"
 
 #include "app/ui/AttachmentList.h"
@@ -59,7 +60,7 @@ void AnswerRemark(ModalScript& script, const std::optional<QString>& text) {
 class RegistryTest : public DocumentsTest {
 protected:
     void SetFirma(int id, const QString& firma) {
-        dane->BazaDanych().execute(dane->Transakcja(),
+        TDaneTestAccess::BazaDanych(*dane).execute(TDaneTestAccess::Transakcja(*dane),
                                    QStringLiteral("update FORMS set FOR_FIRMA = ? where FOR_ID = ?"),
                                    {firma, id});
     }
@@ -225,24 +226,6 @@ TEST_F(RegistryTest, CopyDeleteRemarkAndRefresh) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-TEST(AttachmentTypes, FromTheLineOfTheDeclaration) {
-    const QString file = QStringLiteral("tfrmpit_36;TFRMPIT_B;tfrmpit_bm\r\nTFRMPIT_36L;TFRMPIT_Z\r\n"
-                                        "TFRMPIT_37;TFRMPIT_O;TFRMORD_ZU\r\nTFRMPIT_4R\r\n");
-    EXPECT_EQ(TfrmListaZalacznikow::AttachmentTypes(file, QStringLiteral("FRMPIT_36")),
-              (QStringList{"TFRMPIT_B", "TFRMPIT_BM"}));
-    // The first line that holds the name anywhere: PIT-36L's own line comes after PIT-36's.
-    EXPECT_EQ(TfrmListaZalacznikow::AttachmentTypes(file, QStringLiteral("FRMPIT_36L")),
-              QStringList{"TFRMPIT_Z"});
-    EXPECT_EQ(TfrmListaZalacznikow::AttachmentTypes(file, QStringLiteral("frmPit_37")),
-              (QStringList{"TFRMPIT_O", "TFRMORD_ZU"}));
-    EXPECT_TRUE(TfrmListaZalacznikow::AttachmentTypes(file, QStringLiteral("FRMPIT_4R")).isEmpty());
-    EXPECT_TRUE(TfrmListaZalacznikow::AttachmentTypes(file, QStringLiteral("FRMPIT_38")).isEmpty());
-    EXPECT_EQ(TfrmListaZalacznikow::MenuCaption(QStringLiteral("TFRMPIT_O")), QStringLiteral("PIT-O"));
-    EXPECT_EQ(TfrmListaZalacznikow::MenuCaption(QStringLiteral("TFRMPIT_BM")),
-              QStringLiteral("PIT-B(Małżonek)"));
-    EXPECT_EQ(TfrmListaZalacznikow::MenuCaption(QStringLiteral("TFRMORD_ZU")), QStringLiteral("ORD-ZU"));
-}
 
 class AttachmentListTest : public DocumentsTest {
 protected:

@@ -150,7 +150,7 @@ TEST_F(PickFromDatabase, OrganisationFromALoadedList) {
     f.write("Numer KRS;Nazwa organizacji;Miejscowość\n"
             "12345;FUNDACJA TESTOWA O'BRIEN;Łódź\n7;STOWARZYSZENIE PRÓBNE;Gdańsk\n");
     f.close();
-    LoadOppList(dane->BazaDanych(), list);
+    dane->LoadOppList(list);
     dane->CommitAndRefresh(true);
 
     QString krs = "0000012345";

@@ -1,0 +1,21 @@
+#pragma once
+// Which attachments a declaration may carry (the attachment list file) and the spouse
+// variants of the attachments that exist for the taxpayer and for the spouse.
+#include <QString>
+#include <QStringList>
+
+// The attachment types on the first line of the list file that holds the declaration's window
+// name anywhere (letter case ignored): the line's fields after the first.
+QStringList AttachmentTypes(const QString& fileText, const QString& windowName);
+// The same from the data folder's "zalaczniki.dat". Throws, naming the file, when it is missing
+// or cannot be read.
+QStringList AttachmentTypesOf(const QString& windowName);
+// The caption of an attachment type in lists and menus: TFRMPIT_O -> PIT-O,
+// TFRMPIT_BM -> PIT-B(Małżonek).
+QString AttachmentMenuCaption(const QString& typeCode);
+
+// Only a PIT-36 carries spouse variants of its attachments.
+bool AllowsSpouseVariants(const QString& declarationType);
+// The other form of a taxpayer/spouse pair (TFRMPIT_B <-> TFRMPIT_BM); empty for a type that
+// has no pair. Both forms share field numbers, so a stored text fits either.
+QString ToggledSpouseVariant(const QString& typeCode);
