@@ -4,6 +4,8 @@
 // art. 26 ust. 1 social contributions up to each spouse's income; art. 27 ust. 8 and 9 foreign
 // income; art. 27f child relief; art. 63 Ordynacji: bases and tax rounded to whole złoty), the
 // check messages a preparer relies on, and the steering boxes.
+#include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,10 +14,11 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/rules/RuleLinter.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -31,15 +34,15 @@ namespace {
 
 // A taxpayer whose identification is complete and consistent (PESEL 44051401359 belongs to
 // someone born 14.05.1944), so that the worked examples produce no messages at all.
-const char* kTaxpayer =
-    "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n609=1471\n10=1\n"
-    "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
+const char* kTaxpayer = "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n609=1471\n10=1\n"
+                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
 // The spouse of the joint returns: PESEL 50032112343, born 21.03.1950.
 const char* kSpouse = "2=50032112343\n24=KOWALSKA\n25=ANNA\n26=21.03.1950\n";
 
 class Pit36Form {
 public:
-    explicit Pit36Form(const QString& text) : doc_(FormDocument::create(QStringLiteral("TFRMPIT_36"))), engine_(*doc_) {
+    explicit Pit36Form(const QString& text)
+        : doc_(FormDocument::create(QStringLiteral("TFRMPIT_36"))), engine_(*doc_) {
         loaded_ = engine_.LoadRules(QStringLiteral("FRMPIT_36.EXP"));
         Set(text);
     }
@@ -108,16 +111,24 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
         // advances 6 000 give an overpayment of 1 440. 1,5% of 4 560 is 68,40.
         {"sole trader below 120 000 zł",
          "6=1\n282=200000\n283=120000\n286=6000\n476=12000\n525=1\n3000=1\n520=0000012345\n",
-         {{284, 80000}, {285, 0}, {292, 80000}, {339, 200000}, {341, 80000}, {349, 80000}, {478, 12000},
-          {479, 12000}, {481, 68000}, {490, 68000}, {493, 68000}, {494, 4560}, {496, 4560}, {506, 4560},
-          {507, 4560}, {508, 0}, {509, 6000}, {510, 6000}, {511, 0}, {512, 1440}, {521, 68.40}}},
+         {{284, 80000}, {285, 0},     {292, 80000}, {339, 200000}, {341, 80000}, {349, 80000}, {478, 12000},
+          {479, 12000}, {481, 68000}, {490, 68000}, {493, 68000},  {494, 4560},  {496, 4560},  {506, 4560},
+          {507, 4560},  {508, 0},     {509, 6000},  {510, 6000},   {511, 0},     {512, 1440},  {521, 68.40}}},
         // Above the threshold: revenue 500 000, costs 280 000, income 220 000, contributions
         // 14 000; base 206 000; tax 10 800 + 32% × 86 000 = 38 320 (no second 3 600 off);
         // advances 36 000, to pay 2 320; 1,5% of 38 320 is 574,80.
         {"sole trader above 120 000 zł",
          "6=1\n282=500000\n283=280000\n286=36000\n476=14000\n525=1\n3000=1\n520=0000012345\n",
-         {{284, 220000}, {481, 206000}, {493, 206000}, {494, 38320}, {496, 38320}, {507, 38320},
-          {509, 36000}, {511, 2320}, {512, 0}, {521, 574.80}}},
+         {{284, 220000},
+          {481, 206000},
+          {493, 206000},
+          {494, 38320},
+          {496, 38320},
+          {507, 38320},
+          {509, 36000},
+          {511, 2320},
+          {512, 0},
+          {521, 574.80}}},
         // Joint return (art. 6 ust. 2): the trader's 150 000 - 14 000 = 136 000 and the employed
         // spouse's 60 000 - 3 000 - 8 226 (13,71%) = 48 774; base 184 774, half 92 387;
         // 2 × (92 387 × 12% - 3 600) = 2 × 7 486,44 = 14 972,88 -> 14 973. Advances 20 000 paid by
@@ -126,9 +137,22 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
         {"joint with an employed spouse",
          "6=0\n606=1\n282=300000\n283=150000\n286=20000\n476=14000\n525=1\n1100=1\n"
          "352=60000\n353=3000\n356=3500\n482=8226\n",
-         {{284, 150000}, {354, 57000}, {458, 57000}, {481, 136000}, {485, 8226}, {486, 8226}, {488, 48774},
-          {490, 184774}, {493, 184774}, {494, 14972.88}, {507, 14973}, {508, 3500}, {509, 20000},
-          {510, 23500}, {511, 0}, {512, 8527}}},
+         {{284, 150000},
+          {354, 57000},
+          {458, 57000},
+          {481, 136000},
+          {485, 8226},
+          {486, 8226},
+          {488, 48774},
+          {490, 184774},
+          {493, 184774},
+          {494, 14972.88},
+          {507, 14973},
+          {508, 3500},
+          {509, 20000},
+          {510, 23500},
+          {511, 0},
+          {512, 8527}}},
         // Single parent (art. 6 ust. 4c as worded from 2022): business income 100 000 - 13 000 =
         // 87 000; half 43 500 × 12% - 3 600 = 1 620, doubled 3 240 (alone it would be 6 840). The
         // child relief of 1 112,04 (PIT/O) leaves 2 127,96 -> 2 128; advances 8 000, overpayment
@@ -143,8 +167,20 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
         // contributions 5 000: base 37 000; 4 440 - 3 600 = 840; advances 4 000, overpayment 3 160.
         {"losses of the year and of a previous year",
          "6=1\n282=50000\n283=70000\n293=60000\n294=10000\n302=8000\n297=4000\n476=5000\n525=1\n",
-         {{284, 0}, {285, 20000}, {292, 0}, {295, 50000}, {303, 42000}, {341, 50000}, {342, 20000},
-          {348, 8000}, {349, 42000}, {481, 37000}, {493, 37000}, {494, 840}, {507, 840}, {512, 3160}}},
+         {{284, 0},
+          {285, 20000},
+          {292, 0},
+          {295, 50000},
+          {303, 42000},
+          {341, 50000},
+          {342, 20000},
+          {348, 8000},
+          {349, 42000},
+          {481, 37000},
+          {493, 37000},
+          {494, 840},
+          {507, 840},
+          {512, 3160}}},
         // Child relief larger than the tax, refund below its cap (art. 27f ust. 8): business income
         // 40 000 - 14 000 = 26 000; 26 000 × 12% = 3 120 < 3 600, tax 0. Two children, 2 224,08,
         // nothing absorbed; box 5000 moves the unused relief into part J. Cap: social 14 000 +
@@ -165,15 +201,31 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
         {"foreign income with a credit",
          "6=1\n235=100000\n236=3000\n239=6800\n475=13710\n256=30000\n257=6000\n261=30000\n262=24000\n"
          "263=5000\n234=1\n538=1\n",
-         {{258, 24000}, {341, 121000}, {345, 24000}, {346, 5000}, {493, 107290}, {494, 9274.80},
-          {496, 9274.80}, {504, 1839.63}, {506, 7435.17}, {507, 7435}, {508, 6800}, {511, 635}}},
+         {{258, 24000},
+          {341, 121000},
+          {345, 24000},
+          {346, 5000},
+          {493, 107290},
+          {494, 9274.80},
+          {496, 9274.80},
+          {504, 1839.63},
+          {506, 7435.17},
+          {507, 7435},
+          {508, 6800},
+          {511, 635}}},
         // Foreign income exempt with progression (art. 27 ust. 8): base 97 000 - 13 710 = 83 290,
         // exempt 50 000. Tax on all 133 290: 10 800 + 32% × 13 290 = 15 052,80, rate 11,29%;
         // 83 290 × 11,29% = 9 403,44 -> 9 403 (6 394,80 without the foreign income).
         {"foreign income exempt with progression",
          "6=1\n235=100000\n236=3000\n239=6800\n475=13710\n243=50000\n233=1\n538=1\n",
-         {{347, 50000}, {492, 50000}, {493, 83290}, {494, 6394.80}, {495, 11.29}, {496, 9403.44},
-          {507, 9403}, {511, 2603}}},
+         {{347, 50000},
+          {492, 50000},
+          {493, 83290},
+          {494, 6394.80},
+          {495, 11.29},
+          {496, 9403.44},
+          {507, 9403},
+          {511, 2603}}},
         // A correction (art. 81 Ordynacji) of the first example with costs raised to 125 000:
         // 75 000 - 12 000 = 63 000; 7 560 - 3 600 = 3 960; overpayment 2 040.
         {"correction",
@@ -183,12 +235,14 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
     for (const WorkedExample& ex : examples) {
         SCOPED_TRACE(ex.name);
         const QString figures = QString::fromUtf8(ex.figures);
-        const QString spouse = figures.contains(QLatin1String("606=1")) ? QString::fromUtf8(kSpouse) : QString();
+        const QString spouse =
+            figures.contains(QLatin1String("606=1")) ? QString::fromUtf8(kSpouse) : QString();
         Pit36Form form(QString::fromUtf8(kTaxpayer) + spouse + figures);
         ASSERT_TRUE(form.loaded());
         EXPECT_TRUE(form.settled());
         for (const auto& [field, value] : ex.expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001) << "field " << field << " = " << form.Text(field).toStdString();
+            EXPECT_NEAR(form.Number(field), value, 0.001)
+                << "field " << field << " = " << form.Text(field).toStdString();
         EXPECT_EQ(form.Hints(), QString());
     }
 }
@@ -197,14 +251,16 @@ TEST_F(Pit36Rules, EachSpouseDeductsOnlyFromOwnIncome) {
     // Contributions of 9 000 against an income of 5 000 - 3 000 = 2 000: the excess does not
     // reduce the other spouse's income; the message goes away when the cap is asked for.
     // 0 + (100 000 - 3 000 - 13 710) = 83 290, half 41 645, 2 × (4 997,40 - 3 600) = 2 794,80.
-    const QString joint = QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) +
-                          "6=0\n606=1\n235=5000\n236=3000\n475=9000\n352=100000\n353=3000\n356=7000\n482=13710\n";
+    const QString joint =
+        QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) +
+        "6=0\n606=1\n235=5000\n236=3000\n475=9000\n352=100000\n353=3000\n356=7000\n482=13710\n";
     Pit36Form form(joint);
     EXPECT_NEAR(form.Number(479), 2000, 0.001);
     EXPECT_NEAR(form.Number(481), 0, 0.001);
     EXPECT_NEAR(form.Number(493), 83290, 0.001);
     EXPECT_NEAR(form.Number(494), 2794.80, 0.001);
-    EXPECT_TRUE(form.Hints().contains(QStringLiteral("(poz. 478) przekraczają jego dochód"))) << form.Hints().toStdString();
+    EXPECT_TRUE(form.Hints().contains(QStringLiteral("(poz. 478) przekraczają jego dochód")))
+        << form.Hints().toStdString();
     form.Set(QStringLiteral("1309=1"));
     EXPECT_EQ(form.Hints(), QString());
     EXPECT_NEAR(form.Number(494), 2794.80, 0.001);
@@ -216,7 +272,8 @@ struct MessageCase {
 };
 
 TEST_F(Pit36Rules, ChecksReportWhatIsWrong) {
-    const QString clean = QString::fromUtf8(kTaxpayer) + "6=1\n282=200000\n283=120000\n286=6000\n476=12000\n525=1\n";
+    const QString clean =
+        QString::fromUtf8(kTaxpayer) + "6=1\n282=200000\n283=120000\n286=6000\n476=12000\n525=1\n";
     const MessageCase cases[] = {
         {"5=2021", "dotyczy roku podatkowego 2022"},
         {"1=44051401358", "Błędny numer PESEL podatnika (poz. 1)"},
@@ -270,7 +327,32 @@ TEST_F(Pit36Rules, SteeringBoxes) {
     // A previous-year loss beyond its source's income is deducted only up to it.
     form.Set(QStringLiteral("293=10000\n294=2000\n302=9000\n1409=1\n525=2"));
     EXPECT_NEAR(form.Number(303), 0, 0.001);
-    EXPECT_FALSE(form.Hints().contains(QStringLiteral("przekracza dochód ze źródła"))) << form.Hints().toStdString();
+    EXPECT_FALSE(form.Hints().contains(QStringLiteral("przekracza dochód ze źródła")))
+        << form.Hints().toStdString();
+}
+
+TEST_F(Pit36Rules, AttachmentListOffersEveryAttachmentOfTheReturn) {
+    // Other forms' lines are edited beside this one; the PIT-36 line must keep every attachment
+    // the return may carry, the spouse variant of each one that has one, and come first.
+    QFile f(DataFolder() + QStringLiteral("zalaczniki.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList line;
+    for (const QString& l :
+         FromWin1250(f.readAll()).toUpper().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (l.contains(QStringLiteral("FRMPIT_36"))) {
+            line = l.split(u';');
+            break;
+        }
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_EQ(line.takeFirst(), QStringLiteral("TFRMPIT_36"));
+    const QStringList expected = {"B",   "BM", "BR",  "BRM", "SE", "SEM", "Z",   "ZM",   "DS",
+                                  "DSM", "IP", "IPM", "M",   "MM", "ZG",  "MIT", "MITM", "WZ",
+                                  "WZM", "PM", "PMM", "NZI", "O",  "D",   "2K"};
+    QSet<QString> want{QStringLiteral("TFRMORD_ZU")};
+    for (const QString& code : expected)
+        want.insert(QStringLiteral("TFRMPIT_") + code);
+    EXPECT_EQ(QSet<QString>(line.begin(), line.end()), want);
+    EXPECT_EQ(line.size(), want.size());
 }
 
 } // namespace
