@@ -292,6 +292,7 @@ TEST_F(Pit36Rules, ChecksReportWhatIsWrong) {
         {"291=90000", "przekracza dochód ze źródła"},
         {"47=90000\n37=1", "przekraczają limit 85 528 zł"},
         {"47=1000", "zaznacz podstawę zwolnienia"},
+        {"63=1000\n37=1", "nie obejmuje przychodów z pozarolniczej działalności gospodarczej"},
         {"480=760", "wymagają załącznika PIT/O"},
         {"525=0", "wymagają załącznika PIT/B"},
         {"263=100\n538=1", "zaznacz metodę z art. 27 ust. 9"},
