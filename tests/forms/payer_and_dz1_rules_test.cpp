@@ -13,12 +13,15 @@
 
 namespace {
 
-// The monthly tables are four quarter blocks of rows x 3 months (see the layouts).
+// Boxes of the monthly tables (see the layouts): PIT-4R row 1 by half-years after the numbers of
+// taxpayers (row 0 here), the other rows through the twelve months; PIT-8AR 35 rows of 12 months.
 int Cell4R(int row, int month) {
-    return 14 + 33 * ((month - 1) / 3) + 3 * (row - 1) + (month - 1) % 3;
+    static const int start[] = {0, 0, 34, 46, 58, 70, 0, 86, 98, 110, 122, 134, 146};
+    if (row <= 1) return (month <= 6 ? 10 + month - 1 : 22 + month - 7) + 6 * row;
+    return start[row] + month - 1;
 }
 int Cell8AR(int row, int month) {
-    return 10 + 105 * ((month - 1) / 3) + 3 * (row - 1) + (month - 1) % 3;
+    return 10 + 12 * (row - 1) + month - 1;
 }
 
 QString Line(int field, const char* value) {
@@ -47,41 +50,44 @@ protected:
     }
 };
 
-TEST_F(PayerAndDz1Rules, Pit4rSumsEveryMonthAndTheYear) {
-    // January: employment 1 000 + pensions 200 + personal activity 300 = 1 500 withheld, 100
-    // refunded, 1 400 to pay. December: employment 5 000 + other 0,50 = 5 000,50, all to pay.
-    // Year: 6 500,50 withheld, 100 refunded, 6 400,50 to pay.
-    const QString text = QString::fromUtf8(kCompany) + Line(Cell4R(1, 1), "1000") +
-                         Line(Cell4R(2, 1), "200") + Line(Cell4R(3, 1), "300") + Line(Cell4R(10, 1), "100") +
-                         Line(Cell4R(1, 12), "5000") + Line(Cell4R(8, 12), "0.50");
+TEST_F(PayerAndDz1Rules, Pit4rSumsEveryMonth) {
+    // January: 3 employees, 1 000 of employment advances + 200 (row 2) + 300 from civil contracts
+    // (row 3) = 1 500 in row 5; with 40 from row 7 the advances withheld are 1 540 (row 10); 100
+    // of them had their term extended (row 11), so 1 440 to pay. December: 5 000 of employment
+    // advances + 0,50 (row 4) = 5 000,50, all to pay. Months in between: nothing.
+    const QString text = QString::fromUtf8(kCompany) + Line(Cell4R(0, 1), "3") + Line(Cell4R(1, 1), "1000") +
+                         Line(Cell4R(2, 1), "200") + Line(Cell4R(3, 1), "300") + Line(Cell4R(7, 1), "40") +
+                         Line(Cell4R(11, 1), "100") + QStringLiteral("159=1\n") + Line(Cell4R(0, 12), "2") +
+                         Line(Cell4R(1, 12), "5000") + Line(Cell4R(4, 12), "0.50");
     RuleForm form(QStringLiteral("TFRMPIT_4R"), text);
     ExpectClean(form);
-    EXPECT_NEAR(form.Number(Cell4R(9, 1)), 1500, 0.001);
-    EXPECT_NEAR(form.Number(146), 1400, 0.001);
-    EXPECT_NEAR(form.Number(Cell4R(9, 12)), 5000.50, 0.001);
+    EXPECT_NEAR(form.Number(70), 1500, 0.001);
+    EXPECT_NEAR(form.Number(122), 1540, 0.001);
+    EXPECT_NEAR(form.Number(146), 1440, 0.001);
+    EXPECT_NEAR(form.Number(81), 5000.50, 0.001);
+    EXPECT_NEAR(form.Number(133), 5000.50, 0.001);
     EXPECT_NEAR(form.Number(157), 5000.50, 0.001);
     for (int m = 2; m <= 11; ++m)
-        EXPECT_EQ(form.Number(145 + m), 0) << m;
-    EXPECT_NEAR(form.Number(11), 6500.50, 0.001);
-    EXPECT_NEAR(form.Number(12), 100, 0.001);
-    EXPECT_NEAR(form.Number(13), 6400.50, 0.001);
+        EXPECT_EQ(form.Number(Cell4R(12, m)), 0) << m;
+    // The boxes of December's employment advances: the second half-year's row.
+    EXPECT_EQ(Cell4R(1, 12), 33);
+    EXPECT_EQ(Cell4R(0, 7), 22);
 }
 
 TEST_F(PayerAndDz1Rules, Pit4rChecksNameTheMonths) {
-    const QString clean = QString::fromUtf8(kCompany) + Line(Cell4R(1, 1), "1000");
+    const QString clean = QString::fromUtf8(kCompany) + Line(Cell4R(0, 1), "1") + Line(Cell4R(1, 1), "1000");
     ExpectClean(RuleForm(QStringLiteral("TFRMPIT_4R"), clean));
     const std::vector<std::pair<QString, const char*>> cases = {
-        // Refunds above what was withheld in March and in July: both months are named, and the
-        // month's amount to pay does not go below 0.
-        {Line(Cell4R(1, 3), "100") + Line(Cell4R(10, 3), "150") + Line(Cell4R(10, 7), "1"),
-         "przekraczają pobrane zaliczki (wiersz 9) - miesiąc III VII."},
-        {Line(Cell4R(4, 5), "-10"), "Kwoty zaliczek nie mogą być ujemne - miesiąc V."},
-        {Line(Cell4R(1, 2), "100") + Line(Cell4R(11, 2), "50"),
-         "bez zaznaczenia przedłużenia terminu (poz. 159-170) - miesiąc II."},
-        {QStringLiteral("162=1\n"),
-         "Zaznaczono przedłużenie terminu bez kwoty zaliczek w wierszu 11 - miesiąc IV."},
-        {Line(Cell4R(1, 6), "10") + Line(Cell4R(11, 6), "20") + QStringLiteral("164=1\n"),
-         "(wiersz 11) przekraczają pobrane zaliczki (wiersz 9) - miesiąc VI."},
+        // Reductions above the advances withheld in March and in July: both months are named,
+        // and the month's amount to pay does not go below 0.
+        {Line(Cell4R(0, 3), "1") + Line(Cell4R(1, 3), "100") + Line(Cell4R(11, 3), "150") +
+             Line(Cell4R(11, 7), "1"),
+         "przekraczają łączną kwotę pobranych zaliczek (wiersz 10) - miesiąc III VII."},
+        {Line(Cell4R(4, 5), "-10"), "nie mogą być ujemne - miesiąc V."},
+        {QStringLiteral("162=1\n"), "Zaznaczono przedłużenie terminu bez kwoty w wierszu 11 - miesiąc IV."},
+        {Line(Cell4R(1, 8), "100"),
+         "Wpisz liczbę podatników, od których pobrano zaliczki (wiersz 1) - miesiąc VIII."},
+        {QStringLiteral("84=-1\n"), "Kwoty zaliczek za kwartały (wiersz 6) nie mogą być ujemne."},
         {QStringLiteral("8=0\n"), "Zaznacz rodzaj płatnika (poz. 8)."},
         {QStringLiteral("8=0\n508=1\n"), "Płatnik będący osobą fizyczną: wpisz pierwsze imię."},
         {QStringLiteral("1=5260250994\n"), "Błędny NIP płatnika (poz. 1)"},
@@ -89,18 +95,17 @@ TEST_F(PayerAndDz1Rules, Pit4rChecksNameTheMonths) {
     };
     for (const auto& [change, message] : cases) {
         SCOPED_TRACE(change.toStdString());
-        RuleForm form(QStringLiteral("TFRMPIT_4R"), clean + change);
-        ExpectHint(form, message);
+        ExpectHint(RuleForm(QStringLiteral("TFRMPIT_4R"), clean + change), message);
     }
-    RuleForm refunds(QStringLiteral("TFRMPIT_4R"),
-                     clean + Line(Cell4R(1, 3), "100") + Line(Cell4R(10, 3), "150"));
-    EXPECT_EQ(refunds.Number(148), 0);
+    RuleForm reduced(QStringLiteral("TFRMPIT_4R"), clean + Line(Cell4R(0, 3), "1") +
+                                                       Line(Cell4R(1, 3), "100") +
+                                                       Line(Cell4R(11, 3), "150"));
+    EXPECT_EQ(reduced.Number(Cell4R(12, 3)), 0);
 }
 
 TEST_F(PayerAndDz1Rules, Pit8arSumsThirtyFiveRowsPerMonth) {
     // January: 10% on a prize (row 6) 150 + 19% on interest (row 24) 19 + row 35 0,01 = 169,01.
-    // August (row 1, the first of the third quarter's months but one) 1 234,56; every other
-    // month 0.
+    // August (row 1) 1 234,56; every other month 0.
     const QString text = QString::fromUtf8(kCompany) + Line(Cell8AR(6, 1), "150") +
                          Line(Cell8AR(24, 1), "19") + Line(Cell8AR(35, 1), "0.01") +
                          Line(Cell8AR(1, 8), "1234.56");
@@ -110,7 +115,7 @@ TEST_F(PayerAndDz1Rules, Pit8arSumsThirtyFiveRowsPerMonth) {
     EXPECT_NEAR(form.Number(437), 1234.56, 0.001);
     for (int m : {2, 3, 4, 5, 6, 7, 9, 10, 11, 12})
         EXPECT_EQ(form.Number(429 + m), 0) << m;
-    // The last cell of the table is the last month's last row.
+    // The last box of the table is the last row's December.
     EXPECT_EQ(Cell8AR(35, 12), 429);
 
     const std::vector<std::pair<QString, const char*>> cases = {
