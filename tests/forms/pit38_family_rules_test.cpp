@@ -130,17 +130,22 @@ TEST_F(Pit38FamilyRules, Pit38WorkedExamples) {
              "ustawy)"},
             // Foreign dividends (art. 30a ust. 1 pkt 4): 1 000 × 19% = 190,00 less 15% withheld abroad
             // (150,00, within the Polish tax, art. 30a ust. 9) = 40.
-            {"foreign dividends", "622=1000\n623=150\n", {{44, 190}, {45, 150}, {46, 40}, {49, 40}}},
+            {"foreign dividends", "622=1000\n623=150\n", {{45, 190}, {46, 150}, {47, 40}, {49, 40}}},
             // Withheld abroad at 30%: the credit stops at the Polish 190,00 and nothing is due.
             {"foreign dividends, tax above 19%",
              "622=1000\n623=300\n",
-             {{44, 190}, {45, 190}, {46, 0}, {49, 0}},
-             "odliczono tylko do wysokości zryczałtowanego podatku z poz. 44"},
+             {{45, 190}, {46, 190}, {47, 0}, {49, 0}},
+             "odliczono tylko do wysokości zryczałtowanego podatku z poz. 45"},
+            // Flat-rate tax a payer did not withhold (art. 45 ust. 3b) is paid with the return,
+            // beside the 19% on shares: 3 800 + 57 = 3 857.
+            {"flat-rate tax not withheld",
+             "20=100000\n21=80000\n44=57\n",
+             {{33, 3800}, {44, 57}, {49, 3857}}},
             // Advances paid to the payer month by month (1047 adds them up) exceed the tax of
             // 3 800: 2 000 + 1 500 + 1 500 = 5 000, overpayment 1 200.
             {"advances, overpayment",
              "20=100000\n21=80000\n1047=1\n51=2000\n53=1500\n62=1500\n",
-             {{33, 3800}, {47, 5000}, {49, 0}, {50, 1200}}},
+             {{33, 3800}, {48, 5000}, {49, 0}, {50, 1200}}},
         });
 }
 
@@ -163,8 +168,9 @@ TEST_F(Pit38FamilyRules, Pit38ChecksReportWhatIsWrong) {
             {"28=20000.01", "Straty z lat ubiegłych (poz. 28) odlicza się tylko do wysokości dochodu"},
             {"522=1000\n532=100", "wpisz liczbę załączników (poz. 69)"},
             {"532=100\n69=1", "bez dochodu uzyskanego za granicą"},
-            {"47=100\n51=50", "Suma zaliczek (poz. 47) różni się od sumy kwot miesięcznych"},
-            {"47=100", "bez kwot w poszczególnych miesiącach"},
+            {"48=100\n51=50", "Suma zaliczek (poz. 48) różni się od sumy kwot miesięcznych"},
+            {"48=100", "bez kwot w poszczególnych miesiącach"},
+            {"44=-1", "Kwoty w częściach F, G i I nie mogą być ujemne."},
             {"65=57.10\n64=0000012345", "nie może przekroczyć 1,5% podatku należnego"},
             {"65=50", "Wpisz numer KRS"},
             {"65=50\n64=12345", "Numer KRS (poz. 64) musi mieć 10 cyfr."},
@@ -172,64 +178,63 @@ TEST_F(Pit38FamilyRules, Pit38ChecksReportWhatIsWrong) {
 }
 
 TEST_F(Pit38FamilyRules, Pit39WorkedExamples) {
-    RunExamples(
-        "TFRMPIT_39",
-        {
-            // A flat sold within five years (art. 10 ust. 1 pkt 8 lit. a, art. 30e): revenue 500 000
-            // less 5 000 agency fee = 495 000 (art. 19 ust. 1); costs 400 000 purchase + 20 000
-            // outlays (art. 22 ust. 6c) = 420 000; income 75 000; 19% = 14 250.
-            {"sale within five years",
-             "120=500000\n121=5000\n122=400000\n24=20000\n",
-             {{20, 500000},
-              {21, 5000},
-              {22, 400000},
-              {23, 495000},
-              {26, 75000},
-              {27, 0},
-              {29, 0},
-              {30, 75000},
-              {31, 75000},
-              {32, 19},
-              {33, 14250},
-              {35, 14250}}},
-            // Own housing (art. 21 ust. 1 pkt 131): revenue 600 000 - 10 000 = 590 000, income
-            // 590 000 - 400 000 - 50 000 = 140 000; 295 000 spent on housing (part E, summed by
-            // 1033: 200 000 + 95 000) exempts 140 000 × 295 000 / 590 000 = 70 000; 19% of the other
-            // 70 000 = 13 300.
-            {"proportional exemption",
-             "120=600000\n121=10000\n122=400000\n24=50000\n1033=1\n36=200000\n38=95000\n",
-             {{23, 590000},
-              {26, 140000},
-              {28, 295000},
-              {29, 70000},
-              {30, 70000},
-              {31, 70000},
-              {33, 13300},
-              {35, 13300}}},
-            // Everything spent on housing: the whole income is exempt and no tax is due.
-            {"whole income exempt",
-             "120=600000\n121=10000\n122=400000\n24=50000\n28=590000\n",
-             {{26, 140000}, {29, 140000}, {30, 0}, {31, 0}, {33, 0}, {35, 0}}},
-            // Two sales, amortisation added back (art. 22 ust. 6e) and rounding: revenue 300 000 +
-            // 200 000,50 - 3 000 = 497 000,50; costs 250 000 + 180 000 - 1 000 amortisation =
-            // 429 000; income 68 000,50, base 68 001, 19% = 12 920,19, due 12 920.
-            {"two sales, rounding",
-             "120=300000\n121=3000\n122=250000\n220=200000.50\n222=180000\n25=1000\n",
-             {{20, 500000.50},
-              {21, 3000},
-              {22, 430000},
-              {23, 497000.50},
-              {26, 68000.50},
-              {31, 68001},
-              {33, 12920.19},
-              {35, 12920}}},
-            // A property abroad: tax 14 250 on 75 000 of foreign income; 20 000 paid abroad is credited
-            // only up to the Polish tax on that income.
-            {"foreign tax limited",
-             "120=500000\n121=5000\n122=400000\n24=20000\n125=75000\n128=20000\n53=1\n",
-             {{33, 14250}, {34, 14250}, {35, 0}},
-             "odliczono tylko do wysokości podatku przypadającego na dochód z zagranicy"},
-        });
+    RunExamples("TFRMPIT_39",
+                {
+                    // A flat sold within five years (art. 10 ust. 1 pkt 8 lit. a, art. 30e): revenue 500 000
+                    // less 5 000 agency fee = 495 000 (art. 19 ust. 1); costs 400 000 purchase + 20 000
+                    // outlays (art. 22 ust. 6c) = 420 000; income 75 000; 19% = 14 250.
+                    {"sale within five years",
+                     "120=500000\n121=5000\n122=400000\n24=20000\n",
+                     {{20, 500000},
+                      {21, 5000},
+                      {22, 400000},
+                      {23, 495000},
+                      {26, 75000},
+                      {27, 0},
+                      {29, 0},
+                      {30, 75000},
+                      {31, 75000},
+                      {32, 19},
+                      {33, 14250},
+                      {35, 14250}}},
+                    // Own housing (art. 21 ust. 1 pkt 131): revenue 600 000 - 10 000 = 590 000, income
+                    // 590 000 - 400 000 - 50 000 = 140 000; 295 000 spent on housing (part E, summed by
+                    // 1033: 200 000 + 95 000) exempts 140 000 × 295 000 / 590 000 = 70 000; 19% of the other
+                    // 70 000 = 13 300.
+                    {"proportional exemption",
+                     "120=600000\n121=10000\n122=400000\n24=50000\n1033=1\n36=200000\n38=95000\n",
+                     {{23, 590000},
+                      {26, 140000},
+                      {28, 295000},
+                      {29, 70000},
+                      {30, 70000},
+                      {31, 70000},
+                      {33, 13300},
+                      {35, 13300}}},
+                    // Everything spent on housing: the whole income is exempt and no tax is due.
+                    {"whole income exempt",
+                     "120=600000\n121=10000\n122=400000\n24=50000\n28=590000\n",
+                     {{26, 140000}, {29, 140000}, {30, 0}, {31, 0}, {33, 0}, {35, 0}}},
+                    // Two sales, amortisation added back (art. 22 ust. 6e) and rounding: revenue 300 000 +
+                    // 200 000,50 - 3 000 = 497 000,50; costs 250 000 + 180 000 - 1 000 amortisation =
+                    // 429 000; income 68 000,50, base 68 001, 19% = 12 920,19, due 12 920.
+                    {"two sales, rounding",
+                     "120=300000\n121=3000\n122=250000\n220=200000.50\n222=180000\n25=1000\n",
+                     {{20, 500000.50},
+                      {21, 3000},
+                      {22, 430000},
+                      {23, 497000.50},
+                      {26, 68000.50},
+                      {31, 68001},
+                      {33, 12920.19},
+                      {35, 12920}}},
+                    // A property abroad: tax 14 250 on 75 000 of foreign income; 20 000 paid abroad is
+                    // credited only up to the Polish tax on that income.
+                    {"foreign tax limited",
+                     "120=500000\n121=5000\n122=400000\n24=20000\n125=75000\n128=20000\n53=1\n",
+                     {{33, 14250}, {34, 14250}, {35, 0}},
+                     "odliczono tylko do wysokości podatku przypadającego na dochód z zagranicy"},
+                });
 }
 
 TEST_F(Pit38FamilyRules, Pit39ChecksReportWhatIsWrong) {
