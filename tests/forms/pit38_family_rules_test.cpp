@@ -136,7 +136,7 @@ TEST_F(Pit38FamilyRules, Pit38WorkedExamples) {
              "622=1000\n623=300\n",
              {{45, 190}, {46, 190}, {47, 0}, {49, 0}},
              "odliczono tylko do wysokości zryczałtowanego podatku z poz. 45"},
-            // Flat-rate tax a payer did not withhold (art. 45 ust. 3b) is paid with the return,
+            // Flat-rate tax a payer did not withhold is paid with the return,
             // beside the 19% on shares: 3 800 + 57 = 3 857.
             {"flat-rate tax not withheld",
              "20=100000\n21=80000\n44=57\n",
