@@ -6,9 +6,11 @@
 #include <clocale>
 
 #include "app/ui/AppWindows.h"
+#include "app/ui/CloseOnSignal.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Splash.h"
+#include "store/Dane.h"
 #include "util/Interaction.h"
 #include "util/Texts.h"
 
@@ -39,7 +41,15 @@ int main(int argc, char** argv) {
     delete Splash;
     Splash = nullptr;
 
+    // A database held by another copy of the program: that copy carries on, this one ends.
+    if (App.Dane && App.Dane->DatabaseInUse()) {
+        DestroyApplicationWindows();
+        SetInteraction(nullptr);
+        return 1;
+    }
+
     App.frmMain->show();
+    CloseOnTerminationSignals(App.frmMain);
     const int result = QApplication::exec();
 
     CloseProgress();

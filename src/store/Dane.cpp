@@ -1,5 +1,6 @@
 #include "store/Dane.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -200,8 +201,21 @@ int TDane::DatabaseYear() {
     return att_.scalar(Transakcja(), QStringLiteral("select WER_VER from WERSJA")).toInt();
 }
 
+ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path, const QString& engineMessage) {
+    const QString m = engineMessage.toLower();
+    if (m.contains(QStringLiteral("already opened")) || m.contains(QStringLiteral("\"lock\" operation")) ||
+        m.contains(QStringLiteral("in use")) || m.contains(QStringLiteral("lock time-out")))
+        return ConnectFailure::InUse;
+    // A file that is there is never "missing", whatever the engine said about it.
+    if (server.trimmed().isEmpty()) return QFileInfo::exists(path) ? ConnectFailure::Other : ConnectFailure::Missing;
+    if (m.contains(QStringLiteral("no such file")) || m.contains(QStringLiteral("\"open\" operation")))
+        return ConnectFailure::Missing;
+    return ConnectFailure::Other;
+}
+
 bool TDane::Connect(bool atStartup) {
     SetConnectionParams();
+    databaseInUse_ = false;
     if (atStartup) status(QStringLiteral("Próba nawiązania połączenia z bazą:\r") + DatabaseName());
     try {
         openConnection();
@@ -213,9 +227,29 @@ bool TDane::Connect(bool atStartup) {
                                    "Wskaż właściwą bazę lub skontaktuj się z dystrybutorem programu.")
                         .arg(year));
         if (!atStartup) ShowBox(BoxInfo, QStringLiteral("OK. Połączenie z bazą nawiązane!"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (att_.isOpen()) att_.close();
+        const QString reason = QString::fromUtf8(e.what());
+        switch (ClassifyConnectFailure(konfig_.AdresSieciowySerwera, konfig_.BazaDanych, reason)) {
+        case ConnectFailure::InUse:
+            databaseInUse_ = true;
+            ShowBox(BoxError,
+                    QStringLiteral("Baza danych %1 jest używana przez inny proces - prawdopodobnie program "
+                                   "Sumaris 2022 jest już uruchomiony.\n\nZamknij tamten program i uruchom "
+                                   "ten ponownie.")
+                        .arg(DatabaseName()));
+            return false;
+        case ConnectFailure::Other:
+            // The file is there but does not open (damaged, not a database, no rights): creating a
+            // new one in its place would destroy it, so only say what is wrong.
+            ShowBox(BoxError, QStringLiteral("Nie można otworzyć bazy danych %1.\n\nPrzyczyna: %2")
+                                  .arg(DatabaseName(), reason));
+            return false;
+        case ConnectFailure::Missing:
+            break;
+        }
         if (!atStartup) ShowBox(BoxError, QStringLiteral("Połączenie nieudane!"));
-        CreateDatabase(konfig_, newDatabaseWizard, startupStatus);
+        if (!CreateDatabase(konfig_, newDatabaseWizard, startupStatus)) return false;
         SetConnectionParams();
         try {
             openConnection();
@@ -223,7 +257,7 @@ bool TDane::Connect(bool atStartup) {
         } catch (const fb::Error& e) {
             ShowBox(
                 BoxWarning,
-                QStringLiteral("Błąd otawcia bazy danych ") + DatabaseName() +
+                QStringLiteral("Błąd otwarcia bazy danych ") + DatabaseName() +
                     QStringLiteral("\n\nSprawdź czy na komputerze zainstalowano niezbędny do pracy silnik "
                                    "Firebird/Interbase\ni czy usługa jest aktualnie uruchomiona.\n\n") +
                     e.message(),

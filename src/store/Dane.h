@@ -90,6 +90,10 @@ private:
     std::function<void()> scrolled_; // db_Forms: its attachments follow the current row
 };
 
+// Why a database did not open: only a database that is really absent may be created anew.
+enum class ConnectFailure { Missing, InUse, Other };
+ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path, const QString& engineMessage);
+
 class TDane {
 public:
     explicit TDane(TGlobalKonfig& konfig);
@@ -113,6 +117,9 @@ public:
     void SetConnectionParams();
     QString DatabaseName() const { return databaseName_; }
     bool Connected() const { return att_.isOpen(); }
+    // The last connection attempt found the database file held by another process (most
+    // often a second copy of the program): the program must not offer to create it anew.
+    bool DatabaseInUse() const { return databaseInUse_; }
     // Opens the configured database and its lists without messages or wizard; throws.
     void OpenDatabase();
     // Commits pending work (as closing the connection always did) and closes it.
@@ -168,6 +175,7 @@ public:
     static QString OrderClause(const QString& order);
 
 private:
+    bool databaseInUse_ = false;
     struct Query {
         QString sql;
         QVariantList params;

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString& settingsOverride() {
-    static QString path;
-    return path;
-}
-
 // A text value; a missing one reads as empty. An unquoted value with commas comes back from
 // the INI reader as a list, which is joined again.
 QString readString(const QSettings& s, const QString& key) {
@@ -56,16 +51,6 @@ void restrictToOwner(const QString& path) {
 TGlobalKonfig& GlobalKonfig() {
     static TGlobalKonfig konfig;
     return konfig;
-}
-
-QString SettingsFile() {
-    if (!settingsOverride().isEmpty()) return settingsOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Morvek/Sumaris.ini");
-}
-
-void SetSettingsFile(const QString& path) {
-    settingsOverride() = path;
 }
 
 QString ProgramDataFolder() {

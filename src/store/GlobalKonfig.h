@@ -5,6 +5,8 @@
 // year's group is read to carry its settings over. The file holds database passwords and is
 // kept readable by its owner only.
 #include <QString>
+
+#include "util/Settings.h"
 #include <functional>
 
 struct TGlobalKonfig {
@@ -45,9 +47,6 @@ struct TGlobalKonfig {
 // The one instance the program reads.
 TGlobalKonfig& GlobalKonfig();
 
-// The settings file; SetSettingsFile overrides it (tests, portable installs), empty restores it.
-QString SettingsFile();
-void SetSettingsFile(const QString& path);
 
 // Registry-style group names.
 inline constexpr const char* kConfigGroup = "Software/Morvek/Sumaris2022/Config";

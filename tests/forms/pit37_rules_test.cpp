@@ -32,15 +32,14 @@ public:
         Set(text);
     }
 
-    // Applies more document text and recalculates until the document stops changing.
+    // Applies more document text and recalculates once, as the editor does when a field is
+    // left; the form has settled when a second pass changes nothing.
     void Set(const QString& text) {
         doc_->ApplyDocumentText(text);
-        settled_ = false;
-        for (int pass = 0; pass < 5 && !settled_; ++pass) {
-            const QString before = doc_->BuildDocumentText();
-            engine_.Recalculate();
-            settled_ = doc_->BuildDocumentText() == before;
-        }
+        engine_.Recalculate();
+        const QString once = doc_->BuildDocumentText();
+        engine_.Recalculate();
+        settled_ = doc_->BuildDocumentText() == once;
     }
 
     bool loaded() const { return loaded_; }

@@ -2,6 +2,11 @@
 // the document list's filters, and connecting.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
@@ -348,19 +353,77 @@ TEST_F(ConnectTest, AMissingDatabaseOffersTheWizard) {
     konfig.BazaDanych = dir.filePath("nowa.fb");
     TDane dane(konfig);
     EXPECT_FALSE(dane.Connect(false)); // no wizard confirmed
-    ASSERT_EQ(ui.boxes.size(), 2);
-    EXPECT_EQ(ui.boxes[0].text, "Połączenie nieudane!");
-    EXPECT_EQ(ui.boxes[1].caption, "Błąd");
-    EXPECT_TRUE(
-        ui.boxes[1].text.startsWith("Błąd otawcia bazy danych " + konfig.BazaDanych +
-                                    "\n\nSprawdź czy na komputerze zainstalowano niezbędny do pracy silnik "
-                                    "Firebird/Interbase\ni czy usługa jest aktualnie uruchomiona.\n\n"));
+    EXPECT_EQ(boxTexts(), QStringList{"Połączenie nieudane!"});
+    EXPECT_FALSE(dane.DatabaseInUse());
 
     ui.boxes.clear();
     dane.newDatabaseWizard = [](DatabaseTarget&) { return true; };
     EXPECT_TRUE(dane.Connect(true));
     EXPECT_TRUE(ui.boxes.isEmpty());
     EXPECT_EQ(dane.DatabaseYear(), 2022);
+}
+
+TEST(ConnectFailureTest, OnlyAnAbsentDatabaseCountsAsMissing) {
+    QTemporaryDir dir;
+    const QString there = dir.filePath("jest.fb");
+    QFile(there).open(QIODevice::WriteOnly);
+    const QString lock = "I/O error during \"lock\" operation for file \"x\" -Database already opened with "
+                         "engine instance, incompatible with current";
+    const QString open = "I/O error during \"open\" operation for file \"x\" -Error while trying to open "
+                         "file -No such file or directory";
+    const struct {
+        QString server, path, message;
+        ConnectFailure expected;
+    } cases[] = {
+        {"", there, lock, ConnectFailure::InUse},
+        {"", dir.filePath("brak.fb"), open, ConnectFailure::Missing},
+        {"", there, "file is not a valid database", ConnectFailure::Other}, // damaged: never overwritten
+        {"", there, open, ConnectFailure::Other},
+        {"serwer", "/data/x.fb", open, ConnectFailure::Missing},
+        {"serwer", "/data/x.fb", "Unable to complete network request to host", ConnectFailure::Other},
+        {"serwer", "/data/x.fb", "lock time-out on wait transaction", ConnectFailure::InUse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyConnectFailure(c.server, c.path, c.message), c.expected) << c.message.toStdString();
+}
+
+TEST_F(ConnectTest, ADatabaseHeldByAnotherProcessIsNeverOfferedForCreation) {
+    // Another engine instance (a second copy of the program, here the database's own shell)
+    // holds the file.
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", dir.filePath("other-lock"));
+    QDir().mkpath(dir.filePath("other-lock"));
+    holder.setProcessEnvironment(env);
+    holder.start("isql-fb", {"-user", "SYSDBA", dbPath});
+    ASSERT_TRUE(holder.waitForStarted()) << "isql-fb (firebird3.0-utils) is needed";
+    holder.write("select count(*) from WERSJA;\n");
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    const QByteArray before = [&] {
+        QFile f(dbPath);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    bool wizardShown = false;
+    TDane dane(konfig);
+    dane.newDatabaseWizard = [&](DatabaseTarget&) { return wizardShown = true; };
+    EXPECT_FALSE(dane.Connect(true));
+    EXPECT_TRUE(dane.DatabaseInUse());
+    EXPECT_FALSE(wizardShown);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].kind, BoxError);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith("Baza danych " + dbPath + " jest używana przez inny proces"));
+
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().size(), before.size());
+    // Once the other process lets go, the same settings connect.
+    ui.boxes.clear();
+    EXPECT_TRUE(dane.Connect(true));
+    EXPECT_FALSE(dane.DatabaseInUse());
 }
 
 TEST_F(ConnectTest, SettingsAndPasswordSurviveARestart) {

@@ -1,3 +1,4 @@
+#include "util/ui/WindowPlacement.h"
 #include "app/ui/AttachmentList.h"
 
 #include <QDate>
@@ -337,32 +338,9 @@ bool TfrmListaZalacznikow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmListaZalacznikow::restorePlacement() {
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const QRect stored(settings->value(QStringLiteral("frmListaZalacznikow/Left"), 0).toInt(),
-                       settings->value(QStringLiteral("frmListaZalacznikow/Top"), 0).toInt(),
-                       settings->value(QStringLiteral("frmListaZalacznikow/Width"), 0).toInt(),
-                       settings->value(QStringLiteral("frmListaZalacznikow/Height"), 0).toInt());
-    settings->endGroup();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (stored.width() >= 300 && stored.height() >= 150 && area.intersects(stored)) {
-        setGeometry(stored);
-        return;
-    }
-    QRect r(QPoint(0, 0), size());
-    r.moveCenter(area.center());
-    move(r.topLeft());
+    RestoreWindowPlacement(*this, objectName(), PlacementParts::PositionAndSize);
 }
 
 void TfrmListaZalacznikow::savePlacement() {
-    if (!isVisible()) return;
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const QRect g = geometry();
-    settings->setValue(QStringLiteral("frmListaZalacznikow/Left"), g.left());
-    settings->setValue(QStringLiteral("frmListaZalacznikow/Top"), g.top());
-    settings->setValue(QStringLiteral("frmListaZalacznikow/Width"), g.width());
-    settings->setValue(QStringLiteral("frmListaZalacznikow/Height"), g.height());
-    settings->endGroup();
+    SaveWindowPlacement(*this, objectName(), PlacementParts::PositionAndSize);
 }

@@ -32,10 +32,10 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
                 {name, nameTitle, 30},
                 {type, typeTitle, 15},
                 {date, QStringLiteral("Data"), 10},
-                {QStringLiteral("FOR_KOREKTA"), QStringLiteral("FOR_KOREKTA"), 0},
-                {QStringLiteral("FOR_SERIES"), QStringLiteral("FOR_SERIES"), 0},
-                {QStringLiteral("CREATE_AT"), QStringLiteral("CREATE_AT"), 19},
-                {QStringLiteral("MODIFIED_AT"), QStringLiteral("MODIFIED_AT"), 19}};
+                {QStringLiteral("FOR_KOREKTA"), QStringLiteral("Korekta"), 0},
+                {QStringLiteral("FOR_SERIES"), QStringLiteral("Serie"), 0},
+                {QStringLiteral("CREATE_AT"), QStringLiteral("Utworzono"), 19},
+                {QStringLiteral("MODIFIED_AT"), QStringLiteral("Zmieniono"), 19}};
     case FormsList::Zalaczniki:
         return {{nip, QStringLiteral("NIP"), 13},
                 {name, nameTitle, 30},
@@ -43,9 +43,9 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
                 {date, QStringLiteral("Data"), 10},
                 {QStringLiteral("FOR_UWAGI"), QStringLiteral("Uwagi"), 30},
                 {QStringLiteral("FOR_KOREKTA"), QStringLiteral("Korekta"), 0},
-                {QStringLiteral("FOR_SERIES"), QStringLiteral("FOR_SERIES"), 0},
-                {QStringLiteral("CREATE_AT"), QStringLiteral("CREATE_AT"), 19},
-                {QStringLiteral("MODIFIED_AT"), QStringLiteral("MODIFIED_AT"), 19}};
+                {QStringLiteral("FOR_SERIES"), QStringLiteral("Serie"), 0},
+                {QStringLiteral("CREATE_AT"), QStringLiteral("Utworzono"), 19},
+                {QStringLiteral("MODIFIED_AT"), QStringLiteral("Zmieniono"), 19}};
     case FormsList::OldForms:
         return {{nip, QStringLiteral("NIP"), 13},
                 {name, QStringLiteral("Nazwisko i Imię"), 30},
@@ -148,6 +148,7 @@ QTableView* MakeFormsGrid(const QString& name, TFormsModel* model, QWidget* pare
     titles->setHighlightSections(false);
     titles->setStretchLastSection(true);
     titles->setSectionsMovable(false);
+    titles->setSortIndicatorShown(false);
     // Identifiers and dates are digits, wider than the average letter; the last column takes
     // whatever room is left.
     const QFontMetrics metrics = grid->fontMetrics();
@@ -157,6 +158,11 @@ QTableView* MakeFormsGrid(const QString& name, TFormsModel* model, QWidget* pare
     const int last = int(model->ColumnList().size()) - 1;
     for (int i = 0; i < last; ++i) {
         const TFormsModel::Column& c = model->ColumnList()[i];
+        // Columns of width 0 carry stored values the lists need but nobody reads (series counts).
+        if (c.displayWidth == 0) {
+            grid->setColumnHidden(i, true);
+            continue;
+        }
         const bool digits = c.field == u"FOR_NIP" || c.field == u"FOR_DATA_WYPELNIENIA" ||
                             c.field == u"CREATE_AT" || c.field == u"MODIFIED_AT";
         const int title = titleMetrics.horizontalAdvance(c.title) + 16;

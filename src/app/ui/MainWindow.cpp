@@ -1,3 +1,4 @@
+#include "util/ui/WindowPlacement.h"
 #include "app/ui/MainWindow.h"
 
 #include <QCloseEvent>
@@ -36,13 +37,6 @@
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/ArchivePage.h"
-
-const QString kFormPosGroup = QStringLiteral("Software/Morvek/Sumaris2022/FormPos");
-
-std::unique_ptr<QSettings> OpenAppSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvek"),
-                                       QStringLiteral("Sumaris2022"));
-}
 
 namespace {
 const QSize kDesignSize(1166, 822);
@@ -386,27 +380,8 @@ void TfrmMain::RestorePlacement() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area =
         screen ? screen->availableGeometry() : QRect(0, 0, kDesignSize.width(), kDesignSize.height());
-    QRect rect(QPoint(0, 0), kDesignSize.boundedTo(area.size()).expandedTo(minimumSize()));
-    rect.moveCenter(area.center());
-
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const int left = settings->value(QStringLiteral("frmMain/Left"), INT_MIN).toInt();
-    const int top = settings->value(QStringLiteral("frmMain/Top"), INT_MIN).toInt();
-    const int width = settings->value(QStringLiteral("frmMain/Width"), 0).toInt();
-    const int height = settings->value(QStringLiteral("frmMain/Height"), 0).toInt();
-    settings->endGroup();
-    const QRect stored(left, top, width, height);
-    // A position from another screen layout could put the window out of reach; ignore it then.
-    bool reachable = false;
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->availableGeometry().intersected(stored).width() >= 100 &&
-            s->availableGeometry().intersected(stored).height() >= 50)
-            reachable = true;
-    if (left != INT_MIN && top != INT_MIN && width >= minimumWidth() && height >= minimumHeight() &&
-        reachable)
-        rect = stored;
-    setGeometry(rect);
+    resize(kDesignSize.boundedTo(area.size()).expandedTo(minimumSize()));
+    RestoreWindowPlacement(*this, QStringLiteral("frmMain"), PlacementParts::PositionAndSize);
 }
 
 void TfrmMain::setVisible(bool visible) {
@@ -420,16 +395,7 @@ void TfrmMain::setVisible(bool visible) {
 }
 
 void TfrmMain::SavePlacement() {
-    auto settings = OpenAppSettings();
-    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    if (normal.isValid()) {
-        settings->beginGroup(kFormPosGroup);
-        settings->setValue(QStringLiteral("frmMain/Left"), normal.left());
-        settings->setValue(QStringLiteral("frmMain/Top"), normal.top());
-        settings->setValue(QStringLiteral("frmMain/Width"), normal.width());
-        settings->setValue(QStringLiteral("frmMain/Height"), normal.height());
-        settings->endGroup();
-    }
+    SaveWindowPlacement(*this, QStringLiteral("frmMain"), PlacementParts::PositionAndSize);
     GlobalKonfig().FullScreen = isMaximized();
 }
 

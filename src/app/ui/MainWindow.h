@@ -20,8 +20,6 @@ class TKonfigPage;
 
 // Where windows keep their positions (INI), in a group that mirrors the registry key of earlier
 // versions. The settings proper belong to TGlobalKonfig.
-std::unique_ptr<QSettings> OpenAppSettings();
-extern const QString kFormPosGroup; // "Software/Morvek/Sumaris2022/FormPos"
 
 // The title bar across the top of a page.
 QLabel* PageTitle(const QString& title, QWidget* parent);

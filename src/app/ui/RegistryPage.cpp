@@ -46,6 +46,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("pg_PITY"));
 
     QLabel* title = PageTitle(QStringLiteral("Kartoteka dokumentów"), this);
+    lbl_Tytul = title;
     lbl_Filtr = new QLabel(QStringLiteral("UWAGA! AKTYWNY FILTR!"), title);
     lbl_Filtr->setObjectName(QStringLiteral("lbl_Filtr"));
     // Red on the dark title would hardly show; the warning gets a light ground of its own.
@@ -99,6 +100,24 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     filterLayout->setColumnStretch(3, 1);
     filterControls_ = {filterLabel, ed_Filter, lbl_Przygotowane, cbb_DlaFirm};
 
+    // Without a database nothing here can work: say so, and offer to create or choose one.
+    pnl_BrakBazy = new QWidget(this);
+    pnl_BrakBazy->setObjectName(QStringLiteral("pnl_BrakBazy"));
+    pnl_BrakBazy->setStyleSheet(QStringLiteral("#pnl_BrakBazy { background: #fff4cc; }"));
+    auto* noDb = new QHBoxLayout(pnl_BrakBazy);
+    noDb->setContentsMargins(8, 6, 8, 6);
+    lbl_BrakBazy = new QLabel(QStringLiteral("Brak połączenia z bazą danych - dokumentów nie można wyświetlać ani "
+                                             "zapisywać. Utwórz nową bazę lub wskaż istniejącą na stronie "
+                                             "Konfiguracja."),
+                              pnl_BrakBazy);
+    lbl_BrakBazy->setObjectName(QStringLiteral("lbl_BrakBazy"));
+    lbl_BrakBazy->setWordWrap(true);
+    btn_UtworzBaze = new QPushButton(QStringLiteral("&Utwórz bazę danych..."), pnl_BrakBazy);
+    btn_UtworzBaze->setObjectName(QStringLiteral("btn_UtworzBaze"));
+    btn_UtworzBaze->setAutoDefault(false);
+    noDb->addWidget(lbl_BrakBazy, 1);
+    noDb->addWidget(btn_UtworzBaze);
+
     Model = new TFormsModel(FormsList::Forms, this);
     grd_Pity = MakeFormsGrid(QStringLiteral("grd_Pity"), Model, this);
     QHeaderView* titles = grd_Pity->horizontalHeader();
@@ -110,6 +129,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(title);
+    layout->addWidget(pnl_BrakBazy);
     layout->addWidget(tools);
     layout->addWidget(pnl_Filtr);
     layout->addWidget(grd_Pity, 1);
@@ -120,6 +140,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     connect(btn_Kopia, &QPushButton::clicked, this, &TRegistryPage::UtworzKopie);
     connect(btn_Usun, &QPushButton::clicked, this, &TRegistryPage::Usun);
     connect(btn_Odswiez, &QPushButton::clicked, this, &TRegistryPage::Odswiez);
+    connect(btn_UtworzBaze, &QPushButton::clicked, this, &TRegistryPage::UtworzBaze);
     connect(btn_Filtr, &QPushButton::clicked, this, [this] { SetFilter(!filterOn_); });
     connect(ed_Filter, &QLineEdit::textChanged, this, &TRegistryPage::filterEdited);
     connect(cbb_DlaFirm, &QComboBox::currentIndexChanged, this, &TRegistryPage::filterEdited);
@@ -147,10 +168,27 @@ void TRegistryPage::updateButtons() {
     for (QPushButton* b : {btn_Edycja, btn_Uwagi, btn_Kopia, btn_Usun})
         b->setEnabled(connected && any);
     btn_Odswiez->setEnabled(connected);
+    pnl_BrakBazy->setVisible(!connected);
+    // The warning stands only while the filter really narrows the list.
+    lbl_Filtr->setVisible(filterOn_ && (!filterText_.trimmed().isEmpty() || !company_.isEmpty()));
+}
+
+void TRegistryPage::UtworzBaze() {
+    TDane* dane = Store();
+    if (!dane) return;
+    try {
+        dane->Connect(false);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    RequeryDocuments();
 }
 
 void TRegistryPage::ShowDocuments(const QString& action) {
     action_ = action.trimmed().toUpper();
+    const FormType* type = FindFormType(action_);
+    lbl_Tytul->setText(type ? QStringLiteral("Kartoteka dokumentów - ") + FormDisplayName(type->typeCode())
+                            : QStringLiteral("Kartoteka dokumentów"));
     // The company condition as the filter shows it.
     TDane* dane = Store();
     company_ = filterOn_ && cbb_DlaFirm->currentIndex() == 1 && dane ? dane->CompanyContext() : QString();
@@ -198,7 +236,6 @@ const FormRow* TRegistryPage::currentRow() {
 void TRegistryPage::SetFilter(bool on) {
     filterOn_ = on;
     btn_Filtr->setChecked(on);
-    lbl_Filtr->setVisible(on);
     for (QWidget* w : filterControls_)
         w->setVisible(on);
     pnl_Filtr->setFixedHeight(on ? kFilterPanelHeight : btn_Filtr->sizeHint().height() + 6);
@@ -212,6 +249,7 @@ void TRegistryPage::SetFilter(bool on) {
         cbb_DlaFirm->setCurrentIndex(0);
     }
     if (hadCondition || Model->rowCount() == 0) RequeryDocuments();
+    updateButtons();
 }
 
 void TRegistryPage::filterEdited() {
@@ -234,6 +272,10 @@ void TRegistryPage::SortByColumn(int column) {
                               ? field + QStringLiteral(" ASC")
                               : field + QStringLiteral(" DESC");
     Model->SetMarkedColumn(column);
+    QHeaderView* titles = grd_Pity->horizontalHeader();
+    titles->setSortIndicatorShown(true);
+    titles->setSortIndicator(column, order.endsWith(QStringLiteral(" DESC")) ? Qt::DescendingOrder
+                                                                               : Qt::AscendingOrder);
     dane->SetSortOrder(order);
     konfig_.Sortowanie = order;
     RequeryDocuments();
@@ -280,11 +322,17 @@ void TRegistryPage::UtworzKopie() {
 }
 
 void TRegistryPage::Usun() {
-    if (!currentRow()) return;
+    const FormRow* row = currentRow();
+    if (!row) return;
+    // The question names the document, so a slip of the row is seen before anything is lost.
+    QString which = row->C_FOR_TYP.trimmed();
+    if (!row->C_FOR_NAZIMIE.trimmed().isEmpty()) which += QStringLiteral(" - ") + row->C_FOR_NAZIMIE.trimmed();
+    if (!row->FOR_NIP.trimmed().isEmpty()) which += QStringLiteral(" (") + row->FOR_NIP.trimmed() + QLatin1Char(')');
     if (ShowBox(
             BoxYesNo,
-            QStringLiteral("Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
-                           "Czy na pewno usunąć wskazany dokument?"),
+            QStringLiteral("Dokument: %1\n\n").arg(which) +
+                QStringLiteral("Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
+                               "Czy na pewno usunąć wskazany dokument?"),
             QStringLiteral("Kasowanie dokumentu")) != BoxResult::Yes)
         return;
     TDane& dane = *Store();
@@ -319,6 +367,10 @@ bool TRegistryPage::eventFilter(QObject* watched, QEvent* event) {
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 Edycja();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                if (btn_Usun->isEnabled()) Usun();
                 return true;
             }
         }

@@ -47,8 +47,14 @@ public:
     void UtworzKopie();
     void Usun();
     void Odswiez();
+    // Without a database: connect anew, which offers the creation wizard when it is missing.
+    void UtworzBaze();
 
     QLabel* lbl_Filtr; // "UWAGA! AKTYWNY FILTR!"
+    QLabel* lbl_Tytul;
+    QWidget* pnl_BrakBazy;
+    QLabel* lbl_BrakBazy;
+    QPushButton* btn_UtworzBaze;
     QPushButton* btn_Nowy;
     QPushButton* btn_Edycja;
     QPushButton* btn_Uwagi;

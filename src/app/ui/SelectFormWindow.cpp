@@ -1,3 +1,4 @@
+#include "util/ui/WindowPlacement.h"
 #include "app/ui/SelectFormWindow.h"
 
 #include <QGuiApplication>
@@ -54,17 +55,7 @@ TfrmSelectForm::TfrmSelectForm(QWidget* parent) : QDialog(parent) {
 
     resize(760, 420);
     // Centred when made; where the person left it afterwards.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QRect r(QPoint(0, 0), size());
-    r.moveCenter(area.center());
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const QPoint stored(settings->value(QStringLiteral("frmSelectForm/Left"), INT_MIN).toInt(),
-                        settings->value(QStringLiteral("frmSelectForm/Top"), INT_MIN).toInt());
-    settings->endGroup();
-    if (stored.x() != INT_MIN && area.intersects(QRect(stored, size()))) r.moveTopLeft(stored);
-    move(r.topLeft());
+    RestoreWindowPlacement(*this, QStringLiteral("frmSelectForm"), PlacementParts::Position);
 }
 
 TDane* TfrmSelectForm::Store() const {
@@ -128,10 +119,5 @@ void TfrmSelectForm::done(int result) {
 }
 
 void TfrmSelectForm::savePlacement() {
-    if (!isVisible()) return;
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    settings->setValue(QStringLiteral("frmSelectForm/Left"), geometry().left());
-    settings->setValue(QStringLiteral("frmSelectForm/Top"), geometry().top());
-    settings->endGroup();
+    SaveWindowPlacement(*this, QStringLiteral("frmSelectForm"), PlacementParts::Position);
 }

@@ -67,7 +67,7 @@ public:
     bool ExportXml(FormEditorWindow& editor, XmlTarget target) override;
     bool ImportData(FormEditorWindow& editor, QString* documentText) override;
 
-    // The file the last export wrote (for "Podgląd X&ML").
+    // The file the last export wrote (for "Podgląd XM&L").
     QString LastExportFile() const { return lastExportFile_; }
 
 private:

@@ -1,3 +1,4 @@
+#include "util/ui/WindowPlacement.h"
 #include "forms/ui/FormEditor.h"
 
 #include <QAbstractItemView>
@@ -22,7 +23,6 @@
 #include <algorithm>
 
 #include "app/ui/AppWindows.h"
-#include "app/ui/MainWindow.h"
 #include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
@@ -151,7 +151,7 @@ void FormEditorWindow::buildWindow() {
     QPushButton* clip = ToolButton(panel5_, row5, QStringLiteral("btn_EksportSchowek"),
                                    QStringLiteral("Eksport do schowka X&ML"));
     btnPodgladXml_ =
-        ToolButton(panel5_, row5, QStringLiteral("btn_PodgladXML"), QStringLiteral("Podgląd X&ML"));
+        ToolButton(panel5_, row5, QStringLiteral("btn_PodgladXML"), QStringLiteral("Podgląd XM&L"));
     btnPodgladXml_->setEnabled(false);
     row5->addStretch(1);
     connect(zal, &QPushButton::clicked, this, &FormEditorWindow::EdytujZalaczniki);
@@ -500,6 +500,11 @@ void FormEditorWindow::done(int result) {
     QDialog::done(result);
 }
 
+void FormEditorWindow::Abandon() {
+    savePlacement();
+    QDialog::done(QDialog::Rejected);
+}
+
 void FormEditorWindow::Zapisz() {
     Recalculate();
     accept();
@@ -549,29 +554,15 @@ void FormEditorWindow::EksportXml(XmlTarget target) {
 void FormEditorWindow::restorePlacement() {
     QRect area(0, 0, 1280, 1000);
     if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
-    QSize size(qMin(m_->sheetW + 60, area.width() - 20), qMin(900, area.height() - 40));
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const int w = settings->value(objectName() + QStringLiteral("/Width"), 0).toInt();
-    const int h = settings->value(objectName() + QStringLiteral("/Height"), 0).toInt();
-    if (w >= 400 && h >= 300) size = QSize(qMin(w, area.width()), qMin(h, area.height()));
-    const bool maximised = settings->value(objectName() + QStringLiteral("/Maximized"), false).toBool();
+    const QSize size(qMin(m_->sheetW + 60, area.width() - 20), qMin(900, area.height() - 40));
     resize(size);
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(area.center());
-    move(r.topLeft());
+    const bool maximised = RestoreWindowPlacement(*this, objectName(), PlacementParts::Size);
     if (maximised) setWindowState(windowState() | Qt::WindowMaximized);
-    if (splitter_) splitter_->setSizes({size.height() - 150, 70});
+    if (splitter_) splitter_->setSizes({height() - 150, 70});
 }
 
 void FormEditorWindow::savePlacement() {
-    if (!isVisible()) return;
-    auto settings = OpenAppSettings();
-    settings->beginGroup(kFormPosGroup);
-    const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    settings->setValue(objectName() + QStringLiteral("/Width"), normal.width());
-    settings->setValue(objectName() + QStringLiteral("/Height"), normal.height());
-    settings->setValue(objectName() + QStringLiteral("/Maximized"), isMaximized());
+    SaveWindowPlacement(*this, objectName(), PlacementParts::Size);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,6 +102,9 @@ public:
     QPlainTextEdit* ErrorHint() const { return errorHint_; }
     QScrollArea* PageScrollArea(int index) const;
 
+    // Ends the editor as cancelled, without the question (the program is being ended).
+    void Abandon();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -213,7 +213,7 @@ bool TReferencePicker::eventFilter(QObject* watched, QEvent* event) {
 TForm_US::TForm_US(QWidget* parent)
     : TReferencePicker(QStringLiteral("Form_US"), QStringLiteral("Rejestr urzędów skarbowych"),
                        QStringLiteral("Wybierz wg miejscowości"),
-                       {QStringLiteral("KODURZEDU"), QStringLiteral("NAZWA"), QStringLiteral("MIEJSCOWOSC")},
+                       {QStringLiteral("Kod urzędu"), QStringLiteral("Nazwa urzędu"), QStringLiteral("Miejscowość")},
                        {93, 291, 111}, parent) {}
 
 void TForm_US::SetOffices(QList<TaxOffice> offices) {

@@ -83,5 +83,12 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
 }
 
 void OpenXmlPreview(const QString& fileName) {
-    if (!fileName.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    if (fileName.isEmpty()) {
+        ShowBox(BoxInfo, QStringLiteral("Podgląd jest dostępny po eksporcie do pliku XML."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        ShowBox(BoxWarning, QStringLiteral("Nie udało się otworzyć pliku %1.\n\nW systemie nie ma programu "
+                                           "przypisanego do plików XML; otwórz plik ręcznie.")
+                                .arg(QDir::toNativeSeparators(fileName)));
 }

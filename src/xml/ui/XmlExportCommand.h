@@ -1,6 +1,6 @@
 #pragma once
 // The editor's export commands ("Eksport do pliku &XML", "Eksport do schowka X&ML" and
-// "Podgląd X&ML") around the core export: the save dialog or the clipboard, then validation
+// "Podgląd XM&L") around the core export: the save dialog or the clipboard, then validation
 // with its report. The editor saves and recalculates the document before calling.
 #include <QList>
 #include <QString>
@@ -32,5 +32,5 @@ struct XmlExportOutcome {
 // document opens `errorWindow` (a temporary one when null).
 XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, Tfrm_XMLError* errorWindow);
 
-// "Podgląd X&ML": opens the file in the system's viewer.
+// "Podgląd XM&L": opens the file in the system's viewer.
 void OpenXmlPreview(const QString& fileName);

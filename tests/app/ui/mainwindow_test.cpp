@@ -14,9 +14,14 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/ui/AppWindows.h"
 #include "app/ui/ConfigPage.h"
 #include "app/ui/MainWindow.h"
+#include "util/Settings.h"
+#include "util/ui/WindowPlacement.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/QtInteraction.h"
 #include "util/Encoding.h"
@@ -219,7 +224,7 @@ TEST_F(MainWindowTest, WhatsNewMarkerIsShownOnceAndAlwaysDeleted) {
 }
 
 TEST_F(MainWindowTest, PlacementIsRestoredIncludingMaximisedState) {
-    const QRect normal(10, 20, 820, 470);
+    const QRect normal(0, 40, 800, 470);
     {
         TfrmMain w;
         w.setGeometry(normal);
@@ -241,6 +246,34 @@ TEST_F(MainWindowTest, PlacementIsRestoredIncludingMaximisedState) {
     w.showNormal();
     w.close();
     EXPECT_FALSE(GlobalKonfig().FullScreen);
+}
+
+TEST_F(MainWindowTest, PlacementFromALargerScreenComesBackWithinReach) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto settings = OpenSettings();
+        settings->beginGroup(kFormPosGroup);
+        settings->setValue("frmMain/Left", screen.right() + 400);
+        settings->setValue("frmMain/Top", -200);
+        settings->setValue("frmMain/Width", screen.width() + 900);
+        settings->setValue("frmMain/Height", screen.height() + 500);
+    }
+    TfrmMain w;
+    EXPECT_TRUE(screen.contains(w.geometry())) << w.geometry().x() << "," << w.geometry().y();
+    EXPECT_GT(w.geometry().top(), screen.top()); // room for the title bar above
+}
+
+TEST(FitToScreenTest, MovesAndShrinksIntoTheAvailableArea) {
+    const QRect area(0, 0, 1366, 728); // 1366×768 less a panel
+    const struct {
+        QRect wanted, expected;
+    } cases[] = {
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},    // fits: untouched
+        {{1200, 50, 800, 600}, {566, 50, 800, 600}},     // off the right edge
+        {{-300, -40, 800, 600}, {0, 0, 800, 600}},       // above and left of the screen
+        {{2000, 900, 1920, 1080}, {0, 0, 1366, 728}},    // from a larger screen
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitToScreen(c.wanted, area), c.expected);
 }
 
 TEST(SelectItemTest, KeysConfirmOrCancelThePreselectedLine) {

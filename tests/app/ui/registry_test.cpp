@@ -78,7 +78,7 @@ TEST_F(RegistryTest, FilterAndSortingRequeryTheList) {
     TRegistryPage page(konfig);
     page.SetFilter(true);
     EXPECT_TRUE(page.FilterOn());
-    EXPECT_FALSE(page.lbl_Filtr->isHidden());
+    EXPECT_TRUE(page.lbl_Filtr->isHidden()); // on, but nothing narrows the list yet
     EXPECT_EQ(page.pnl_Filtr->height(), 80);
     page.ShowDocuments(QStringLiteral("TFRMPIT_37"));
     EXPECT_EQ(page.Model->rowCount(), 3);
@@ -89,9 +89,12 @@ TEST_F(RegistryTest, FilterAndSortingRequeryTheList) {
     // Identifier, surname and first name, in any letter case.
     page.ed_Filter->setText(QStringLiteral("kow"));
     EXPECT_EQ(page.Model->rowCount(), 2);
+    EXPECT_FALSE(page.lbl_Filtr->isHidden());
+    EXPECT_EQ(page.lbl_Tytul->text(), QStringLiteral("Kartoteka dokumentów - PIT-37"));
     page.ed_Filter->setText(QStringLiteral("59123"));
     EXPECT_EQ(Column(*page.Model, 1), QStringList{"NOWAK JAN"});
     page.ed_Filter->clear();
+    EXPECT_TRUE(page.lbl_Filtr->isHidden());
     // The company condition comes with the combo.
     dane->SetCompanyContext(QStringLiteral("KOWAL"));
     page.cbb_DlaFirm->setCurrentIndex(1);
@@ -179,9 +182,11 @@ TEST_F(RegistryTest, CopyDeleteRemarkAndRefresh) {
     ASSERT_EQ(interaction.boxes.size(), 1);
     EXPECT_EQ(interaction.boxes[0].kind, int(BoxYesNo));
     EXPECT_EQ(interaction.boxes[0].caption, QStringLiteral("Kasowanie dokumentu"));
-    EXPECT_EQ(interaction.boxes[0].text,
-              QStringLiteral("Wraz z dokumentem skojarzone z nim\nzałączniki zostaną "
-                             "automatycznie usunięte.\nCzy na pewno usunąć wskazany dokument?"));
+    // The question names the document it is about.
+    EXPECT_TRUE(interaction.boxes[0].text.startsWith(QStringLiteral("Dokument: PIT-37 - ")));
+    EXPECT_TRUE(interaction.boxes[0].text.endsWith(
+        QStringLiteral("\n\nWraz z dokumentem skojarzone z nim\nzałączniki zostaną "
+                       "automatycznie usunięte.\nCzy na pewno usunąć wskazany dokument?")));
     EXPECT_EQ(Committed().size(), 8);
     interaction.boxAnswers = {BoxResult::Yes};
     page.Usun(); // the copy, current since it was made

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "DocumentsFixture.h"
+#include "app/ui/CloseOnSignal.h"
+
+#include <csignal>
 #include "support/QtPrint.h"
 
 #include "app/ui/AttachmentList.h"
@@ -313,6 +316,39 @@ TEST_F(RoadTest, CancelAfterAnIntermediateSaveLeavesTheStoreAsItWas) {
     EXPECT_EQ(dane->Forms().current()->FOR_ID, id);
     EXPECT_EQ(dane->Forms().current()->FOR_DANE, before[0].FOR_DANE);
     EXPECT_EQ(dane->Zalaczniki().recordCount(), 1);
+}
+
+TEST_F(RoadTest, TerminationSignalEndsLikeCancelAndClosesTheProgram) {
+    auto decl = FormDocument::create(QStringLiteral("TFRMPIT_37"));
+    decl->ApplyDocumentText(kPit37Typed);
+    Insert(QStringLiteral("TFRMPIT_37"), QStringLiteral("Kowalski"), std::nullopt, decl->BuildDocumentText());
+    Commit();
+    main->pg_PITY->RequeryDocuments();
+    const QList<FormRow> before = Committed();
+    CloseOnTerminationSignals(main.get());
+
+    ModalScript script;
+    script.inModal(QStringLiteral("frmPit_37"), [](QWidget* w) {
+        auto* e = static_cast<FormEditorWindow*>(w);
+        Activate(e);
+        QWidget* revenue = Field(e, 52);
+        PressKey(revenue, Qt::Key_A, Qt::ControlModifier);
+        TypeText(revenue, QStringLiteral("90000"));
+        PressKey(revenue, Qt::Key_Tab);
+        QTest::keyClick(Focused(), Qt::Key_E, Qt::AltModifier); // saved in between, list over it
+    });
+    script.when([] { return List() != nullptr; },
+                [&] {
+                    EXPECT_TRUE(dane->Forms().current()->FOR_DANE.contains(QStringLiteral("\r\n52=90000\r\n")));
+                    ::raise(SIGTERM); // as `kill PID` does
+                });
+    Drive(script, Qt::Key_Return);
+    QTRY_VERIFY(!main->isVisible());
+    // Nothing asked, nothing kept of the unfinished edit.
+    EXPECT_TRUE(interaction.boxes.isEmpty());
+    const QList<FormRow> after = Committed();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0].FOR_DANE, before[0].FOR_DANE);
 }
 
 TEST_F(RoadTest, NewDocumentAbandonedAfterItsAttachmentListLeavesNothing) {

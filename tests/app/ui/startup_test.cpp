@@ -92,9 +92,9 @@ TEST_F(StartupTest, MissingDatabaseOffersTheWizard) {
             EXPECT_EQ(statuses.size(), 3 + 4);
             EXPECT_EQ(statuses.last(), "Połączenie nawiązane:\r" + missing);
         } else {
-            // Cancelled: the program goes on without a database and says why.
-            ASSERT_EQ(interaction.boxes.size(), 1);
-            EXPECT_TRUE(interaction.boxes[0].text.startsWith("Błąd otawcia bazy danych " + missing));
+            // Cancelled: the program goes on without a database; the registry says why and
+            // offers the wizard again.
+            EXPECT_TRUE(interaction.boxes.isEmpty());
         }
         delete App.Dane;
         App.Dane = nullptr;
@@ -108,13 +108,19 @@ TEST_F(StartupTest, DamagedDatabaseIsReportedAndKept) {
     f.write(damaged);
     f.close();
     configure(dbPath);
+    bool wizardShown = false;
     App.frmNewDatabase = new TfrmNewDatabase();
-    QTimer::singleShot(0, [] { App.frmNewDatabase->btn_OK->click(); }); // creating there must fail
+    QTimer::singleShot(0, [&] {
+        // Creating a database over the damaged file would destroy what is left of it.
+        wizardShown = QApplication::activeModalWidget() == App.frmNewDatabase;
+        if (wizardShown) App.frmNewDatabase->btn_Cancel->click();
+    });
     start();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wizardShown);
     EXPECT_FALSE(App.Dane->Connected());
-    ASSERT_EQ(interaction.boxes.size(), 2);
-    EXPECT_TRUE(interaction.boxes[0].text.startsWith("Błąd tworzenia bazy danych"));
-    EXPECT_TRUE(interaction.boxes[1].text.startsWith("Błąd otawcia bazy danych " + dbPath));
+    ASSERT_EQ(interaction.boxes.size(), 1);
+    EXPECT_TRUE(interaction.boxes[0].text.startsWith("Nie można otworzyć bazy danych " + dbPath + "."));
     QFile kept(dbPath);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), damaged);

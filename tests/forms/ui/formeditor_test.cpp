@@ -387,9 +387,18 @@ TEST_F(EditorTest, EveryFormWithALayoutOpensWithAControlPerField) {
         auto w = Open(type.typeCode());
         ++opened;
         EXPECT_EQ(w->objectName(), type.className.mid(1));
-        for (int i = 0; i < w->Document().fieldCount(); ++i)
-            EXPECT_NE(w->FieldWidget(w->Document().fieldAt(i)->number()), nullptr)
-                << w->Document().fieldAt(i)->number();
+        // Every field stands on a page the person can reach: shown when its page is current
+        // (the template row of a series stays hidden; its rows are shown when added).
+        for (int i = 0; i < w->Document().fieldCount(); ++i) {
+            if (w->Document().fieldAt(i)->seriesK() > 0) continue;
+            const int n = w->Document().fieldAt(i)->number();
+            QWidget* f = w->FieldWidget(n);
+            ASSERT_NE(f, nullptr) << n;
+            for (int p = 0; w->Pages() && p < w->Pages()->count(); ++p)
+                if (w->Pages()->page(p)->isAncestorOf(f)) w->Pages()->setCurrentIndex(p);
+            EXPECT_TRUE(f->isVisible()) << n;
+            EXPECT_TRUE(w->isAncestorOf(f)) << n;
+        }
         const bool hasRules =
             !FindDataFile(QStringLiteral("EXPR/") + type.windowName() + QStringLiteral(".EXP")).isEmpty();
         EXPECT_EQ(!w->Engine().Rules().isEmpty(), hasRules);
