@@ -1,0 +1,52 @@
+// A form of a given type with its shipped rule file, for the worked examples of the rule files:
+// document text in, one recalculation pass at a time, figures and check messages out.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+#include "forms/FormDocument.h"
+#include "forms/rules/RuleEngine.h"
+
+class RuleForm {
+public:
+    // typeCode "TFRMPIT_38" loads EXPR/FRMPIT_38.EXP; rows[k-1] rows are added to series k first.
+    explicit RuleForm(const QString& typeCode, const QString& text = QString(), const QList<int>& rows = {})
+        : doc_(FormDocument::create(typeCode)), engine_(*doc_) {
+        for (int k = 0; k < rows.size(); ++k)
+            for (int i = 0; i < rows[k]; ++i)
+                doc_->AddSeriesRow(k + 1);
+        loaded_ = engine_.LoadRules(typeCode.mid(1) + QStringLiteral(".EXP"));
+        engine_.onFailure = [this](int line, const QString& expression, const QString& error) {
+            failures_ << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression.left(120), error);
+        };
+        Set(text);
+    }
+
+    // Applies more document text and runs one pass; a second pass must change nothing, since the
+    // window runs exactly one pass after every edit.
+    void Set(const QString& text) {
+        doc_->ApplyDocumentText(text);
+        engine_.Recalculate();
+        const QString after = doc_->BuildDocumentText();
+        engine_.Recalculate();
+        settledInOnePass_ = doc_->BuildDocumentText() == after;
+    }
+
+    bool loaded() const { return loaded_; }
+    bool settledInOnePass() const { return settledInOnePass_; }
+    const QStringList& failures() const { return failures_; }
+    double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
+    QString Text(int field) const { return doc_->GetFieldText(field); }
+    QString Hints() const { return engine_.ErrorHints().join(u'\n'); }
+    FormDocument& doc() { return *doc_; }
+    RuleEngine& engine() { return engine_; }
+
+private:
+    std::unique_ptr<FormDocument> doc_;
+    RuleEngine engine_;
+    bool loaded_ = false;
+    bool settledInOnePass_ = false;
+    QStringList failures_;
+};
