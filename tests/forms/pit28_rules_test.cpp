@@ -321,4 +321,91 @@ TEST_F(LumpSumRules, Pit28LedgerFiguresAreCarriedOnlyWhenAsked) {
     EXPECT_TRUE(form.settledInOnePass());
 }
 
+// ---------------------------------------------------------------------------------------------
+// PIT-28S: the same computation for an enterprise in inheritance, nine business rates in the
+// columns 17, 15, 14, 12, 10, 8,5, 5,5, 3, 2% and a total: C.1 revenue 10-19, C.4 50% of health
+// 40-49, C.5 losses 50-59, C.8 revenue after deductions 80-89, C.9 base 90-99, C.10 lump sum
+// 100-109; 173 lump sum due, 174 to pay, 175 overpayment.
+
+const char* kPit28sEstate = "1=1234563218\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
+                            "7=KOWALSKI\n8=JAN\n9=14.05.1944\n";
+
+TEST_F(LumpSumRules, Pit28sRuleFileIsCleanAndRunsWithoutFailures) {
+    for (const char* mode : {"567=1\n", "597=1\n", "1400=1\n"}) {
+        SCOPED_TRACE(mode);
+        Form form("TFRMPIT_28S", "FRMPIT_28S.EXP", QStringLiteral("6=1"));
+        ExpectLintCleanAndNoFailures(form,
+                                     QString::fromUtf8(kPit28sEstate) + mode +
+                                         "10=1000\n16=50000\n17=0.5\n1000=1\n115=900\n116=1200\n1300=400\n"
+                                         "117=2000\n167=300\n110=100\n172=5\n171=zwrot\n193=1\n61=10\n"
+                                         "3000=1\n188=0000012345\n");
+    }
+}
+
+TEST_F(LumpSumRules, Pit28sWorkedExamplesOfTaxYear2022) {
+    const WorkedExample examples[] = {
+        // Trade at 3% (400 000) and services at 8,5% (50 000); 50% of the 10 000 of health
+        // contributions paid, 5 000, spread in proportion to revenue (art. 11 ust. 1 leaves the
+        // column to the taxpayer): 8,5% 5 000 × 50 000 / 450 000 = 555,56, 3% the rest 4 444,44.
+        // Bases 49 444,44 -> 49 444 and 395 555,56 -> 395 556; lump sum 4 202,74 + 11 866,68 =
+        // 16 069,42; due 16 069; paid 12 × 1 300 = 15 600; to pay 469.
+        {"two rates, health spread in proportion",
+         "15=50000\n17=400000\n1400=1\n1200=10000\n117=1300\n121=1300\n125=1300\n129=1300\n133=1300\n137="
+         "1300\n"
+         "141=1300\n145=1300\n149=1300\n153=1300\n157=1300\n161=1300\n",
+         {{19, 450000},
+          {45, 555.56},
+          {47, 4444.44},
+          {49, 5000},
+          {85, 49444.44},
+          {87, 395555.56},
+          {95, 49444},
+          {97, 395556},
+          {105, 4202.74},
+          {107, 11866.68},
+          {109, 16069.42},
+          {173, 16069},
+          {165, 15600},
+          {174, 469},
+          {175, 0}}},
+        // Overpayment: revenue 60 000 at 17% and 100 000 at 5,5%; a loss of 70 000 from earlier
+        // years spread in the order of the boxes takes the 60 000 at 17% and 10 000 at 5,5%.
+        // 90 000 × 5,5% = 4 950; paid 6 000; overpayment 1 050. 1,5% of 4 950 = 74,25, down to
+        // 10 gr: 74,20.
+        {"overpayment, loss spread in the order of the boxes",
+         "10=60000\n16=100000\n597=1\n1300=70000\n117=6000\n3000=1\n188=0000012345\n",
+         {{50, 60000},
+          {56, 10000},
+          {59, 70000},
+          {80, 0},
+          {86, 90000},
+          {96, 90000},
+          {100, 0},
+          {106, 4950},
+          {173, 4950},
+          {174, 0},
+          {175, 1050},
+          {189, 74.20}}},
+    };
+    RunExamples("TFRMPIT_28S", "FRMPIT_28S.EXP", QString::fromUtf8(kPit28sEstate), std::begin(examples),
+                std::end(examples));
+}
+
+TEST_F(LumpSumRules, Pit28sChecksReportWhatIsWrong) {
+    const QString clean = QString::fromUtf8(kPit28sEstate) + "16=100000\n117=5000\n";
+    const MessageCase cases[] = {
+        {"4=2023", "PIT-28S(25) dotyczy roku podatkowego 2022"},
+        {"1=", "Nie wpisano NIP przedsiębiorstwa w spadku"},
+        {"1=440514013", "musi mieć 10 cyfr"},
+        {"1=1234563217", "Błędny NIP przedsiębiorstwa w spadku"},
+        {"9=", "Wpisz datę urodzenia zmarłego przedsiębiorcy"},
+        {"1300=500", "Wybierz sposób rozdziału odliczeń"},
+        {"20=200000", "przekraczają przychody swojej kolumny"},
+        {"1200=1000\n567=1\n46=600", "przekraczają 50% składek"},
+        {"61=10", "wymagają załącznika PIT/O"},
+        {"189=200\n188=0000012345", "nie może przekroczyć 1,5% ryczałtu"},
+    };
+    ExpectMessages("TFRMPIT_28S", "FRMPIT_28S.EXP", clean, std::begin(cases), std::end(cases));
+}
+
 } // namespace
