@@ -21,9 +21,10 @@ namespace {
 
 class Form {
 public:
-    Form(const char* type, const char* rules, const QString& text)
+    Form(const char* type, const char* rules, const QString& text, const QString& series = QString())
         : doc_(FormDocument::create(QString::fromLatin1(type))), engine_(*doc_) {
         loaded_ = engine_.LoadRules(QString::fromLatin1(rules));
+        if (!series.isEmpty()) doc_->ExpandSeries(series);
         Set(text);
     }
 
@@ -406,6 +407,59 @@ TEST_F(LumpSumRules, Pit28sChecksReportWhatIsWrong) {
         {"189=200\n188=0000012345", "nie może przekroczyć 1,5% ryczałtu"},
     };
     ExpectMessages("TFRMPIT_28S", "FRMPIT_28S.EXP", clean, std::begin(cases), std::end(cases));
+}
+
+// ---------------------------------------------------------------------------------------------
+// PIT-28/B: a row per partnership (row i: fields 100·i + 7 ... 100·i + 47, its box 2000 at
+// 2000 + 100·i); the totals by rate 48-56 go to the declaration.
+
+TEST_F(LumpSumRules, Pit28bSharesOfPartnershipsAddUpByRate) {
+    // Partnership 1: revenue 200 000,01 at 8,5% and 10 000 at 17%, share 50% computed by the
+    // rules (art. 8 ust. 1 and 2 of the PIT act): 100 000,005 -> 100 000,01 and 5 000.
+    // Partnership 2: the share typed: 1 000 at 17%, and 500 of exempt revenue. Totals: 17%
+    // 6 000, 8,5% 100 000,01, together 106 000,01; exempt 500; the quarters must add up to 57.
+    Form form("TFRMPIT_28B", "FRMPIT_28B.EXP",
+              QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n"
+                             "107=1234563218\n108=ABC sp.j.\n109=50\n2100=1\n111=10000\n116=200000.01\n"
+                             "144=210000.01\n141=1\n142=12\n"
+                             "207=5260250995\n208=XYZ s.c.\n209=25\n221=1000\n231=500\n241=7\n242=12\n"
+                             "61=26500\n62=26500\n63=26500\n64=26500.01\n"),
+              QStringLiteral("2;"));
+    ASSERT_TRUE(form.loaded());
+    EXPECT_TRUE(form.settledInOnePass());
+    const std::pair<int, double> expected[] = {
+        {120, 210000.01}, {121, 5000},     {126, 100000.01}, {130, 105000.01}, {143, 12}, {145, 0},
+        {147, 105000.01}, {221, 1000},     {230, 1000},      {240, 500},       {243, 6},  {247, 1500},
+        {48, 6000},       {53, 100000.01}, {57, 106000.01},  {58, 500},        {60, 2},   {65, 106000.01}};
+    for (const auto& [field, value] : expected)
+        EXPECT_NEAR(form.Number(field), value, 0.001)
+            << "field " << field << " = " << form.Text(field).toStdString();
+    EXPECT_EQ(form.Hints(), QString());
+
+    // The partnership's total that does not match its rates, and quarters that do not add up.
+    form.Set(QStringLiteral("144=210000.02\n64=1"));
+    EXPECT_TRUE(form.Hints().contains(QStringLiteral("różnią się od sumy przychodów wg stawek")))
+        << form.Hints().toStdString();
+    EXPECT_TRUE(form.Hints().contains(QStringLiteral("Przychody w kwartałach (poz. 65)")))
+        << form.Hints().toStdString();
+}
+
+TEST_F(LumpSumRules, PitWzrSumsEachPart) {
+    // Part B (series 1, amounts at 100·i + 11) and part I (series 8, amounts at 100·i + 53).
+    Form form("TFRMPIT_WZR", "FRMPIT_WZR.EXP",
+              QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n107=FV 1/2022\n111=1230.45\n207=FV 7/2022\n"
+                             "211=100\n149=FV 3/2022\n153=99.99\n"),
+              QStringLiteral("2;0;0;0;0;0;0;1;"));
+    ASSERT_TRUE(form.loaded());
+    ExpectLintCleanAndNoFailures(form, QStringLiteral("6=14.05.1944"));
+    EXPECT_NEAR(form.Number(12), 1330.45, 0.001);
+    EXPECT_NEAR(form.Number(18), 0, 0.001);
+    EXPECT_NEAR(form.Number(54), 99.99, 0.001);
+    EXPECT_EQ(form.Hints(), QString());
+
+    Form empty("TFRMPIT_WZR", "FRMPIT_WZR.EXP", QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n"));
+    EXPECT_TRUE(empty.Hints().contains(QStringLiteral("nie zawiera żadnej pozycji")))
+        << empty.Hints().toStdString();
 }
 
 } // namespace
