@@ -80,6 +80,7 @@ void ExpectLintCleanAndNoFailures(Form& form, const QString& filled) {
     };
     form.Set(filled);
     EXPECT_EQ(failures, QStringList());
+    EXPECT_TRUE(form.settledInOnePass());
 }
 
 void RunExamples(const char* type, const char* rules, const QString& identity, const WorkedExample* begin,
