@@ -141,7 +141,7 @@ TEST_F(LumpSumRules, Pit28WorkedExamplesOfTaxYear2022) {
           {236, 382},
           {237, 0}}},
         // Private rental of 60 000 split by the rules: all within the 100 000 zł limit of the
-        // 8,5% rate (art. 12 ust. 1 pkt 3 lit. a): 60 000 × 8,5% = 5 100; paid 12 × 425.
+        // 8,5% rate (art. 12 ust. 1; the exact point is not verified): 60 000 × 8,5% = 5 100; paid 12 × 425.
         {"rental below 100 000 zł",
          "1500=1\n1600=60000\n176=425\n180=425\n184=425\n188=425\n192=425\n196=425\n200=425\n204=425\n208="
          "425\n"
@@ -158,7 +158,7 @@ TEST_F(LumpSumRules, Pit28WorkedExamplesOfTaxYear2022) {
           {236, 0},
           {237, 0}}},
         // Rental of 150 000: 100 000 × 8,5% = 8 500 plus the excess 50 000 × 12,5% = 6 250
-        // (art. 12 ust. 1 pkt 3 lit. a and b), together 14 750; paid 14 000; to pay 750.
+        // (art. 12 ust. 1; points not verified), together 14 750; paid 14 000; to pay 750.
         {"rental across 100 000 zł",
          "1500=1\n1600=150000\n176=7000\n220=7000\n",
          {{345, 100000},
@@ -215,7 +215,7 @@ TEST_F(LumpSumRules, Pit28WorkedExamplesOfTaxYear2022) {
           {164, 8840},
           {174, 8840},
           {236, 840}}},
-        // Overpayment, with the internet relief from PIT/O (art. 11 ust. 1 pkt 2 with art. 26
+        // Overpayment, with the internet relief from PIT/O (art. 11 ust. 1 with art. 26
         // ust. 1 pkt 6a of the PIT act, 760 zł) and 1,5% for an OPP: revenue 100 000 at 17%; social
         // 12 000, health 50% 3 500, PIT/O 760: base 83 740; 17% = 14 235,80; due 14 236; paid
         // 12 × 1 250 = 15 000; overpayment 764. 1,5% of 14 236 = 213,54, down to 10 gr: 213,50.
