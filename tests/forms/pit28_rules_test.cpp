@@ -295,6 +295,7 @@ TEST_F(LumpSumRules, Pit28ChecksReportWhatIsWrong) {
         {"252=10", "Wpisz numer KRS"},
         {"252=10\n251=12345", "musi mieć 10 cyfr"},
         {"266=5", "przekracza nadpłatę"},
+        {"1100=1\n1200=90000\n1300=30000", "część nie została odliczona"},
     };
     ExpectMessages("TFRMPIT_28", "FRMPIT_28.EXP", clean, std::begin(cases), std::end(cases));
 }
@@ -402,6 +403,8 @@ TEST_F(LumpSumRules, Pit28sChecksReportWhatIsWrong) {
         {"1=1234563217", "Błędny NIP przedsiębiorstwa w spadku"},
         {"9=", "Wpisz datę urodzenia zmarłego przedsiębiorcy"},
         {"1300=500", "Wybierz sposób rozdziału odliczeń"},
+        {"597=1\n1100=90000\n1300=20000", "część nie została odliczona"},
+        {"1400=1\n1100=100000.01", "część nie została odliczona"},
         {"20=200000", "przekraczają przychody swojej kolumny"},
         {"1200=1000\n567=1\n46=600", "przekraczają 50% składek"},
         {"61=10", "wymagają załącznika PIT/O"},
