@@ -1,3 +1,4 @@
+#include "util/ui/PageTitle.h"
 #include "util/ui/WindowPlacement.h"
 #include "app/ui/MainWindow.h"
 
@@ -60,18 +61,6 @@ QWidget* makePage(const QString& name, const QString& title) {
     return page;
 }
 } // namespace
-
-QLabel* PageTitle(const QString& title, QWidget* parent) {
-    auto* caption = new QLabel(title, parent);
-    caption->setObjectName(QStringLiteral("lbl_Title"));
-    caption->setStyleSheet(
-        QStringLiteral("QLabel { background: #1f3a6e; color: white; padding: 6px 10px; }"));
-    QFont f = caption->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    caption->setFont(f);
-    return caption;
-}
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -167,6 +156,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     htmlLayout->addWidget(Web);
     pg_KPRList = new TCompanyPage(GlobalKonfig());
     pg_Arch = new TArchivePage(GlobalKonfig());
+    pg_Arch->SetStore([] { return App.Dane; });
     pg_PITY = new TRegistryPage(GlobalKonfig());
     pg_Konfig = new TKonfigPage(GlobalKonfig());
     pg_Upgrade = makePage(QStringLiteral("pg_Upgrade"), QStringLiteral("Aktualizacja programu"));

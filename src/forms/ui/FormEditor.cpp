@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/AppWindows.h"
 #include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
@@ -90,7 +89,7 @@ FormEditorWindow::FormEditorWindow(std::unique_ptr<FormDocument> document, const
     // The window sees key presses before its controls do.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
-    SetTestTools(TestMode);
+    SetTestTools(false); // the program shows them for /TEST
     restorePlacement();
 }
 
