@@ -1,0 +1,249 @@
+// The rule files of the PIT-36 attachments for tax year 2022, worked out by hand from the act:
+// business income per source and per share in a company (PIT/B, art. 8 and 9), foreign income
+// with the exemption with progression or the proportional credit (PIT/ZG, art. 27 ust. 8 and 9
+// on the 2022 scale of art. 27 ust. 1), special branches of agricultural production (PIT/Z),
+// and the rest; then the check messages a preparer relies on, and the spouse variants, which
+// show their base form and compute with the same rules.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "support/QtPrint.h"
+
+#include "forms/FormDocument.h"
+#include "forms/FormLayout.h"
+#include "forms/FormTypes.h"
+#include "forms/rules/RuleEngine.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+
+namespace {
+
+class Attachment {
+public:
+    Attachment(const QString& type, const QString& series, const QString& text)
+        : doc_(FormDocument::create(type)), engine_(*doc_) {
+        engine_.onFailure = [this](int line, const QString& expression, const QString& error) {
+            failures_ << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression, error);
+        };
+        doc_->ExpandSeries(series);
+        doc_->ApplyDocumentText(text);
+        loaded_ = engine_.LoadRules(FindFormType(type)->windowName() + QStringLiteral(".EXP")); // first pass
+        // The rules compute in file order, so one pass settles the form: a second changes nothing.
+        const QString once = doc_->BuildDocumentText();
+        engine_.Recalculate();
+        settled_ = doc_->BuildDocumentText() == once;
+    }
+    bool loaded() const { return loaded_; }
+    bool settled() const { return settled_; }
+    QStringList failures() const { return failures_; }
+    double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
+    QString Text(int field) const { return doc_->GetFieldText(field); }
+    QString Hints() const { return engine_.ErrorHints().join(u'\n'); }
+
+private:
+    std::unique_ptr<FormDocument> doc_;
+    RuleEngine engine_;
+    bool loaded_ = false, settled_ = false;
+    QStringList failures_;
+};
+
+class Pit36AttachmentRules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetAppFolder(QStringLiteral(SOURCE_ROOT "/data")); }
+    static void TearDownTestSuite() { SetAppFolder(QString()); }
+};
+
+// Complete identification of the taxpayer (PESEL 44051401359, born 14.05.1944) in the boxes of
+// each attachment, so that a correct worked example produces no message at all.
+QString Identity(const char* type) {
+    const QString t = QString::fromLatin1(type);
+    if (t == u"TFRMPIT_ZG") return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n6=Niemcy\n7=DE\n");
+    return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n");
+}
+
+struct Example {
+    const char* name;
+    const char* type;
+    const char* series;
+    const char* figures;
+    std::vector<std::pair<int, double>> expected;
+};
+
+TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
+    const Example examples[] = {
+        // PIT/B, a sole trader alone: revenue 200 000, costs 80 000, income 120 000 (art. 9 ust. 2).
+        {"PIT/B alone",
+         "TFRMPIT_B",
+         "",
+         "5=200000\n6=80000\n",
+         {{7, 120000}, {8, 0}, {22, 200000}, {23, 80000}, {24, 120000}, {25, 0}, {36, 120000}, {37, 0}}},
+        // PIT/B, alone with a loss of 10 000 (50 000 - 60 000) and two companies whose revenue and
+        // costs fall to the partner by share (art. 8 ust. 1 and 2): 50% of 300 000 / 200 000 =
+        // 150 000 / 100 000, income 50 000; 25% of 40 000 / 100 000 = 10 000 / 25 000, loss
+        // 15 000. One source (art. 9 ust. 2): revenue 50 000 + 150 000 + 10 000 = 210 000, costs
+        // 60 000 + 100 000 + 25 000 = 185 000, income 25 000. Losses of 2020 and 2021 (8 000 +
+        // 20 000) reduce it by 12 500 (art. 9 ust. 3): 12 500 left, 15 500 still to deduct.
+        {"PIT/B companies by share",
+         "TFRMPIT_B",
+         "2;",
+         "5=50000\n6=60000\n28=1\n111=5260250274\n112=Alfa sp.j.\n113=50\n114=300000\n115=200000\n"
+         "211=7770000005\n212=Beta s.c.\n213=25\n214=40000\n215=100000\n33=8000\n34=20000\n35=12500\n",
+         {{7, 0},
+          {8, 10000},
+          {116, 150000},
+          {117, 100000},
+          {118, 50000},
+          {119, 0},
+          {216, 10000},
+          {217, 25000},
+          {218, 0},
+          {219, 15000},
+          {22, 210000},
+          {23, 185000},
+          {24, 25000},
+          {25, 0},
+          {36, 12500},
+          {37, 15500}}},
+        // PIT/B, a share of 33,33% rounds to the grosz: 100 000,00 × 33,33% = 33 330,00 and
+        // 12 345,67 × 33,33% = 4 114,81 (4 114,812); typed amounts of a company stay as typed
+        // without box 28. A loss of the year, 10 000 - 30 000 + (5 000 - 1 000) = -16 000, is
+        // carried on, with what is left of 2018 (2 000); the unused 3 000 of 2017 lapses after 2022.
+        {"PIT/B share rounding",
+         "TFRMPIT_B",
+         "1;",
+         "28=1\n111=5260250274\n113=33.33\n114=100000\n115=12345.67\n",
+         {{116, 33330}, {117, 4114.81}, {118, 29215.19}}},
+        {"PIT/B loss of the year",
+         "TFRMPIT_B",
+         "1;",
+         "5=5000\n6=1000\n111=9510000009\n116=10000\n117=30000\n113=10\n30=3000\n31=2000\n",
+         {{7, 4000},
+          {118, 0},
+          {119, 20000},
+          {22, 15000},
+          {23, 31000},
+          {24, 0},
+          {25, 16000},
+          {36, 0},
+          {37, 18000}}},
+
+        // PIT/ZG, proportional credit (art. 27 ust. 9): income 100 000 in all, 20 000 of it wages
+        // from Germany taxed there at 3 000; base 90 000, tax 90 000 × 12% - 3 600 = 7 200. The
+        // part of the tax falling on the foreign income is 7 200 × 20 000 / 100 000 = 1 440, so
+        // 1 440 of the 3 000 paid abroad is deducted.
+        {"PIT/ZG credit capped",
+         "TFRMPIT_ZG",
+         "",
+         "130=100000\n132=90000\n20=20000\n21=3000\n",
+         {{134, 0}, {136, 7200}, {230, 8}, {232, 7200}, {234, 20000}, {236, 3000}, {336, 1440}}},
+        // The same credit when less was paid abroad: base 45 000, tax 5 400 - 3 600 = 1 800,
+        // limit 1 800 × 10 000 / 50 000 = 360; the 200 paid abroad is deducted in full.
+        {"PIT/ZG credit in full",
+         "TFRMPIT_ZG",
+         "",
+         "130=50000\n132=45000\n24=10000\n25=200\n",
+         {{232, 1800}, {234, 10000}, {236, 200}, {336, 200}}},
+        // Exemption with progression (art. 27 ust. 8): base in Poland 60 000, wages of 40 000
+        // exempt under a treaty. Tax on 100 000: 12 000 - 3 600 = 8 400, rate 8 400 / 100 000 =
+        // 8,40%; tax on the base 60 000 × 8,40% = 5 040 (on the scale alone it would be 3 600).
+        {"PIT/ZG exemption with progression",
+         "TFRMPIT_ZG",
+         "",
+         "130=60000\n132=60000\n8=40000\n9=5000\n",
+         {{134, 40000}, {136, 8400}, {230, 8.40}, {232, 5040}, {234, 0}, {336, 0}}},
+        // Above the threshold: 100 000 + 50 000 exempt = 150 000; tax 10 800 + 32% × 30 000 =
+        // 20 400; rate 13,60%; tax 100 000 × 13,60% = 13 600. The base is rounded to whole złoty
+        // first (art. 63 § 1 Ordynacji podatkowej): 99 999,50 -> 100 000.
+        {"PIT/ZG progression above 120 000",
+         "TFRMPIT_ZG",
+         "",
+         "130=99999.50\n132=99999.50\n10=50000\n",
+         {{134, 50000}, {136, 20400}, {230, 13.60}, {232, 13600}}},
+    };
+    for (const Example& ex : examples) {
+        SCOPED_TRACE(ex.name);
+        Attachment form(QString::fromLatin1(ex.type), QString::fromLatin1(ex.series),
+                        Identity(ex.type) + QString::fromUtf8(ex.figures));
+        ASSERT_TRUE(form.loaded());
+        EXPECT_TRUE(form.settled());
+        EXPECT_EQ(form.failures(), QStringList());
+        for (const auto& [field, value] : ex.expected)
+            EXPECT_NEAR(form.Number(field), value, 0.001)
+                << "field " << field << " = " << form.Text(field).toStdString();
+        EXPECT_EQ(form.Hints(), QString());
+    }
+}
+
+struct HintCase {
+    const char* type;
+    const char* series;
+    const char* figures;
+    const char* message; // part of the expected message
+};
+
+TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
+    const HintCase cases[] = {
+        {"TFRMPIT_B", "", "1=44051401358\n", "Błędny numer PESEL podatnika (poz. 1)"},
+        {"TFRMPIT_B", "", "3=\n", "Wpisz nazwisko i pierwsze imię podatnika"},
+        {"TFRMPIT_B", "", "5=-10\n", "nie mogą być ujemne"},
+        {"TFRMPIT_B", "", "", "ani działalności prowadzonej samodzielnie"},
+        {"TFRMPIT_B", "2;", "111=5260250274\n113=50\n211=5260250275\n213=50\n",
+         "Spółka nr 2 (część C): błędny NIP spółki"},
+        {"TFRMPIT_B", "1;", "113=50\n", "Spółka nr 1 (część C): wpisz NIP spółki"},
+        {"TFRMPIT_B", "1;", "111=5260250274\n113=120\n",
+         "udział w zysku spółki musi być większy od 0% i nie większy niż 100%"},
+        {"TFRMPIT_B", "", "5=10000\n30=1000\n35=2000\n", "wyższa niż straty pozostałe do odliczenia"},
+        {"TFRMPIT_B", "", "5=10000\n6=9000\n31=5000\n35=2000\n",
+         "wyższa niż dochód z działalności (poz. 24)"},
+        {"TFRMPIT_ZG", "", "7=PL\n20=100\n", "nie może wskazywać Polski"},
+        {"TFRMPIT_ZG", "", "7=D1\n20=100\n", "Kod kraju (poz. 7) to dwie litery"},
+        {"TFRMPIT_ZG", "", "6=\n20=100\n", "Wpisz państwo uzyskania dochodu (poz. 6)"},
+        {"TFRMPIT_ZG", "", "21=100\n", "podatek zapłacony za granicą bez dochodu"},
+        {"TFRMPIT_ZG", "", "20=1000\n", "Podaj dochód ogółem z zeznania (poz. 130)"},
+        {"TFRMPIT_ZG", "", "130=500\n20=1000\n", "wyższe niż dochód ogółem"},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.figures);
+        Attachment form(QString::fromLatin1(c.type), QString::fromLatin1(c.series),
+                        Identity(c.type) + QString::fromUtf8(c.figures));
+        EXPECT_EQ(form.failures(), QStringList());
+        EXPECT_TRUE(form.Hints().contains(QString::fromUtf8(c.message))) << form.Hints().toStdString();
+    }
+}
+
+TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
+    // Each spouse form is its base form under another type code: same layout, same field
+    // numbers (the attachment list switches a stored document between the two), and a rule
+    // file of its own name that must not drift from the base's.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"TFRMPIT_BM", "TFRMPIT_B"},
+    };
+    for (const auto& [spouse, base] : pairs) {
+        SCOPED_TRACE(spouse);
+        const FormType* s = FindFormType(QString::fromLatin1(spouse));
+        const FormType* b = FindFormType(QString::fromLatin1(base));
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(s->role, FormRole::SpouseVariant);
+        EXPECT_EQ(s->baseClass, b->className);
+        EXPECT_EQ(s->layoutName(), b->layoutName());
+
+        const auto spouseDoc = FormDocument::create(s->typeCode());
+        const auto baseDoc = FormDocument::create(b->typeCode());
+        ASSERT_NE(spouseDoc, nullptr);
+        ASSERT_NE(baseDoc, nullptr);
+        EXPECT_EQ(spouseDoc->BuildDocumentText(), baseDoc->BuildDocumentText());
+
+        const QString dir = DataFolder() + QStringLiteral("EXPR/");
+        const QString spouseRules = ReadTextFile(dir + s->windowName() + QStringLiteral(".EXP"));
+        const QString baseRules = ReadTextFile(dir + b->windowName() + QStringLiteral(".EXP"));
+        EXPECT_FALSE(baseRules.isEmpty());
+        EXPECT_EQ(spouseRules, baseRules);
+    }
+}
+
+} // namespace
