@@ -62,6 +62,7 @@ protected:
 QString Identity(const char* type) {
     const QString t = QString::fromLatin1(type);
     if (t == u"TFRMPIT_ZG") return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n6=Niemcy\n7=DE\n");
+    if (t == u"TFRMPIT_BR") return QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n");
     return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n");
 }
 
@@ -163,6 +164,49 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
          "",
          "130=99999.50\n132=99999.50\n10=50000\n",
          {{134, 50000}, {136, 20400}, {230, 13.60}, {232, 13600}}},
+
+        // PIT/Z: books of a mushroom farm, revenue 300 000 less costs 220 000 = 80 000; by the
+        // normative rates (art. 24 ust. 5) 1 200 m2 × 25,50 zł = 30 600 and 5 000 birds × 0,80 zł
+        // = 4 000 (rates made up for the example, not the 2022 rates); together 114 600.
+        {"PIT/Z books and norms",
+         "TFRMPIT_Z",
+         "",
+         "5=Uprawa grzybów\n10=Szklarnie ogrzewane (m2), drób rzeźny "
+         "(szt.)\n6=300000\n7=220000\n11=1200\n12=25.50\n"
+         "14=5000\n15=0.80\n",
+         {{8, 80000}, {9, 0}, {13, 30600}, {16, 4000}, {35, 34600}, {37, 114600}, {38, 0}}},
+        // PIT/Z: a loss of 50 000 in the books exceeds the normative income of 1 000 × 20 =
+        // 20 000 of the same source; a co-owner with 50% shows half of the loss, 15 000.
+        {"PIT/Z loss, half share",
+         "TFRMPIT_Z",
+         "",
+         "5=Uprawa grzybów\n10=Szklarnie (m2)\n6=100000\n7=150000\n11=1000\n12=20\n36=50\n",
+         {{8, 0}, {9, 50000}, {13, 20000}, {35, 20000}, {37, 0}, {38, 15000}}},
+
+        // PIT/BR (art. 26e): wages of researchers 100 000 and materials 20 000, deducted at 200%
+        // (ust. 7 as worded for 2022): 200 000 + 40 000 = 240 000. With 5 000 left from 2016 and
+        // 10 000 from 2021 there is 255 000 to deduct, but only the business income of 180 000 can
+        // take it; 75 000 goes on to the following years (ust. 6; the 2016 amount was used first).
+        {"PIT/BR alone",
+         "TFRMPIT_BR",
+         "",
+         "209=1\n312=1\n61=1\n13=100000\n14=200000\n17=20000\n18=40000\n34=180000\n36=5000\n41=10000\n",
+         {{31, 120000}, {32, 240000}, {35, 240000}, {42, 255000}, {43, 180000}, {44, 75000}}},
+        // PIT/BR of a partner with 25%: the company's deduction of 80 000 falls to him as 20 000
+        // (art. 8 ust. 1); two projects whose costs add up to the table's.
+        {"PIT/BR partner",
+         "TFRMPIT_BR",
+         "2;",
+         "309=1\n8=5260250274\n11=Alfa "
+         "sp.j.\n10=25\n312=1\n61=1\n13=40000\n14=80000\n34=50000\n162=30000\n262=10000\n",
+         {{31, 40000},
+          {32, 80000},
+          {35, 20000},
+          {42, 20000},
+          {43, 20000},
+          {44, 0},
+          {171, 30000},
+          {271, 10000}}},
     };
     for (const Example& ex : examples) {
         SCOPED_TRACE(ex.name);
@@ -205,6 +249,21 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         {"TFRMPIT_ZG", "", "21=100\n", "podatek zapłacony za granicą bez dochodu"},
         {"TFRMPIT_ZG", "", "20=1000\n", "Podaj dochód ogółem z zeznania (poz. 130)"},
         {"TFRMPIT_ZG", "", "130=500\n20=1000\n", "wyższe niż dochód ogółem"},
+        {"TFRMPIT_Z", "", "5=x\n10=y\n6=10\n11=100\n", "wpisz zarówno wielkość produkcji, jak i normę"},
+        {"TFRMPIT_Z", "", "6=1000\n",
+         "Wpisz rodzaj działów specjalnych, z których dochód ustalono na podstawie ksiąg"},
+        {"TFRMPIT_Z", "", "5=x\n6=10\n36=150\n", "nie może przekraczać 100%"},
+        {"TFRMPIT_BR", "", "209=1\n312=1\n61=1\n13=100000\n14=200001\n",
+         "przekracza 200% kosztów kwalifikowanych"},
+        {"TFRMPIT_BR", "", "209=1\n312=1\n61=1\n359=1\n25=1000\n26=2000\n",
+         "odlicza tylko mikro, mały lub średni"},
+        {"TFRMPIT_BR", "", "209=1\n312=1\n61=1\n360=1\n13=10\n14=20\n", "nie odlicza się"},
+        {"TFRMPIT_BR", "", "209=1\n312=1\n13=10\n14=20\n", "zaznacz poz. 61"},
+        {"TFRMPIT_BR", "", "312=1\n61=1\n13=10\n14=20\n", "samodzielnie, czy w formie spółki"},
+        {"TFRMPIT_BR", "", "309=1\n312=1\n61=1\n10=50\n13=10\n14=20\n", "wpisz NIP spółki (poz. 8)"},
+        {"TFRMPIT_BR", "1;", "209=1\n312=1\n61=1\n13=100\n14=200\n162=90\n", "nie zgadzają się z kosztami"},
+        {"TFRMPIT_BR", "", "209=1\n312=1\n61=1\n13=100\n14=200\n",
+         "Wpisz dochód z działalności gospodarczej"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
@@ -221,6 +280,8 @@ TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
     // file of its own name that must not drift from the base's.
     const std::pair<const char*, const char*> pairs[] = {
         {"TFRMPIT_BM", "TFRMPIT_B"},
+        {"TFRMPIT_BRM", "TFRMPIT_BR"},
+        {"TFRMPIT_ZM", "TFRMPIT_Z"},
     };
     for (const auto& [spouse, base] : pairs) {
         SCOPED_TRACE(spouse);
