@@ -207,6 +207,51 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
           {44, 0},
           {171, 30000},
           {271, 10000}}},
+
+        // PIT/IP (art. 30ca): nexus ratio from the costs since the start, (100 000 × 1,3) /
+        // (100 000 + 50 000 from a related party) = 0,86666... -> 0,8667. Licence income 300 000
+        // - 100 000 = 200 000; qualified income 200 000 × 0,8667 = 173 340, taxed at 5% = 8 667;
+        // the other 26 660 is taxed on the general rules.
+        {"PIT/IP nexus below 1",
+         "TFRMPIT_IP",
+         "",
+         "5=Patent\n41=1\n7=40000\n8=100000\n11=20000\n12=50000\n16=300000\n17=100000\n",
+         {{15, 0.8667},
+          {24, 300000},
+          {25, 100000},
+          {26, 200000},
+          {28, 173340},
+          {35, 173340},
+          {36, 8667},
+          {38, 8667},
+          {39, 26660},
+          {40, 0}}},
+        // Own research only: (a × 1,3) / a is capped at 1. Income 40 000 less a loss of 2021 of
+        // 5 000 = 35 000 × 5% = 1 750; tax of 2 000 paid abroad leaves nothing due, and the
+        // advances of 1 000 come back.
+        {"PIT/IP nexus capped",
+         "TFRMPIT_IP",
+         "",
+         "5=Program komputerowy\n41=1\n8=100000\n16=50000\n17=10000\n33=5000\n34=5000\n37=2000\n42=1000\n",
+         {{15, 1}, {26, 40000}, {28, 40000}, {35, 35000}, {36, 1750}, {38, 0}, {40, 0}, {43, 0}, {44, 1000}}},
+
+        // PIT/M (art. 7 ust. 1): a minor's rental 100 000 - 20 000 = 80 000 with advances 9 600,
+        // and rights 5 000 - 8 000, a loss of 3 000 kept apart. Each parent shows half.
+        {"PIT/M half",
+         "TFRMPIT_M",
+         "",
+         "5=Jan Kowalski 15232901234\n16=100000\n17=20000\n20=9600\n21=5000\n22=8000\n",
+         {{18, 80000},
+          {24, 3000},
+          {36, 105000},
+          {37, 28000},
+          {38, 80000},
+          {39, 3000},
+          {40, 9600},
+          {45, 52500},
+          {42, 40000},
+          {43, 1500},
+          {44, 4800}}},
     };
     for (const Example& ex : examples) {
         SCOPED_TRACE(ex.name);
@@ -264,6 +309,11 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         {"TFRMPIT_BR", "1;", "209=1\n312=1\n61=1\n13=100\n14=200\n162=90\n", "nie zgadzają się z kosztami"},
         {"TFRMPIT_BR", "", "209=1\n312=1\n61=1\n13=100\n14=200\n",
          "Wpisz dochód z działalności gospodarczej"},
+        {"TFRMPIT_IP", "", "5=x\n16=100\n", "zaznacz oświadczenie (poz. 41)"},
+        {"TFRMPIT_IP", "", "5=x\n41=1\n7=10\n8=5\n", "nie mogą być wyższe niż koszty łącznie"},
+        {"TFRMPIT_IP", "", "5=x\n41=1\n16=100\n34=50\n", "wyższa niż straty z lat ubiegłych"},
+        {"TFRMPIT_M", "", "5=x\n6=10\n41=30\n", "po połowie (50%) albo w całości (100%)"},
+        {"TFRMPIT_M", "", "6=10\n", "Wpisz dane małoletnich dzieci"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
@@ -279,9 +329,8 @@ TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
     // numbers (the attachment list switches a stored document between the two), and a rule
     // file of its own name that must not drift from the base's.
     const std::pair<const char*, const char*> pairs[] = {
-        {"TFRMPIT_BM", "TFRMPIT_B"},
-        {"TFRMPIT_BRM", "TFRMPIT_BR"},
-        {"TFRMPIT_ZM", "TFRMPIT_Z"},
+        {"TFRMPIT_BM", "TFRMPIT_B"},   {"TFRMPIT_BRM", "TFRMPIT_BR"}, {"TFRMPIT_ZM", "TFRMPIT_Z"},
+        {"TFRMPIT_IPM", "TFRMPIT_IP"}, {"TFRMPIT_MM", "TFRMPIT_M"},
     };
     for (const auto& [spouse, base] : pairs) {
         SCOPED_TRACE(spouse);
