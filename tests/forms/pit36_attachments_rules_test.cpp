@@ -252,6 +252,53 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
           {42, 40000},
           {43, 1500},
           {44, 4800}}},
+
+        // PIT/SE (art. 21 ust. 1 pkt 63a): a permit with an aid limit of 2 000 000 of which
+        // 500 000 was used before; income 3 000 000 - 2 200 000 = 800 000, all of it exempt,
+        // using 150 000 of aid, so 1 350 000 is left. A 30% partner's exempt 60 000 adds up to
+        // 860 000. Expenses of 1 000 000 discounted by a factor of 0,9 (made up) are 900 000.
+        {"PIT/SE permit and partnership",
+         "TFRMPIT_SE",
+         "1;1;1;",
+         "107=12/2019\n111=2000000\n112=500000\n113=3000000\n114=2200000\n117=800000\n118=150000\n"
+         "131=5260250274\n133=30\n134=60000\n135=11400\n137=2019\n138=1000000\n140=0.9\n",
+         {{115, 800000},
+          {116, 0},
+          {119, 1350000},
+          {120, 0},
+          {21, 3000000},
+          {22, 2200000},
+          {23, 800000},
+          {25, 800000},
+          {26, 60000},
+          {27, 860000},
+          {28, 161400},
+          {29, 0},
+          {141, 900000},
+          {30, 900000}}},
+        // PIT/DS (art. 21 ust. 1 pkt 63b): a decision with an aid limit of 1 000 000, 100 000 used
+        // before; income 500 000, of which 400 000 exempt using 76 000 of aid (824 000 left) and
+        // 100 000 taxed. Worksheet at a 5% rate (made up): 1 000 000 in year 1 and 1 050 000 in
+        // year 2 × 1/1,05 = 0,952381 give 2 000 000,05; at 35% intensity the limit is 700 000,02.
+        {"PIT/DS decision",
+         "TFRMPIT_DS",
+         "1;1;",
+         "107=1/2020\n111=1000000\n112=100000\n113=35\n114=1/2020\n115=2000000\n116=1500000\n119=400000\n"
+         "120=76000\n124=76000\n1002=2050000\n1021=5\n1023=35\n1071=1000000\n1072=1050000\n",
+         {{117, 500000},
+          {118, 0},
+          {121, 824000},
+          {122, 100000},
+          {26, 400000},
+          {27, 76000},
+          {28, 100000},
+          {1008, 2050000},
+          {1051, 0.952381},
+          {1052, 0.907029},
+          {1041, 2050000},
+          {1042, 2000000.05},
+          {1033, 2000000.05},
+          {1034, 700000.02}}},
     };
     for (const Example& ex : examples) {
         SCOPED_TRACE(ex.name);
@@ -314,6 +361,15 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         {"TFRMPIT_IP", "", "5=x\n41=1\n16=100\n34=50\n", "wyższa niż straty z lat ubiegłych"},
         {"TFRMPIT_M", "", "5=x\n6=10\n41=30\n", "po połowie (50%) albo w całości (100%)"},
         {"TFRMPIT_M", "", "6=10\n", "Wpisz dane małoletnich dzieci"},
+        {"TFRMPIT_SE", "1;0;0;", "111=100\n118=200\n", "Zezwolenie nr 1: wpisz numer zezwolenia"},
+        {"TFRMPIT_SE", "1;0;0;", "107=Z1\n111=100\n118=200\n",
+         "Zezwolenie nr 1: wykorzystana pomoc przekracza"},
+        {"TFRMPIT_SE", "1;0;0;", "107=Z1\n113=100\n117=200\n", "dochód zwolniony jest wyższy niż dochód"},
+        {"TFRMPIT_SE", "0;1;0;", "133=30\n", "Spółka nr 1 (część C): wpisz NIP spółki"},
+        {"TFRMPIT_DS", "1;2;", "107=D1\n111=100\n", "Wiersz nr 2 części C nie ma odpowiadającej mu decyzji"},
+        {"TFRMPIT_DS", "1;1;", "107=D1\n111=100\n120=150\n",
+         "Wiersz nr 1 części C: wykorzystana pomoc przekracza"},
+        {"TFRMPIT_DS", "", "", "Dodaj decyzję o wsparciu"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
@@ -330,7 +386,8 @@ TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
     // file of its own name that must not drift from the base's.
     const std::pair<const char*, const char*> pairs[] = {
         {"TFRMPIT_BM", "TFRMPIT_B"},   {"TFRMPIT_BRM", "TFRMPIT_BR"}, {"TFRMPIT_ZM", "TFRMPIT_Z"},
-        {"TFRMPIT_IPM", "TFRMPIT_IP"}, {"TFRMPIT_MM", "TFRMPIT_M"},
+        {"TFRMPIT_IPM", "TFRMPIT_IP"}, {"TFRMPIT_MM", "TFRMPIT_M"},   {"TFRMPIT_SEM", "TFRMPIT_SE"},
+        {"TFRMPIT_DSM", "TFRMPIT_DS"},
     };
     for (const auto& [spouse, base] : pairs) {
         SCOPED_TRACE(spouse);
