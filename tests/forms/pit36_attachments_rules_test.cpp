@@ -62,7 +62,10 @@ protected:
 QString Identity(const char* type) {
     const QString t = QString::fromLatin1(type);
     if (t == u"TFRMPIT_ZG") return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n6=Niemcy\n7=DE\n");
-    if (t == u"TFRMPIT_BR") return QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n");
+    if (t == u"TFRMPIT_BR" || t == u"TFRMPIT_MIT")
+        return QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n");
+    if (t == u"TFRMPIT_PM") return QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n6=Niemcy\n7=DE\n");
+    if (t == u"TFRMPIT_NZI") return QStringLiteral("1=44051401359\n4=KOWALSKI\n6=JAN\n5=1\n7=Niemcy\n8=DE\n");
     return QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n");
 }
 
@@ -299,6 +302,32 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
           {1042, 2000000.05},
           {1033, 2000000.05},
           {1034, 700000.02}}},
+
+        // PIT/MIT (art. 22k ust. 7 and 14): one-off write-offs of 120 000 + 80 000 = 200 000,
+        // 150 000 of them as de minimis aid. The 50 000 euro limit at a rate of 4,6 (made up) is
+        // 230 000 zł, rounded to 1 000 zł; 80 000 is left of it. 50 000 under ust. 14 leaves
+        // 50 000 of the 100 000 zł. The aid of 28 500 zł at 4,75 is 6 000 euro, with 10 000 euro
+        // received before 16 000 euro in all.
+        {"PIT/MIT",
+         "TFRMPIT_MIT",
+         "2;",
+         "109=Koparka KŚT 583\n110=120000\n209=Ciągnik KŚT 742\n210=80000\n13=150000\n14=50000\n7=4.6\n"
+         "15=10000\n19=28500\n20=4.75\n",
+         {{12, 200000}, {11, 230000}, {16, 80000}, {17, 100000}, {18, 50000}, {21, 6000}, {22, 16000}}},
+        // PIT/WZ (art. 26i and 26j): a customer's unpaid invoice of 12 300 reduces the base, a
+        // supplier's invoice of 5 000 the taxpayer did not pay increases it: 5 000 - 12 300 = -7 300.
+        {"PIT/WZ",
+         "TFRMPIT_WZ",
+         "1;0;0;0;1;0;0;0;0;0;0;0;",
+         "107=FV 12/2022\n111=12300\n131=FV 7/2022\n135=5000\n",
+         {{12, 12300}, {36, 5000}, {6, -7300}}},
+        // PIT/NZI (art. 30da): an asset worth 500 000 with a tax value of 200 000 leaves with an
+        // unrealised gain of 300 000; one worth less than its tax value gives no gain.
+        {"PIT/NZI",
+         "TFRMPIT_NZI",
+         "2;",
+         "111=Linia produkcyjna\n115=500000\n116=200000\n211=Znak towarowy\n215=10000\n216=15000\n",
+         {{117, 300000}, {217, 0}}},
     };
     for (const Example& ex : examples) {
         SCOPED_TRACE(ex.name);
@@ -370,6 +399,18 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         {"TFRMPIT_DS", "1;1;", "107=D1\n111=100\n120=150\n",
          "Wiersz nr 1 części C: wykorzystana pomoc przekracza"},
         {"TFRMPIT_DS", "", "", "Dodaj decyzję o wsparciu"},
+        {"TFRMPIT_MIT", "1;", "109=x\n110=100\n13=100\n", "Wpisz kurs euro (poz. 7)"},
+        {"TFRMPIT_MIT", "1;", "109=x\n110=300000\n13=300000\n7=4.6\n", "przekraczają limit 50 000 euro"},
+        {"TFRMPIT_MIT", "1;", "109=x\n110=150000\n14=150000\n", "przekraczają limit 100 000 zł"},
+        {"TFRMPIT_MIT", "1;", "109=x\n110=150000\n14=100\n", "nie sumują się"},
+        {"TFRMPIT_MIT", "1;", "109=x\n110=1\n14=1\n15=199000\n19=9500\n20=4.75\n", "przekracza 200 000 euro"},
+        {"TFRMPIT_WZ", "", "", "nie zawiera żadnej wierzytelności"},
+        {"TFRMPIT_WZ", "0;1;", "117=100\n", "wpisz numer faktury (umowy)"},
+        {"TFRMPIT_PM", "", "", "Dodaj składnik majątku"},
+        {"TFRMPIT_PM", "1;", "109=x\n", "Składnik nr 1: wpisz wartość rynkową"},
+        {"TFRMPIT_PM", "1;", "7=PL\n109=x\n114=5\n", "nie może wskazywać Polski"},
+        {"TFRMPIT_NZI", "1;", "5=0\n111=x\n115=5\n", "Zaznacz tytuł"},
+        {"TFRMPIT_NZI", "1;", "115=5\n", "Składnik nr 1: wpisz nazwę"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
