@@ -411,6 +411,9 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         {"TFRMPIT_PM", "1;", "7=PL\n109=x\n114=5\n", "nie może wskazywać Polski"},
         {"TFRMPIT_NZI", "1;", "5=0\n111=x\n115=5\n", "Zaznacz tytuł"},
         {"TFRMPIT_NZI", "1;", "115=5\n", "Składnik nr 1: wpisz nazwę"},
+        // An empty country code reads as an empty text, not as the number 0.
+        {"TFRMPIT_ZG", "", "7=\n20=100\n", "Wpisz dwuliterowy kod kraju (poz. 7)"},
+        {"TFRMPIT_NZI", "1;", "8=\n111=x\n115=5\n", "Wpisz dwuliterowy kod kraju (poz. 8)"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
