@@ -414,6 +414,8 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
         // An empty country code reads as an empty text, not as the number 0.
         {"TFRMPIT_ZG", "", "7=\n20=100\n", "Wpisz dwuliterowy kod kraju (poz. 7)"},
         {"TFRMPIT_NZI", "1;", "8=\n111=x\n115=5\n", "Wpisz dwuliterowy kod kraju (poz. 8)"},
+        // A tenth decision would take the numbers of the worksheet (1007, 1008).
+        {"TFRMPIT_DS", "10;", "107=D1\n", "najwyżej 9 decyzji"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.figures);
