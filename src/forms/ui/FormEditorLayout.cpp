@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "forms/ui/EditorMetrics.h"
@@ -185,6 +186,9 @@ void FormEditorWindow::buildPages() {
     if (starts.isEmpty()) {
         QVBoxLayout* v = nullptr;
         singlePage_ = static_cast<QScrollArea*>(newPage(QStringLiteral("sb_1"), &v));
+        // Without a page control the sheet stands in the splitter above the check messages;
+        // left without a parent it would never be shown.
+        splitter_->insertWidget(0, singlePage_);
         layoutItems(singlePage_->widget()->findChild<QWidget*>(QStringLiteral("sheet")), v, 0,
                     int(layout.items.size()), true);
         return;

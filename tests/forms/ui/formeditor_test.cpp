@@ -387,9 +387,12 @@ TEST_F(EditorTest, EveryFormWithALayoutOpensWithAControlPerField) {
         auto w = Open(type.typeCode());
         ++opened;
         EXPECT_EQ(w->objectName(), type.className.mid(1));
-        for (int i = 0; i < w->Document().fieldCount(); ++i)
-            EXPECT_NE(w->FieldWidget(w->Document().fieldAt(i)->number()), nullptr)
-                << w->Document().fieldAt(i)->number();
+        for (int i = 0; i < w->Document().fieldCount(); ++i) {
+            QWidget* field = w->FieldWidget(w->Document().fieldAt(i)->number());
+            EXPECT_NE(field, nullptr) << w->Document().fieldAt(i)->number();
+            // Forms without pages too: every control stands in the window.
+            EXPECT_TRUE(field && w->isAncestorOf(field)) << w->Document().fieldAt(i)->number();
+        }
         const bool hasRules =
             !FindDataFile(QStringLiteral("EXPR/") + type.windowName() + QStringLiteral(".EXP")).isEmpty();
         EXPECT_EQ(!w->Engine().Rules().isEmpty(), hasRules);
