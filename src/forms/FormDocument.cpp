@@ -207,7 +207,7 @@ QStringList FormDocument::takeRefusals() {
 QStringList FormDocument::CheckLimits() const {
     QStringList out;
     for (const auto& f : fields_) {
-        if (f->kind() != FieldKind::Edit && f->kind() != FieldKind::Numeric) continue;
+        if (f->kind() != FieldKind::Edit && f->kind() != FieldKind::Numeric && f->kind() != FieldKind::Memo) continue;
         const QString why = f->def().limitViolation(GetControlValue(f.get()));
         if (!why.isEmpty()) {
             const QString label = f->label().trimmed();

@@ -121,7 +121,7 @@ QString FieldDef::limitViolation(const QString& text) const {
         }
         return QString();
     }
-    if (kind == FieldKind::Edit && maxLength > 0 && text.trimmed().size() > maxLength)
+    if ((kind == FieldKind::Edit || kind == FieldKind::Memo) && maxLength > 0 && text.trimmed().size() > maxLength)
         return QStringLiteral("tekst ma %1 znaków, a pole przyjmuje najwyżej %2").arg(text.trimmed().size()).arg(maxLength);
     return QString();
 }

@@ -379,7 +379,9 @@ public:
             const FormLayout* inner = layout;
             const QByteArray name(reinterpret_cast<const char*>(n->name));
             if (name.startsWith("Zalacznik_")) {
-                const QString code = QStringLiteral("TFRM") + QString::fromUtf8(name.mid(10)).toUpper();
+                // Zalacznik_PIT_O holds a PIT/O, Zalacznik_ORD-ZU an ORD-ZU.
+                const QString code =
+                    QStringLiteral("TFRM") + QString::fromUtf8(name.mid(10)).toUpper().replace(u'-', u'_');
                 auto it = attachments_.find(code);
                 if (it == attachments_.end()) it = attachments_.insert(code, layoutOf(code));
                 inner = it->get();
