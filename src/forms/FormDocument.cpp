@@ -42,11 +42,11 @@ bool parseStrictNumber(const QString& text, double* out) {
 }
 
 // Trims blanks and control characters from both ends.
-QString trimControls(const QString& s) {
-    int b = 0, e = int(s.size());
+QString trimControls(QStringView s) {
+    qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= 32) ++b;
     while (e > b && s[e - 1].unicode() <= 32) --e;
-    return s.mid(b, e - b);
+    return s.mid(b, e - b).toString();
 }
 
 } // namespace
@@ -129,7 +129,13 @@ void FormDocument::SetControlValue(FormField* f, const QString& text) {
         double v = 0;
         if (!parseStrictNumber(t, &v)) v = 0;
         givenText_ = t; // a refusal names the value as given, not its nearest double
+        // A text with no more decimals than the field keeps is its own rounding (the common
+        // case of stored texts); the exact decimal rounding is for the rest.
+        const qsizetype dot = t.indexOf(u'.');
+        exactText_ = (dot < 0 ? 0 : t.size() - dot - 1) <= f->def().decimals && !t.contains(u'e') && !t.contains(u'E') &&
+                     t.size() <= 16;
         setNumber(f, v);
+        exactText_ = false;
         givenText_.clear();
         return;
     }
@@ -174,7 +180,7 @@ void FormDocument::SetFieldText(int number, const QString& text) { WriteValue(Fi
 bool FormDocument::setNumber(FormField* f, double value) {
     // Counts of series rows are whole numbers whatever decimals the count box shows.
     const bool count = f->def().key == u"SERIA";
-    double v = RoundHalfAway(value, count ? 0 : f->def().decimals);
+    double v = exactText_ && !count ? value : RoundHalfAway(value, count ? 0 : f->def().decimals);
     if (v == 0 || !std::isfinite(v)) v = 0; // no negative zero
     if (count && v < 0) v = 0;
     if (f->def().maxValue > 0 && std::fabs(v) > f->def().maxValue) {
@@ -290,7 +296,7 @@ void FormDocument::ApplyDocumentText(const QString& text) {
         if (!ok || number <= 0) continue;
         auto it = positions.constFind(number);
         if (it == positions.constEnd()) continue;
-        const QString value = trimControls(line.mid(eq + 1).toString());
+        const QString value = trimControls(line.mid(eq + 1));
         for (int i : *it) SetControlValue(fields_[size_t(i)].get(), value);
     }
 }

@@ -132,4 +132,5 @@ private:
     mutable bool indexValid_ = false;
     QStringList refusals_;
     QString givenText_;
+    bool exactText_ = false;
 };
