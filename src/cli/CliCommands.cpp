@@ -73,6 +73,8 @@ int formCommand(QStringList args, const Output& out) {
         if (hasSeries) doc->ExpandSeries(series);
         doc->ApplyDocumentText(text);
         out.write(doc->BuildDocumentText());
+        // Values the form refused (beyond a box's maximum) are not kept: say which.
+        for (const QString& r : doc->takeRefusals()) out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -107,7 +109,11 @@ int evalCommand(QStringList args, const Output& out) {
     else ev = std::make_unique<TConditionEvaluator>();
     ev->caseSensitive = caseSensitive;
     ev->setCondition(args[0]);
-    out.write(ev->EvaluateText() + u'\n');
+    const QString value = ev->EvaluateText();
+    // The program swallows a failing expression into an empty value; here it is an error.
+    if (!ev->lastError().isEmpty())
+        throw std::runtime_error(("eval: " + ev->lastError() + " in " + args[0]).toStdString());
+    out.write(value + u'\n');
     return 0;
 }
 

@@ -242,7 +242,13 @@ QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
             c->setColorNormal(c->colorDisabled());
         }
         connect(c, &TMorvekCalcEdit::valueEdited, this, [this, c](double v) {
-            if (FormField* ff = fieldOf(c)) doc_->setNumber(ff, v);
+            FormField* ff = fieldOf(c);
+            if (ff && !doc_->setNumber(ff, v)) {
+                // Beyond the box's maximum: say so and show the value the box keeps.
+                const QStringList why = doc_->takeRefusals();
+                showValue(c, ff);
+                ShowBox(BoxWarning, QStringLiteral("Wartość nie została przyjęta:\r\n") + why.join(QStringLiteral("\r\n")));
+            }
         });
         w = c;
         break;
