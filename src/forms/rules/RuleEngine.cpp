@@ -1,4 +1,5 @@
 #include "forms/rules/RuleEngine.h"
+#include <QRegularExpression>
 
 #include <QFileInfo>
 #include <algorithm>
@@ -106,6 +107,19 @@ QString TFieldConditionEvaluator::SubstituteReferences(const QString& text) {
         if (value.isEmpty()) {
             out += defaultValue(conditionType);
         } else {
+            // A very small or very large number is stored in exponent form (5E-6); it is still
+            // a number, written out in full so that the expression reads it as one.
+            if (conditionType == ConditionType::ctNumeric && !IsRuleNumber(value)) {
+                static const QRegularExpression exponent(QStringLiteral("^-?\\d+(\\.\\d+)?[eE][-+]?\\d{1,3}$"));
+                bool ok = false;
+                const double d = exponent.match(value).hasMatch() ? value.toDouble(&ok) : 0.0;
+                if (ok && std::isfinite(d) && std::fabs(d) < 1e15) {
+                    value = FixedNumberText(d, 15, false);
+                    while (value.endsWith(u'0')) value.chop(1);
+                    if (value.endsWith(u'.')) value.chop(1);
+                    if (value == u"-0") value = QStringLiteral("0");
+                }
+            }
             if (conditionType == ConditionType::ctNumeric && !IsRuleNumber(value))
                 conditionType = ConditionType::ctString;
             if (conditionType == ConditionType::ctString) {
