@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
 #endif
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef QT_WIDGETS_LIB
     QApplication app(argc, argv);
+#elif defined(QT_GUI_LIB)
+    QGuiApplication app(argc, argv); // fonts and images of the printouts
 #else
     QCoreApplication app(argc, argv);
 #endif
