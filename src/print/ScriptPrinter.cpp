@@ -1096,7 +1096,7 @@ QString TScriptPrinter::numberText(double v) const {
         const bool neg = exp.startsWith(u'-');
         if (neg) exp = exp.mid(1);
         if (exp.size() < 2) exp.prepend(u'0');
-        t = t.left(e + 1) + (neg ? QStringLiteral("-") : QStringLiteral("+")) + exp;
+        t = t.left(e + 1) + (neg ? QStringLiteral("-") : QString()) + exp;
     }
     return t;
 }
@@ -1193,11 +1193,12 @@ QString TScriptPrinter::strExpression(const QString& text) {
     QString result;
     bool firstOperand = true;
     QChar pending;
-    // An operator outside the quoted single-character operands '+' and '-'.
+    // The quoted operands '+' and '-' are taken whole where an operand starts.
     const auto findOp = [](const QString& s, QChar op) -> qsizetype {
-        for (qsizetype i = 0; i < s.size(); ++i)
-            if (s[i] == op && !(i > 0 && i + 1 < s.size() && s[i - 1] == u'\'' && s[i + 1] == u'\'')) return i;
-        return -1;
+        qsizetype from = 0;
+        while (from < s.size() && s[from] == u' ') ++from;
+        if (s.mid(from, 3) == u"'+'" || s.mid(from, 3) == u"'-'") from += 3;
+        return s.indexOf(op, from);
     };
     for (int guard = 0; guard < 100000; ++guard) {
         qsizetype at = findOp(rest, u'+');
