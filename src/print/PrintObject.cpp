@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -25,8 +26,20 @@ const QImage& metricsDevice() {
     return image;
 }
 
-QFontMetricsF metricsFor(const PrintFont& f) {
-    return QFontMetricsF(QtFontFor(f), &metricsDevice());
+bool sameFont(const PrintFont& a, const PrintFont& b) {
+    return a.name == b.name && a.size == b.size && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline && a.strikeOut == b.strikeOut;
+}
+
+// Scripts measure the same few fonts over and over; the last metrics are kept.
+const QFontMetricsF& metricsFor(const PrintFont& f) {
+    static thread_local PrintFont last;
+    static thread_local std::optional<QFontMetricsF> metrics;
+    if (!metrics || !sameFont(last, f)) {
+        metrics.emplace(QtFontFor(f), &metricsDevice());
+        last = f;
+    }
+    return *metrics;
 }
 
 } // namespace
@@ -198,7 +211,7 @@ void TMWPrintObject::wrapLines(const QString& input, double widthInches, QString
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     while (text.endsWith(u'\n')) text.chop(1);
-    const QFontMetricsF fm = metricsFor(font_);
+    const QFontMetricsF& fm = metricsFor(font_);
     const double limit = widthInches * kMetricsDpi;
     for (const QString& para : text.split(u'\n')) {
         const QStringList words = para.split(u' ');

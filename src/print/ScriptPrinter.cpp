@@ -931,8 +931,17 @@ void TScriptPrinter::printFooter() {
     callBlock(QStringLiteral("#FOOTER"), 0, 0);
 }
 
+void TScriptPrinter::keepResponsive() {
+    // Window messages are let through now and then, so the windows repaint during long runs
+    // without the cost of an event loop pass for every command.
+    if (!responsive_.isValid() || responsive_.elapsed() > 20) {
+        QCoreApplication::processEvents();
+        responsive_.start();
+    }
+}
+
 void TScriptPrinter::drawText(TPrintItem& it, double x, double y, double w) {
-    QCoreApplication::processEvents();
+    keepResponsive();
     if (it.ownFont) {
         engine_.SaveFont();
         applyFont(it.font);
@@ -1002,7 +1011,7 @@ void TScriptPrinter::drawBarcode(TPrintItem& it, double x, double y, double w, d
 }
 
 void TScriptPrinter::textLine(const TPrintItem& it) {
-    QCoreApplication::processEvents();
+    keepResponsive();
     QString out;
     if (upper(it.text.trimmed()).startsWith(QStringLiteral("STR "))) {
         out = Evaluate(it.text);

@@ -2,6 +2,7 @@
 // The print-script language: a script is parsed into a command list and executed once from
 // top to bottom onto the page engine. Parameters carry a form's field values by number.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -147,6 +148,7 @@ private:
     void repeat(const TPrintItem& item);
     void applyFont(const PrintFont& font);
     void step();
+    void keepResponsive();
 
     // Evaluator parts.
     QString internalVar(const QString& nameUpper, bool* found) const;
@@ -190,6 +192,7 @@ private:
     int pageCounter_ = 0;
     int callDepth_ = 0;
     long long steps_ = 0;
+    QElapsedTimer responsive_;
 
     // Indexes keeping the first-match rules.
     QHash<QString, int> names_;
