@@ -40,6 +40,17 @@ TEST(PrintWindows, PreviewZoomsAndTurnsPages) {
     edit->setText("");
     emit edit->editingFinished();
     EXPECT_EQ(preview.CurrentPage(), 1);
+    // Pictures of the windows to look at: SCREENSHOTS=folder.
+    if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty()) {
+        preview.resize(900, 700);
+        preview.show();
+        QApplication::processEvents();
+        preview.grab().save(folder + "/preview.png");
+        TfrmPrint dialog;
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/printdialog.png");
+    }
 }
 
 TEST(PrintWindows, PrintDialogKeepsItsOptions) {
