@@ -60,3 +60,37 @@ TEST(PrintList, UserFunctions) {
 }
 
 } // namespace
+
+#include "print/PrintJob.h"
+#include "print/ScriptPrinter.h"
+
+namespace {
+
+int filledBoxes(const TMWPrintObject& engine) {
+    int n = 0;
+    for (const PrintPage& p : engine.Pages())
+        for (const PrintCommand& c : p.commands) n += c.kind == PrintCommand::FilledBox;
+    return n;
+}
+
+TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
+    const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_O");
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_TRUE(list.first().fromLayout);
+    for (bool graphics : {true, false}) {
+        PrintOptions o;
+        o.graphics = graphics;
+        TScriptPrinter printer;
+        QString error;
+        ASSERT_TRUE(RunTemplate(list.first(), "TFRMPIT_O", "12=Nowak\r\n", o, printer, &error))
+            << error.toStdString();
+        EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics);
+    }
+    PrintTemplateEntry missing{"x.scr", "/nonexistent/x.scr", "x.scr", false};
+    TScriptPrinter printer;
+    QString error;
+    EXPECT_FALSE(RunTemplate(missing, "TFRMPIT_O", "", PrintOptions(), printer, &error));
+    EXPECT_EQ(error, "Wybrany formularz nie istnieje\n/nonexistent/x.scr");
+}
+
+} // namespace

@@ -18,7 +18,11 @@
 #include <QVBoxLayout>
 
 bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent) {
-    if (printer.outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty()) {
+    // Without a printer Qt falls back to PDF output with no file: that is no printer either.
+    const bool noPrinter = printer.outputFormat() == QPrinter::NativeFormat
+                               ? QPrinterInfo::availablePrinters().isEmpty()
+                               : printer.outputFileName().isEmpty();
+    if (noPrinter) {
         QMessageBox::information(parent, QString(), QStringLiteral("There are no printers installed."));
         return false;
     }

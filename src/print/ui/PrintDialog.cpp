@@ -105,7 +105,6 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
     chkBig_->setChecked(big);
     chkGraphics_->setChecked(graphics);
     cbbZero_->setCurrentText(zeroAs);
-    if (QPrinterInfo::availablePrinters().isEmpty()) printer_.setOutputFormat(QPrinter::NativeFormat);
     printerLabel_->setText(PrinterLabel());
     resize(620, 300);
 }
@@ -113,7 +112,8 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
 TfrmPrint::~TfrmPrint() = default;
 
 QString TfrmPrint::PrinterLabel() const {
-    if (printer_.outputFormat() == QPrinter::PdfFormat) return printer_.outputFileName();
+    if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
+        return printer_.outputFileName();
     const QString name = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
     return name.isEmpty() ? QStringLiteral("brak zainstalowanej drukarki") : name;
 }

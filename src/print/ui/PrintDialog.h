@@ -38,6 +38,7 @@ public:
     void Wspolrzedne();
     void EdycjaArkusza();
     QString PrinterLabel() const;
+    QPrinter& Printer() { return printer_; } // chosen by "&Ustaw drukarkę F4"
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 #include "print/ui/PrintDialog.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Encoding.h"
+#include "../PrintTestSupport.h"
 
 namespace {
 
@@ -67,6 +70,37 @@ TEST(PrintWindows, PrintDialogKeepsItsOptions) {
     TfrmPrint again(&settings);
     EXPECT_TRUE(again.Options().upperCase);
     EXPECT_EQ(again.Options().zeroAs, "0,00");
+}
+
+TEST(PrintWindows, DialogPrintsTheSamePagesAsTheCommandLine) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("pit37.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n13=Jan\r\n6=1\r\n65=12345.5\r\n");
+    const QString cliPdf = dir.filePath("cli.pdf");
+    QProcess cli;
+    cli.start(SOURCE_ROOT "/build/bin/sumaris-cli", {"print", "TFRMPIT_37", doc, "-o", cliPdf});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0);
+
+    TfrmPrint dialog;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_EQ(dialog.PrinterLabel(), "brak zainstalowanej drukarki");
+    }
+    PrintTemplateEntry entry = BuildPrintList("TFRMPIT_37").first();
+    dialog.PrintTemplate("Formularz PIT-37", entry, "TFRMPIT_37", ReadTextFile(doc), "4.14");
+    const QString dialogPdf = dir.filePath("dialog.pdf");
+    dialog.Printer().setOutputFormat(QPrinter::PdfFormat); // what the system dialog sets for a PDF file
+    dialog.Printer().setOutputFileName(dialogPdf);
+    ASSERT_TRUE(dialog.Drukuj());
+    const QList<PdfWord> a = ReadPdfWords(cliPdf), b = ReadPdfWords(dialogPdf);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.isEmpty());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].text, b[i].text);
+        EXPECT_EQ(a[i].page, b[i].page);
+        EXPECT_NEAR(a[i].x, b[i].x, 0.3) << a[i].text.toStdString();
+        EXPECT_NEAR(a[i].y, b[i].y, 0.3) << a[i].text.toStdString();
+    }
 }
 
 TEST(PrintWindows, PrintDialogRunsTheLayoutPrintout) {
