@@ -98,7 +98,8 @@ int printCommand(QStringList args, const Output& output) {
                 entry = &e;
                 break;
             }
-        if (!entry) throw UsageError(("no template " + templateName + " for " + t->displayName()).toStdString());
+        if (!entry)
+            throw UsageError(("no template " + templateName + " for " + t->displayName()).toStdString());
     }
     TScriptPrinter printer;
     std::unique_ptr<FirebirdScriptDatabase> sql;
@@ -138,8 +139,11 @@ int scriptCommand(QStringList args, const Output& output) {
         const bool condition = takeFlag(args, QStringLiteral("--condition"));
         if (args.size() != 1) throw UsageError("script eval: expected one expression");
         printer.PrepareForEvaluation();
-        if (condition) output.write(printer.TestCondition(args[0]) ? QStringLiteral("TRUE\n") : QStringLiteral("FALSE\n"));
-        else output.write(printer.Evaluate(args[0]) + u'\n');
+        if (condition)
+            output.write(printer.TestCondition(args[0]) ? QStringLiteral("TRUE\n")
+                                                        : QStringLiteral("FALSE\n"));
+        else
+            output.write(printer.Evaluate(args[0]) + u'\n');
         return 0;
     }
     if (verb != u"run") throw UsageError(("script: unknown verb " + verb).toStdString());
@@ -151,7 +155,8 @@ int scriptCommand(QStringList args, const Output& output) {
     const PrintOptions options = takePrintOptions(args, QString());
     if (!hasOut || args.size() != 1) throw UsageError("script run: expected SCRIPT -o OUT.pdf");
     const QString script = args[0];
-    if (!QFileInfo::exists(script)) throw std::runtime_error(("Wybrany formularz nie istnieje: " + script).toStdString());
+    if (!QFileInfo::exists(script))
+        throw std::runtime_error(("Wybrany formularz nie istnieje: " + script).toStdString());
     printer.ScriptFile = QFileInfo(script).absoluteFilePath();
     printer.ZeroAs = options.zeroAs;
     printer.PrintGraphics = options.graphics;

@@ -10,7 +10,8 @@ void ScriptCalibration::Open(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) return;
     QString text = ReadTextFile(fileName);
     // Written back with the file's own line ends.
-    eol_ = text.contains(QStringLiteral("\r\n")) || !text.contains(u'\n') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    eol_ = text.contains(QStringLiteral("\r\n")) || !text.contains(u'\n') ? QStringLiteral("\r\n")
+                                                                          : QStringLiteral("\n");
     trailingEol_ = text.endsWith(u'\n');
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines_ = text.split(u'\n');
@@ -44,8 +45,8 @@ QStringList ScriptCalibration::UpdatedLines() const {
     QStringList out = lines_;
     for (const FormPageInfo& p : pages_) {
         if (p.line < 0 || p.line >= out.size()) continue; // keeps its old line
-        out[p.line] = QStringLiteral("PAGE ") + FormatPicture(QStringLiteral("#.##"), p.x + p.dx).trimmed() + u',' +
-                      FormatPicture(QStringLiteral("#.##"), p.y + p.dy).trimmed();
+        out[p.line] = QStringLiteral("PAGE ") + FormatPicture(QStringLiteral("#.##"), p.x + p.dx).trimmed() +
+                      u',' + FormatPicture(QStringLiteral("#.##"), p.y + p.dy).trimmed();
     }
     return out;
 }

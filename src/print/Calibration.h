@@ -6,9 +6,9 @@
 #include <QStringList>
 
 struct FormPageInfo {
-    int line = 0;           // index of the PAGE line in the text
-    double x = 0, y = 0;    // offset read from the line
-    double dx = 0, dy = 0;  // adjustment made here
+    int line = 0;          // index of the PAGE line in the text
+    double x = 0, y = 0;   // offset read from the line
+    double dx = 0, dy = 0; // adjustment made here
 };
 
 class ScriptCalibration {

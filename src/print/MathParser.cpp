@@ -33,7 +33,8 @@ private:
     };
 
     void skip() {
-        while (pos < s.size() && s[pos] == u' ') ++pos;
+        while (pos < s.size() && s[pos] == u' ')
+            ++pos;
     }
     QChar peek() {
         skip();
@@ -44,7 +45,8 @@ private:
         skip();
         qsizetype e = pos;
         if (e < s.size() && s[e].isLetter()) {
-            while (e < s.size() && isNameChar(s[e])) ++e;
+            while (e < s.size() && isNameChar(s[e]))
+                ++e;
         }
         return s.mid(pos, e - pos).toUpper();
     }
@@ -54,22 +56,30 @@ private:
         double v = term();
         for (;;) {
             const QChar c = peek();
-            if (c == u'+') { ++pos; v += term(); }
-            else if (c == u'-') { ++pos; v -= term(); }
-            else return v;
+            if (c == u'+') {
+                ++pos;
+                v += term();
+            } else if (c == u'-') {
+                ++pos;
+                v -= term();
+            } else
+                return v;
         }
     }
     double term() {
         double v = modterm();
         for (;;) {
             const QChar c = peek();
-            if (c == u'*') { ++pos; v *= power(); }
-            else if (c == u'/') {
+            if (c == u'*') {
+                ++pos;
+                v *= power();
+            } else if (c == u'/') {
                 ++pos;
                 const double d = power();
                 if (d == 0) throw ParseFailure{};
                 v /= d;
-            } else return check(v);
+            } else
+                return check(v);
         }
     }
     double modterm() {
@@ -127,10 +137,12 @@ private:
     }
     double number() {
         const qsizetype start = pos;
-        while (pos < s.size() && s[pos].isDigit()) ++pos;
+        while (pos < s.size() && s[pos].isDigit())
+            ++pos;
         if (pos < s.size() && s[pos] == u'.') {
             ++pos;
-            while (pos < s.size() && s[pos].isDigit()) ++pos;
+            while (pos < s.size() && s[pos].isDigit())
+                ++pos;
         }
         QString text = s.mid(start, pos - start);
         if (text == u".") throw ParseFailure{};
@@ -138,7 +150,8 @@ private:
             qsizetype p = pos + 1;
             if (p < s.size() && (s[p] == u'+' || s[p] == u'-')) ++p;
             const qsizetype digits = p;
-            while (p < s.size() && s[p].isDigit()) ++p;
+            while (p < s.size() && s[p].isDigit())
+                ++p;
             if (p == digits || p - digits > 4) throw ParseFailure{};
             text += s.mid(pos, p - pos);
             pos = p;

@@ -12,11 +12,13 @@ std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql,
     {
         fb::Statement st = att_.prepare(tx, sql);
         fb::Cursor cur = st.open(tx, params);
-        for (int i = 0; i < cur.columnCount(); ++i) ds->columns.append(cur.columnName(i).toUpper());
+        for (int i = 0; i < cur.columnCount(); ++i)
+            ds->columns.append(cur.columnName(i).toUpper());
         while (cur.fetch()) {
             if (ds->rows.size() >= kMaxRows) break;
             QStringList row;
-            for (const QVariant& v : cur.values()) row.append(v.toString());
+            for (const QVariant& v : cur.values())
+                row.append(v.toString());
             ds->rows.append(row);
         }
         cur.close();
@@ -50,7 +52,8 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
         }
         printer.ScriptFile = entry.path;
     }
-    for (const auto& [n, v] : ScriptParams(documentText, options.upperCase)) printer.AddParam(n, v);
+    for (const auto& [n, v] : ScriptParams(documentText, options.upperCase))
+        printer.AddParam(n, v);
     printer.SetPages(options.pages);
     printer.PrintGraphics = options.graphics;
     printer.ZeroAs = options.zeroAs;
@@ -71,7 +74,8 @@ QList<int> ParsePageList(const QString& text) {
         if (dash > 0) {
             const int a = p.left(dash).toInt(&ok1), b = p.mid(dash + 1).toInt(&ok2);
             if (ok1 && ok2 && b >= a && b - a < 10000)
-                for (int i = a; i <= b; ++i) out.append(i);
+                for (int i = a; i <= b; ++i)
+                    out.append(i);
         } else {
             const int a = p.toInt(&ok1);
             if (ok1) out.append(a);

@@ -15,7 +15,8 @@
 QStringList ReadPrintList(const QString& typeCode, const QString& listFile) {
     QString text;
     try {
-        const QString path = listFile.isEmpty() ? FindDataFile(QStringLiteral("Print/Wydruki.dat")) : listFile;
+        const QString path =
+            listFile.isEmpty() ? FindDataFile(QStringLiteral("Print/Wydruki.dat")) : listFile;
         if (path.isEmpty()) return {};
         text = ReadTextFile(path);
     } catch (const std::exception&) {
@@ -67,7 +68,8 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
         e.name = n;
         if (n.compare(QLatin1String(kLayoutTemplateName), Qt::CaseInsensitive) == 0) {
             e.fromLayout = true;
-            e.caption = (type ? type->displayName() : typeCode) + QStringLiteral(" - wydruk wg układu formularza");
+            e.caption =
+                (type ? type->displayName() : typeCode) + QStringLiteral(" - wydruk wg układu formularza");
         } else {
             e.path = TemplatePath(n);
             e.caption = TemplateCaption(e.path);
@@ -119,8 +121,10 @@ QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, cons
             continue;
         }
         const double v = ParseNumber(value);
-        if (v == 0) vars.insert(name, options.zeroAs);
-        else vars.insert(name, v);
+        if (v == 0)
+            vars.insert(name, options.zeroAs);
+        else
+            vars.insert(name, v);
     }
     return vars;
 }
@@ -136,7 +140,8 @@ QString CallReportFunction(const QString& nameIn, const QString& s) {
     if (name == u"NRB") {
         if (s.size() != 26) return QString();
         QString out = s.left(2);
-        for (int g = 0; g < 6; ++g) out += u' ' + s.mid(2 + 4 * g, 4);
+        for (int g = 0; g < 6; ++g)
+            out += u' ' + s.mid(2 + 4 * g, 4);
         return out;
     }
     return QString();
@@ -158,7 +163,9 @@ QString clean(QString s) {
     return s;
 }
 
-QString num(double v) { return QString::number(v, 'f', 2); }
+QString num(double v) {
+    return QString::number(v, 'f', 2);
+}
 
 class LayoutWriter {
 public:
@@ -170,8 +177,11 @@ public:
 
     QString run() {
         out_ << "; printout generated from the form's layout";
-        out_ << "MEASURE=MM" << "FORM=A4" << "LINEWIDTH=1";
-        out_ << "FOOTER 8" << "FONT=ARIAL,6";
+        out_ << "MEASURE=MM"
+             << "FORM=A4"
+             << "LINEWIDTH=1";
+        out_ << "FOOTER 8"
+             << "FONT=ARIAL,6";
         out_ << "L=10,0,190,0|1,MM|SHADE 128";
         out_ << "T=10,1.5|Sumaris 2022|ARIAL,6";
         out_ << "T=200,1.5,R|STR 'Strona '+PAGE|ARIAL,6";
@@ -180,22 +190,34 @@ public:
         int row = 0; // > 0 while the fields of a row stand side by side
         for (const LayoutItem& it : layout_.items) {
             switch (it.type) {
-            case LayoutItem::Page: break;
-            case LayoutItem::Section: section(it.text); row = 0; break;
-            case LayoutItem::Note: note(it.text); break;
+            case LayoutItem::Page:
+                break;
+            case LayoutItem::Section:
+                section(it.text);
+                row = 0;
+                break;
+            case LayoutItem::Note:
+                note(it.text);
+                break;
             case LayoutItem::Row:
                 endLine();
                 if (!it.text.trimmed().isEmpty()) note(it.text);
                 row = 1;
                 break;
-            case LayoutItem::EndRow: endLine(); row = 0; break;
+            case LayoutItem::EndRow:
+                endLine();
+                row = 0;
+                break;
             case LayoutItem::Field: {
                 const FieldDef& f = layout_.fields[it.index];
                 if (f.series == 0) field(f, f.number);
                 break;
             }
-            case LayoutItem::Series: series(layout_.series[it.index]); break;
-            case LayoutItem::EndSeries: break;
+            case LayoutItem::Series:
+                series(layout_.series[it.index]);
+                break;
+            case LayoutItem::EndSeries:
+                break;
             }
         }
         (void)row;
@@ -215,7 +237,8 @@ private:
             measure_.SetFont({QStringLiteral("ARIAL"), 7});
             out_ << QStringLiteral("T=12,%1,186X|%2|ARIAL,7").arg(num(y_ + 7.5), clean(layout_.title));
             if (!layout_.subtitle.isEmpty())
-                out_ << QStringLiteral("T=12,%1,186X|%2|ARIAL,7").arg(num(y_ + 10.5), clean(layout_.subtitle));
+                out_
+                    << QStringLiteral("T=12,%1,186X|%2|ARIAL,7").arg(num(y_ + 10.5), clean(layout_.subtitle));
             y_ += 16;
         }
         x_ = kLeft;
@@ -248,14 +271,19 @@ private:
     }
     double widthOf(const FieldDef& f) const {
         switch (f.kind) {
-        case FieldKind::Numeric: return 47.5;
+        case FieldKind::Numeric:
+            return 47.5;
         case FieldKind::Check:
-        case FieldKind::Radio: return 63.3;
-        case FieldKind::Memo: return 190;
+        case FieldKind::Radio:
+            return 63.3;
+        case FieldKind::Memo:
+            return 190;
         case FieldKind::ComboList:
         case FieldKind::ComboText:
-        case FieldKind::RadioGroup: return 95;
-        default: break;
+        case FieldKind::RadioGroup:
+            return 95;
+        default:
+            break;
         }
         if (f.width > 0 && f.width <= 12) return 47.5;
         if (f.maxLength > 0 && f.maxLength <= 14) return 47.5;
@@ -272,9 +300,12 @@ private:
         for (int r = 1; r <= rows; ++r) {
             QString caption = s.caption;
             caption.replace(u'@', QString::number(r));
-            if (!caption.trimmed().isEmpty()) note(caption);
-            else endLine();
-            for (int idx : s.templateFields) field(layout_.fields[idx], layout_.fields[idx].number + 100 * r);
+            if (!caption.trimmed().isEmpty())
+                note(caption);
+            else
+                endLine();
+            for (int idx : s.templateFields)
+                field(layout_.fields[idx], layout_.fields[idx].number + 100 * r);
             endLine();
         }
     }
@@ -286,8 +317,11 @@ private:
         measure_.SetFont(labelFont);
         const bool choice = f.kind == FieldKind::Check || f.kind == FieldKind::Radio;
         const double labelW = w - (choice ? 12 : 7);
-        const int lines = std::clamp(int(std::ceil(measure_.TextWidth(f.label) / std::max(1.0, labelW - 2))), 1, 4);
-        double h = f.kind == FieldKind::Memo ? 16 : std::max(choice ? 7.0 : 10.0, 3.5 + 2.6 * lines + (choice ? 0 : 5));
+        const int lines =
+            std::clamp(int(std::ceil(measure_.TextWidth(f.label) / std::max(1.0, labelW - 2))), 1, 4);
+        double h = f.kind == FieldKind::Memo
+                       ? 16
+                       : std::max(choice ? 7.0 : 10.0, 3.5 + 2.6 * lines + (choice ? 0 : 5));
         need(h);
         lineH_ = std::max(lineH_, h);
         const double x = x_, y = y_;
@@ -295,15 +329,19 @@ private:
         out_ << QStringLiteral("R=%1,%2,%3,%4|1").arg(num(x), num(y), num(w), num(h));
         const bool showNumber = !(f.group != 0 && f.group != f.number);
         if (showNumber)
-            out_ << QStringLiteral("T=%1,%2|%3.|ARIAL,6,B").arg(num(x + 0.8), num(y + 0.6), QString::number(f.group && f.group != f.number ? f.group : number));
+            out_ << QStringLiteral("T=%1,%2|%3.|ARIAL,6,B")
+                        .arg(num(x + 0.8), num(y + 0.6),
+                             QString::number(f.group && f.group != f.number ? f.group : number));
         if (choice) {
             out_ << QStringLiteral("R=%1,%2,3.5,3.5|1").arg(num(x + 6), num(y + 1.2));
             out_ << QStringLiteral("IF {[%1]='1'} T=%2,%3,C|X|ARIAL,9,B").arg(n, num(x + 7.75), num(y + 1.1));
             if (!f.label.isEmpty())
-                out_ << QStringLiteral("T=%1,%2,%3|%4|ARIAL,6").arg(num(x + 11), num(y + 1.2), num(labelW), clean(f.label));
+                out_ << QStringLiteral("T=%1,%2,%3|%4|ARIAL,6")
+                            .arg(num(x + 11), num(y + 1.2), num(labelW), clean(f.label));
         } else {
             if (!f.label.isEmpty())
-                out_ << QStringLiteral("T=%1,%2,%3|%4|ARIAL,6").arg(num(x + 6), num(y + 0.6), num(labelW), clean(f.label));
+                out_ << QStringLiteral("T=%1,%2,%3|%4|ARIAL,6")
+                            .arg(num(x + 6), num(y + 0.6), num(labelW), clean(f.label));
             const double vy = y + h - 5;
             if (f.kind == FieldKind::Numeric) {
                 QString mask = QStringLiteral("### ### ### ###");
@@ -314,11 +352,13 @@ private:
             } else if (f.kind == FieldKind::ComboList || f.kind == FieldKind::RadioGroup) {
                 for (int i = 0; i < f.items.size(); ++i)
                     out_ << QStringLiteral("IF {[%1]='%2'} T=%3,%4,%5X|%6|ARIAL,9")
-                                .arg(n, QString::number(i), num(x + 1.5), num(vy), num(w - 3), clean(f.items[i]));
+                                .arg(n, QString::number(i), num(x + 1.5), num(vy), num(w - 3),
+                                     clean(f.items[i]));
             } else if (f.kind == FieldKind::Memo) {
                 out_ << QStringLiteral("P%1=%2,%3,%4|.|ARIAL,8").arg(n, num(x + 1.5), num(y + 4), num(w - 3));
             } else {
-                out_ << QStringLiteral("P%1=%2,%3,%4X|.|COURIER NEW,10").arg(n, num(x + 1.5), num(vy), num(w - 3));
+                out_ << QStringLiteral("P%1=%2,%3,%4X|.|COURIER NEW,10")
+                            .arg(n, num(x + 1.5), num(vy), num(w - 3));
             }
         }
         x_ += w;
@@ -336,6 +376,7 @@ private:
 
 QString LayoutPrintScript(const FormLayout& layout, const QString& formTitle, const QString& documentText) {
     QMap<int, QString> values;
-    for (const auto& [n, v] : ScriptParams(documentText, false)) values.insert(n, v);
+    for (const auto& [n, v] : ScriptParams(documentText, false))
+        values.insert(n, v);
     return LayoutWriter(layout, formTitle, values).run();
 }

@@ -32,10 +32,10 @@ QString TemplateCaption(const QString& path);
 QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString& listFile = QString());
 
 struct PrintOptions {
-    bool upperCase = false;       // "Drukuj DUŻYMI literami"
-    bool graphics = true;         // "Drukuj wypełnienia i grafikę"
+    bool upperCase = false; // "Drukuj DUŻYMI literami"
+    bool graphics = true;   // "Drukuj wypełnienia i grafikę"
     QString zeroAs = QStringLiteral("-,--");
-    QString pages;                // page filter, empty = all
+    QString pages; // page filter, empty = all
 };
 
 // The numbered values of a document text handed to a script: lines whose part before the first

@@ -46,38 +46,76 @@ const QFontMetricsF& metricsFor(const PrintFont& f) {
 
 QSizeF PaperInches(PaperSize size) {
     switch (size) {
-    case PaperSize::Letter: case PaperSize::LetterSmall: case PaperSize::Note: return {8.5, 11};
-    case PaperSize::Tabloid: case PaperSize::P11x17: return {11, 17};
-    case PaperSize::Ledger: return {17, 11};
-    case PaperSize::Legal: return {8.5, 14};
-    case PaperSize::Statement: return {5.5, 8.5};
-    case PaperSize::Executive: return {7.25, 10.5};
-    case PaperSize::A3: return {11.7, 16.5};
-    case PaperSize::A4: return {8.3, 11.7};
-    case PaperSize::A5: return {5.9, 8.3};
-    case PaperSize::B4: return {9.8, 13.9};
-    case PaperSize::B5: return {7.2, 10.1};
-    case PaperSize::Folio: return {8.5, 13};
-    case PaperSize::Quarto: return {8.5, 10.8};
-    case PaperSize::P10x14: return {10, 14};
-    case PaperSize::Env9: return {3.875, 8.875};
-    case PaperSize::Env10: return {4.125, 9.5};
-    case PaperSize::Env11: return {4.5, 10.375};
-    case PaperSize::Env12: return {4.75, 11};
-    case PaperSize::Env14: return {5, 11.5};
-    case PaperSize::EnvDL: return {4.3, 8.7};
-    case PaperSize::EnvC3: return {12.8, 18};
-    case PaperSize::EnvC4: return {9, 12.8};
-    case PaperSize::EnvC5: return {6.4, 9.0};
-    case PaperSize::EnvC6: return {4.5, 6.4};
-    case PaperSize::EnvC65: return {4.5, 9};
-    case PaperSize::EnvB4: return {9.8, 13.9};
-    case PaperSize::EnvB5: return {6.9, 9.8};
-    case PaperSize::EnvB6: return {6.9, 4.9};
-    case PaperSize::EnvItaly: return {4.3, 9.1};
-    case PaperSize::EnvMonarch: return {3.875, 7.5};
-    case PaperSize::EnvPersonal: return {3.625, 6.5};
-    case PaperSize::TBA1: case PaperSize::TBA2: case PaperSize::TBA3: case PaperSize::TBA4: return {0, 0};
+    case PaperSize::Letter:
+    case PaperSize::LetterSmall:
+    case PaperSize::Note:
+        return {8.5, 11};
+    case PaperSize::Tabloid:
+    case PaperSize::P11x17:
+        return {11, 17};
+    case PaperSize::Ledger:
+        return {17, 11};
+    case PaperSize::Legal:
+        return {8.5, 14};
+    case PaperSize::Statement:
+        return {5.5, 8.5};
+    case PaperSize::Executive:
+        return {7.25, 10.5};
+    case PaperSize::A3:
+        return {11.7, 16.5};
+    case PaperSize::A4:
+        return {8.3, 11.7};
+    case PaperSize::A5:
+        return {5.9, 8.3};
+    case PaperSize::B4:
+        return {9.8, 13.9};
+    case PaperSize::B5:
+        return {7.2, 10.1};
+    case PaperSize::Folio:
+        return {8.5, 13};
+    case PaperSize::Quarto:
+        return {8.5, 10.8};
+    case PaperSize::P10x14:
+        return {10, 14};
+    case PaperSize::Env9:
+        return {3.875, 8.875};
+    case PaperSize::Env10:
+        return {4.125, 9.5};
+    case PaperSize::Env11:
+        return {4.5, 10.375};
+    case PaperSize::Env12:
+        return {4.75, 11};
+    case PaperSize::Env14:
+        return {5, 11.5};
+    case PaperSize::EnvDL:
+        return {4.3, 8.7};
+    case PaperSize::EnvC3:
+        return {12.8, 18};
+    case PaperSize::EnvC4:
+        return {9, 12.8};
+    case PaperSize::EnvC5:
+        return {6.4, 9.0};
+    case PaperSize::EnvC6:
+        return {4.5, 6.4};
+    case PaperSize::EnvC65:
+        return {4.5, 9};
+    case PaperSize::EnvB4:
+        return {9.8, 13.9};
+    case PaperSize::EnvB5:
+        return {6.9, 9.8};
+    case PaperSize::EnvB6:
+        return {6.9, 4.9};
+    case PaperSize::EnvItaly:
+        return {4.3, 9.1};
+    case PaperSize::EnvMonarch:
+        return {3.875, 7.5};
+    case PaperSize::EnvPersonal:
+        return {3.625, 6.5};
+    case PaperSize::TBA1:
+    case PaperSize::TBA2:
+    case PaperSize::TBA3:
+    case PaperSize::TBA4:
+        return {0, 0};
     }
     return {8.3, 11.7};
 }
@@ -110,18 +148,24 @@ TMWPrintObject::TMWPrintObject() = default;
 
 double TMWPrintObject::toInches(double v) const {
     switch (Measurement) {
-    case MeasureType::Inches: return v;
-    case MeasureType::MM: return v / 25.4;
-    case MeasureType::Pixels: return v / kRecordingDpi;
+    case MeasureType::Inches:
+        return v;
+    case MeasureType::MM:
+        return v / 25.4;
+    case MeasureType::Pixels:
+        return v / kRecordingDpi;
     }
     return v;
 }
 
 double TMWPrintObject::fromInches(double v) const {
     switch (Measurement) {
-    case MeasureType::Inches: return v;
-    case MeasureType::MM: return v * 25.4;
-    case MeasureType::Pixels: return v * kRecordingDpi;
+    case MeasureType::Inches:
+        return v;
+    case MeasureType::MM:
+        return v * 25.4;
+    case MeasureType::Pixels:
+        return v * kRecordingDpi;
     }
     return v;
 }
@@ -175,9 +219,12 @@ void TMWPrintObject::record(PrintCommand c) {
 void TMWPrintObject::WriteText(const QString& text, double x, double y) {
     if (!open_) return;
     double xi;
-    if (x >= 0) xi = toInches(x);
-    else if (x == -1) xi = curX_;
-    else xi = 0;
+    if (x >= 0)
+        xi = toInches(x);
+    else if (x == -1)
+        xi = curX_;
+    else
+        xi = 0;
     if (y >= 0) {
         curY_ = std::min(toInches(y), PageSizeInches().height());
     } else if (y == -1) {
@@ -210,7 +257,8 @@ void TMWPrintObject::wrapLines(const QString& input, double widthInches, QString
     text.replace(u'\t', QStringLiteral("  "));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    while (text.endsWith(u'\n')) text.chop(1);
+    while (text.endsWith(u'\n'))
+        text.chop(1);
     const QFontMetricsF& fm = metricsFor(font_);
     const double limit = widthInches * kMetricsDpi;
     for (const QString& para : text.split(u'\n')) {
@@ -227,15 +275,18 @@ void TMWPrintObject::wrapLines(const QString& input, double widthInches, QString
         }
         out.append(line);
     }
-    while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
 }
 
 void TMWPrintObject::WriteWrapped(const QString& text, double left, double right, double y) {
     if (!open_) return;
     QStringList lines;
     wrapLines(text, toInches(right) - toInches(left), lines);
-    if (y == -1) NewLine();
-    else if (y != -2) curY_ = toInches(y);
+    if (y == -1)
+        NewLine();
+    else if (y != -2)
+        curY_ = toInches(y);
     const double lh = toInches(LineHeight());
     for (const QString& line : lines) {
         if (AutomaticPaging && curY_ + lh > detailBottom_) NewPage();
@@ -276,8 +327,12 @@ QSizeF TMWPrintObject::PrintableSizePixels() const {
     return PageSizeInches() * kRecordingDpi;
 }
 
-double TMWPrintObject::PageWidth() const { return fromInches(PageSizeInches().width()); }
-double TMWPrintObject::PageHeight() const { return fromInches(PageSizeInches().height()); }
+double TMWPrintObject::PageWidth() const {
+    return fromInches(PageSizeInches().width());
+}
+double TMWPrintObject::PageHeight() const {
+    return fromInches(PageSizeInches().height());
+}
 
 void TMWPrintObject::SetDetailArea(double top, double bottom) {
     detailTop_ = toInches(top);
@@ -319,8 +374,8 @@ void TMWPrintObject::DrawFrame(int width, bool mm, double left, double top, doub
     record(std::move(c));
 }
 
-void TMWPrintObject::DrawRoundFrame(int width, bool mm, double radius, double left, double top,
-                                    double right, double bottom) {
+void TMWPrintObject::DrawRoundFrame(int width, bool mm, double radius, double left, double top, double right,
+                                    double bottom) {
     PrintCommand c;
     c.kind = PrintCommand::RoundFrame;
     // Corner coordinates are whole units, as the rounded rectangle of the device takes them.
@@ -380,7 +435,9 @@ void TMWPrintObject::DrawGraphic(const QImage& picture, double x, double y, doub
 }
 
 void ReplayPage(const PrintPage& page, QPainter& painter, double dpiX, double dpiY, const QPointF& origin) {
-    const auto pt = [&](const QPointF& p) { return QPointF(origin.x() + p.x() * dpiX, origin.y() + p.y() * dpiY); };
+    const auto pt = [&](const QPointF& p) {
+        return QPointF(origin.x() + p.x() * dpiX, origin.y() + p.y() * dpiY);
+    };
     const double dpi = std::max(dpiX, dpiY);
     const auto penFor = [&](const PrintCommand& c) {
         QPen pen(c.pen);
@@ -404,8 +461,7 @@ void ReplayPage(const PrintPage& page, QPainter& painter, double dpiX, double dp
             painter.save();
             painter.translate(at);
             if (c.angle != 0) painter.rotate(-c.angle);
-            if (c.opaque)
-                painter.fillRect(QRectF(0, 0, fm.horizontalAdvance(c.text), fm.height()), c.fill);
+            if (c.opaque) painter.fillRect(QRectF(0, 0, fm.horizontalAdvance(c.text), fm.height()), c.fill);
             painter.drawText(QPointF(0, fm.ascent()), c.text);
             painter.restore();
             break;
@@ -421,10 +477,14 @@ void ReplayPage(const PrintPage& page, QPainter& painter, double dpiX, double dp
             break;
         case PrintCommand::RoundFrame:
         case PrintCommand::FilledRoundBox: {
-            if (c.kind == PrintCommand::FilledRoundBox) painter.setBrush(c.fill);
-            else painter.setBrush(Qt::NoBrush);
-            if (c.outline) painter.setPen(penFor(c));
-            else painter.setPen(Qt::NoPen);
+            if (c.kind == PrintCommand::FilledRoundBox)
+                painter.setBrush(c.fill);
+            else
+                painter.setBrush(Qt::NoBrush);
+            if (c.outline)
+                painter.setPen(penFor(c));
+            else
+                painter.setPen(Qt::NoPen);
             const double r = c.radius * dpi / 2;
             painter.drawRoundedRect(QRectF(pt(c.p1), pt(c.p2)).normalized(), r, r);
             break;
@@ -452,7 +512,8 @@ void ReplayPage(const PrintPage& page, QPainter& painter, double dpiX, double dp
     painter.restore();
 }
 
-void WritePdf(const TMWPrintObject& engine, const QString& path, const QString& title, const QList<int>& pages) {
+void WritePdf(const TMWPrintObject& engine, const QString& path, const QString& title,
+              const QList<int>& pages) {
     QPdfWriter writer(path);
     writer.setResolution(int(kMetricsDpi));
     writer.setCreator(QStringLiteral("Sumaris 2022"));
@@ -462,7 +523,8 @@ void WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QList<int> list = pages;
     if (list.isEmpty())
-        for (int i = 1; i <= engine.PageCount(); ++i) list.append(i);
+        for (int i = 1; i <= engine.PageCount(); ++i)
+            list.append(i);
     QPainter painter;
     if (!painter.begin(&writer)) throw PrintError(("cannot write " + path).toStdString());
     bool first = true;

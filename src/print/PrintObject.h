@@ -20,9 +20,44 @@ enum class Orientation { Portrait, Landscape };
 
 // The paper sizes of the engine, in the order of the Windows paper codes (index + 1 = code).
 enum class PaperSize {
-    Letter, LetterSmall, Tabloid, Ledger, Legal, Statement, Executive, A3, A4, TBA1, A5, B4, B5,
-    Folio, Quarto, P10x14, P11x17, Note, Env9, Env10, Env11, Env12, Env14, TBA2, TBA3, TBA4, EnvDL,
-    EnvC3, EnvC4, EnvC5, EnvC6, EnvC65, EnvB4, EnvB5, EnvB6, EnvItaly, EnvMonarch, EnvPersonal
+    Letter,
+    LetterSmall,
+    Tabloid,
+    Ledger,
+    Legal,
+    Statement,
+    Executive,
+    A3,
+    A4,
+    TBA1,
+    A5,
+    B4,
+    B5,
+    Folio,
+    Quarto,
+    P10x14,
+    P11x17,
+    Note,
+    Env9,
+    Env10,
+    Env11,
+    Env12,
+    Env14,
+    TBA2,
+    TBA3,
+    TBA4,
+    EnvDL,
+    EnvC3,
+    EnvC4,
+    EnvC5,
+    EnvC6,
+    EnvC65,
+    EnvB4,
+    EnvB5,
+    EnvB6,
+    EnvItaly,
+    EnvMonarch,
+    EnvPersonal
 };
 // Width and height in inches, portrait (0 x 0 for the unassigned entries).
 QSizeF PaperInches(PaperSize size);
@@ -43,15 +78,15 @@ QFont QtFontFor(const PrintFont& font);
 struct PrintCommand {
     enum Kind { Text, Line, Frame, RoundFrame, FilledBox, FilledRoundBox, Graphic, Ellipse };
     Kind kind = Text;
-    QPointF p1, p2;       // Text: top-left of the text; shapes: corners / ends
-    double radius = 0;    // rounded corners (inches)
-    double penWidth = 0;  // inches; 0 = the thinnest line the device draws
-    bool outline = true;  // FilledBox: draw an outline of penWidth
+    QPointF p1, p2;      // Text: top-left of the text; shapes: corners / ends
+    double radius = 0;   // rounded corners (inches)
+    double penWidth = 0; // inches; 0 = the thinnest line the device draws
+    bool outline = true; // FilledBox: draw an outline of penWidth
     QColor pen = Qt::black, fill = Qt::white;
     QString text;
     PrintFont font;
     double angle = 0;
-    bool opaque = false;  // Text: on the brush colour instead of a clear background
+    bool opaque = false; // Text: on the brush colour instead of a clear background
     std::shared_ptr<const QImage> image;
 };
 
@@ -85,7 +120,10 @@ public:
     bool Start();
     void Finish();
     bool IsOpen() const { return open_; }
-    void Cancel() { open_ = false; cancelled_ = true; }
+    void Cancel() {
+        open_ = false;
+        cancelled_ = true;
+    }
     bool Cancelled() const { return cancelled_; }
     void NewPage();
     void NewLine();

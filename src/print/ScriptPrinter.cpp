@@ -25,9 +25,12 @@ bool isNum(const QString& s) {
     bool digit = false, point = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c >= u'0' && c <= u'9') digit = true;
-        else if ((c == u'.' || c == u',') && !point) point = true;
-        else if (!(c == u'-' && i == 0)) return false;
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if ((c == u'.' || c == u',') && !point)
+            point = true;
+        else if (!(c == u'-' && i == 0))
+            return false;
     }
     return digit;
 }
@@ -38,10 +41,12 @@ double leadingNumber(const QString& text) {
     qsizetype i = 0;
     if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
     const qsizetype digitsStart = i;
-    while (i < s.size() && s[i].isDigit()) ++i;
+    while (i < s.size() && s[i].isDigit())
+        ++i;
     if (i < s.size() && s[i] == u'.') {
         ++i;
-        while (i < s.size() && s[i].isDigit()) ++i;
+        while (i < s.size() && s[i].isDigit())
+            ++i;
     }
     if (i == digitsStart) return 0;
     // An exponent counts only when complete.
@@ -49,7 +54,8 @@ double leadingNumber(const QString& text) {
         qsizetype j = i + 1;
         if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) ++j;
         const qsizetype e = j;
-        while (j < s.size() && s[j].isDigit()) ++j;
+        while (j < s.size() && s[j].isDigit())
+            ++j;
         if (j > e) i = j;
     }
     bool ok = false;
@@ -73,14 +79,17 @@ bool isIntegerText(const QString& s) {
     return true;
 }
 
-QString upper(const QString& s) { return UpperCase1250(s); }
+QString upper(const QString& s) {
+    return UpperCase1250(s);
+}
 
 // Fields of a part: cut at ",", each without its leading blanks.
 QStringList fields(const QString& part) {
     QStringList out = part.split(u',');
     for (QString& f : out) {
         qsizetype i = 0;
-        while (i < f.size() && f[i] == u' ') ++i;
+        while (i < f.size() && f[i] == u' ')
+            ++i;
         f = f.mid(i);
     }
     return out;
@@ -119,11 +128,11 @@ QString ScriptDataset::field(const QString& column) const {
 QColor ScriptColour(const QString& text, bool blackMode) {
     const QString t = text.trimmed().toUpper();
     static const QHash<QString, QColor> names = {
-        {"BLACK", QColor(0, 0, 0)},       {"WHITE", QColor(255, 255, 255)}, {"GRAY", QColor(128, 128, 128)},
+        {"BLACK", QColor(0, 0, 0)},        {"WHITE", QColor(255, 255, 255)}, {"GRAY", QColor(128, 128, 128)},
         {"SILVER", QColor(192, 192, 192)}, {"GREEN", QColor(0, 128, 0)},     {"RED", QColor(255, 0, 0)},
-        {"NAVY", QColor(0, 0, 128)},      {"BLUE", QColor(0, 0, 255)},      {"MAROON", QColor(128, 0, 0)},
-        {"OLIVE", QColor(128, 128, 0)},   {"PURPLE", QColor(128, 0, 128)},  {"TEAL", QColor(0, 128, 128)},
-        {"LIME", QColor(0, 255, 0)},      {"FUCHSIA", QColor(255, 0, 255)}, {"AQUA", QColor(0, 255, 255)}};
+        {"NAVY", QColor(0, 0, 128)},       {"BLUE", QColor(0, 0, 255)},      {"MAROON", QColor(128, 0, 0)},
+        {"OLIVE", QColor(128, 128, 0)},    {"PURPLE", QColor(128, 0, 128)},  {"TEAL", QColor(0, 128, 128)},
+        {"LIME", QColor(0, 255, 0)},       {"FUCHSIA", QColor(255, 0, 255)}, {"AQUA", QColor(0, 255, 255)}};
     if (auto it = names.find(t); it != names.end()) return *it;
     if (t.startsWith(u"SHADE")) {
         bool ok = false;
@@ -160,7 +169,8 @@ QImage Ean13Picture(const QString& value) {
         QString l = QString::fromLatin1(L[d]);
         if (parity[first][i - 1] == 'G') { // G: the R pattern reversed
             QString r;
-            for (QChar c : l) r.append(c == u'0' ? u'1' : u'0');
+            for (QChar c : l)
+                r.append(c == u'0' ? u'1' : u'0');
             std::reverse(r.begin(), r.end());
             l = r;
         }
@@ -169,7 +179,8 @@ QImage Ean13Picture(const QString& value) {
     bits += QStringLiteral("01010");
     for (int i = 7; i <= 12; ++i) {
         const QString l = QString::fromLatin1(L[value[i].digitValue()]);
-        for (QChar c : l) bits.append(c == u'0' ? u'1' : u'0');
+        for (QChar c : l)
+            bits.append(c == u'0' ? u'1' : u'0');
     }
     bits += QStringLiteral("101");
     for (int m = 0; m < bits.size(); ++m)
@@ -184,7 +195,8 @@ void TScriptPrinter::AddParam(int n, const QString& text) {
     params_.append(QString::number(n) + u'=' + text);
 }
 
-void TScriptPrinter::AddParamCond(int n, bool condition, const QString& textIfFalse, const QString& textIfTrue) {
+void TScriptPrinter::AddParamCond(int n, bool condition, const QString& textIfFalse,
+                                  const QString& textIfTrue) {
     AddParam(n, condition ? textIfTrue : textIfFalse);
 }
 
@@ -254,14 +266,16 @@ void TScriptPrinter::loadLines(const QStringList& lines, bool included) {
         const QString word = firstWord(line);
         if (word == u"END") return;
         if (word == u"PAGE") ++pagesRead_;
-        if (!pageFilter_.isEmpty() && !filter.contains(u',' + QString::number(pagesRead_) + u','))
-            continue;
+        if (!pageFilter_.isEmpty() && !filter.contains(u',' + QString::number(pagesRead_) + u',')) continue;
         if (word == u"INCLUDE" && !included) {
             QString name = upper(restAfterBlank(line)).trimmed();
-            if (!name.contains(u'/') && !name.contains(u'\\')) name = AppFolder() + name;
-            else name.replace(u'\\', u'/');
-            const QString found = QFileInfo::exists(name) ? name
-                                  : FindDataFile(QFileInfo(name).fileName(), QFileInfo(name).path());
+            if (!name.contains(u'/') && !name.contains(u'\\'))
+                name = AppFolder() + name;
+            else
+                name.replace(u'\\', u'/');
+            const QString found = QFileInfo::exists(name)
+                                      ? name
+                                      : FindDataFile(QFileInfo(name).fileName(), QFileInfo(name).path());
             loadFile(found.isEmpty() ? name : found, true);
             continue;
         }
@@ -394,8 +408,10 @@ bool TScriptPrinter::parseCommand(const QString& line, TPrintItem& item) {
     if (word == u"HEADER" || word == u"FOOTER") {
         if (!parseBlock_.isEmpty()) return false;
         const double hgt = leadingNumber(restAfterBlank(line));
-        if (word == u"HEADER") headerHeight_ = hgt, parseBlock_ = QStringLiteral("#HEADER");
-        else footerHeight_ = hgt, parseBlock_ = QStringLiteral("#FOOTER");
+        if (word == u"HEADER")
+            headerHeight_ = hgt, parseBlock_ = QStringLiteral("#HEADER");
+        else
+            footerHeight_ = hgt, parseBlock_ = QStringLiteral("#FOOTER");
         return false;
     }
     if (word == u"ENDHEADER" || word == u"ENDFOOTER") {
@@ -457,16 +473,19 @@ bool TScriptPrinter::parseCommand(const QString& line, TPrintItem& item) {
     if (word == u"COLOR") return blackMode_ = false, false;
     if (assignKey == u"MEASURE") {
         const QString v = assignValue.trimmed();
-        if (v == u"MM") unit_ = MeasureType::MM;
-        else if (v == u"INCH") unit_ = MeasureType::Inches;
-        else if (v == u"PIX" || v == u"PIXEL" || v == u"PIXELS") unit_ = MeasureType::Pixels;
+        if (v == u"MM")
+            unit_ = MeasureType::MM;
+        else if (v == u"INCH")
+            unit_ = MeasureType::Inches;
+        else if (v == u"PIX" || v == u"PIXEL" || v == u"PIXELS")
+            unit_ = MeasureType::Pixels;
         engine_.Measurement = unit_;
         return false;
     }
     if (assignKey == u"FORM") {
         static const QHash<QString, PaperSize> papers = {
-            {"A3", PaperSize::A3},   {"A4", PaperSize::A4},     {"A5", PaperSize::A5},
-            {"B5", PaperSize::B5},   {"C5", PaperSize::EnvC5},  {"C6", PaperSize::EnvC6},
+            {"A3", PaperSize::A3},    {"A4", PaperSize::A4},         {"A5", PaperSize::A5},
+            {"B5", PaperSize::B5},    {"C5", PaperSize::EnvC5},      {"C6", PaperSize::EnvC6},
             {"DL", PaperSize::EnvDL}, {"LETTER", PaperSize::Letter}, {"LEGAL", PaperSize::Legal}};
         if (auto it = papers.find(assignValue.trimmed()); it != papers.end()) engine_.Paper = *it;
         return false;
@@ -640,11 +659,14 @@ void TScriptPrinter::buildIndexes() {
         if (!it.name.isEmpty() && it.kind != TPrintItem::SqlBlock && it.kind != TPrintItem::PrepareSql &&
             !names_.contains(it.name))
             names_.insert(it.name, i);
-        if (it.kind == TPrintItem::Param && !paramIndex_.contains(it.paramNo)) paramIndex_.insert(it.paramNo, i);
+        if (it.kind == TPrintItem::Param && !paramIndex_.contains(it.paramNo))
+            paramIndex_.insert(it.paramNo, i);
         if (!it.block.isEmpty() && it.kind != TPrintItem::Call && it.block != kInternal) {
             auto b = blocks_.find(it.block);
-            if (b == blocks_.end()) blocks_.insert(it.block, {i, i});
-            else b->second = i;
+            if (b == blocks_.end())
+                blocks_.insert(it.block, {i, i});
+            else
+                b->second = i;
         }
         if (it.kind == TPrintItem::Label && !labels_.contains(it.text)) labels_.insert(it.text, i);
         if (!pageStarts_.contains(it.page)) pageStarts_.insert(it.page, i);
@@ -740,7 +762,9 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
 
     const bool inHeaderFooter = it.block == u"#HEADER" || it.block == u"#FOOTER";
     const auto gx = [&] { return EvaluateNumber(it.x) + pageOffX_ + dx_; };
-    const auto gy = [&] { return EvaluateNumber(it.y) + pageOffY_ + dy_ + (inHeaderFooter ? 0 : headerHeight_); };
+    const auto gy = [&] {
+        return EvaluateNumber(it.y) + pageOffY_ + dy_ + (inHeaderFooter ? 0 : headerHeight_);
+    };
 
     switch (it.kind) {
     case K::Page: {
@@ -756,7 +780,9 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         engine_.SetDetailArea(0, engine_.LinesPerPage() * engine_.LineHeight());
         break;
     }
-    case K::PrepareSql: prepareQuery(it.name, it.sqlParams); break;
+    case K::PrepareSql:
+        prepareQuery(it.name, it.sqlParams);
+        break;
     case K::Font:
         font_ = it.font;
         if (font_.name.isEmpty()) font_.name = engine_.Font().name;
@@ -769,7 +795,9 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         cursorY_ = gy();
         engine_.SetY(cursorY_);
         break;
-    case K::EndText: textMode_ = false; break;
+    case K::EndText:
+        textMode_ = false;
+        break;
     case K::Pos:
         if (textMode_) {
             cursorX_ = gx();
@@ -792,8 +820,11 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
     case K::EndProc:
     case K::Exit:
     case K::EndHeader:
-    case K::EndFooter: return Flow::End;
-    case K::Call: callBlock(it.text, EvaluateNumber(it.x), EvaluateNumber(it.y)); break;
+    case K::EndFooter:
+        return Flow::End;
+    case K::Call:
+        callBlock(it.text, EvaluateNumber(it.x), EvaluateNumber(it.y));
+        break;
     case K::CallDataset: {
         bool op = false;
         datasetReference(it.text, &op);
@@ -814,8 +845,11 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         dy_ = saveY;
         break;
     }
-    case K::Label: break;
-    case K::Repeat: repeat(it); break;
+    case K::Label:
+        break;
+    case K::Repeat:
+        repeat(it);
+        break;
     case K::RepeatPage: {
         if (it.condition.isEmpty() || repeating_ || pageCounter_ > 999998) break;
         bool ok = false;
@@ -828,10 +862,18 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         if (!pageStarts_.contains(p)) index = 1;
         break;
     }
-    case K::Transparent: engine_.Transparent = true; break;
-    case K::NoTransparent: engine_.Transparent = false; break;
-    case K::Fill: fill_ = true; break;
-    case K::NoFill: fill_ = false; break;
+    case K::Transparent:
+        engine_.Transparent = true;
+        break;
+    case K::NoTransparent:
+        engine_.Transparent = false;
+        break;
+    case K::Fill:
+        fill_ = true;
+        break;
+    case K::NoFill:
+        fill_ = false;
+        break;
     case K::NextRecord:
     case K::PrevRecord:
         if (repeating_ && !tableRows_.isEmpty() && recno_ >= tableRows_.size() &&
@@ -839,16 +881,26 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
             return Flow::End;
         stepTable(it.text, it.kind == K::NextRecord);
         break;
-    case K::Set: SetNamed(it.name, Evaluate(it.expr)); break;
-    case K::Eval: ApplyEvalFunction(it.func, it.expr); break;
-    case K::Dx: dx_ = EvaluateNumber(it.x) + baseX_; break;
-    case K::Dy: dy_ = EvaluateNumber(it.x) + baseY_; break;
+    case K::Set:
+        SetNamed(it.name, Evaluate(it.expr));
+        break;
+    case K::Eval:
+        ApplyEvalFunction(it.func, it.expr);
+        break;
+    case K::Dx:
+        dx_ = EvaluateNumber(it.x) + baseX_;
+        break;
+    case K::Dy:
+        dy_ = EvaluateNumber(it.x) + baseY_;
+        break;
     case K::Message:
         ShowBox(BoxInfo, QStringLiteral("Command nr: %1\nExpression: %2\n\n%3")
                              .arg(index)
                              .arg(it.expr, Evaluate(it.expr)));
         break;
-    case K::DrawText: drawText(it, gx(), gy(), EvaluateNumber(it.w)); break;
+    case K::DrawText:
+        drawText(it, gx(), gy(), EvaluateNumber(it.w));
+        break;
     case K::Frame:
     case K::Box:
     case K::Line: {
@@ -859,14 +911,20 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
             engine_.DrawLine(it.lineWidth, it.mm, x, y, x + w, y + h);
         } else if (it.kind == K::Frame) {
             engine_.SetPenColor(it.colour);
-            if (r > 0) engine_.DrawRoundFrame(it.lineWidth, it.mm, r, x, y, x + w, y + h);
-            else engine_.DrawFrame(it.lineWidth, it.mm, x, y, x + w, y + h);
+            if (r > 0)
+                engine_.DrawRoundFrame(it.lineWidth, it.mm, r, x, y, x + w, y + h);
+            else
+                engine_.DrawFrame(it.lineWidth, it.mm, x, y, x + w, y + h);
         } else if (fill_) {
-            if (r > 0) engine_.DrawFilledRoundBox(it.lineWidth, it.colour, r, x, y, x + w, y + h);
-            else engine_.DrawFilledBox(it.lineWidth, it.colour, it.mm, x, y, x + w, y + h);
+            if (r > 0)
+                engine_.DrawFilledRoundBox(it.lineWidth, it.colour, r, x, y, x + w, y + h);
+            else
+                engine_.DrawFilledBox(it.lineWidth, it.colour, it.mm, x, y, x + w, y + h);
         } else {
-            if (r > 0) engine_.DrawRoundFrame(it.lineWidth, it.mm, r, x, y, x + w, y + h);
-            else engine_.DrawFrame(it.lineWidth, it.mm, x, y, x + w, y + h);
+            if (r > 0)
+                engine_.DrawRoundFrame(it.lineWidth, it.mm, r, x, y, x + w, y + h);
+            else
+                engine_.DrawFrame(it.lineWidth, it.mm, x, y, x + w, y + h);
         }
         break;
     }
@@ -877,7 +935,8 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         if (graphics_) drawBarcode(it, gx(), gy(), EvaluateNumber(it.w), EvaluateNumber(it.h));
         break;
     case K::Param:
-    case K::SqlBlock: break;
+    case K::SqlBlock:
+        break;
     }
     return Flow::Normal;
 }
@@ -955,7 +1014,8 @@ void TScriptPrinter::drawText(TPrintItem& it, double x, double y, double w) {
     if (w > 0 && it.shorten) {
         const double limit = engine_.toInches(std::round(w)) * TMWPrintObject::kRecordingDpi;
         int guard = 0;
-        while (!value.isEmpty() && engine_.TextWidthPixels(value) > limit && ++guard < 100000) value.chop(1);
+        while (!value.isEmpty() && engine_.TextWidthPixels(value) > limit && ++guard < 100000)
+            value.chop(1);
         engine_.WriteText(value, x, y);
     } else if (w > 0) {
         engine_.AutomaticPaging = true;
@@ -970,7 +1030,7 @@ void TScriptPrinter::drawText(TPrintItem& it, double x, double y, double w) {
     }
     const double width = engine_.TextWidth(value);
     it.printedWidth = engine_.Measurement == MeasureType::Pixels ? QString::number(qRound(width))
-                                                                  : QString::asprintf("%.2f", width);
+                                                                 : QString::asprintf("%.2f", width);
     if (it.ownFont) engine_.RestoreFont();
     if (angled) engine_.SetFontAngle(0);
 }
@@ -1134,7 +1194,9 @@ void TScriptPrinter::SetParam(int n, const QString& text) {
     if (it != paramIndex_.end()) items_[*it].text = text;
 }
 
-int TScriptPrinter::firstNamed(const QString& nameUpper) const { return names_.value(nameUpper, -1); }
+int TScriptPrinter::firstNamed(const QString& nameUpper) const {
+    return names_.value(nameUpper, -1);
+}
 
 void TScriptPrinter::SetNamed(const QString& name, const QString& text) {
     const int i = firstNamed(upper(name).trimmed());
@@ -1205,7 +1267,8 @@ QString TScriptPrinter::strExpression(const QString& text) {
     // The quoted operands '+' and '-' are taken whole where an operand starts.
     const auto findOp = [](const QString& s, QChar op) -> qsizetype {
         qsizetype from = 0;
-        while (from < s.size() && s[from] == u' ') ++from;
+        while (from < s.size() && s[from] == u' ')
+            ++from;
         if (s.mid(from, 3) == u"'+'" || s.mid(from, 3) == u"'-'") from += 3;
         return s.indexOf(op, from);
     };
@@ -1267,8 +1330,10 @@ QString TScriptPrinter::arithmetic(const QString& text) {
                 n = *p;
                 integral = true;
             }
-            if (integral && n == std::floor(n) && std::fabs(n) < 2e9) v = GetParam(int(n));
-            else v = GetNamed(r);
+            if (integral && n == std::floor(n) && std::fabs(n) < 2e9)
+                v = GetParam(int(n));
+            else
+                v = GetNamed(r);
         } else {
             v = GetNamed(r);
         }
@@ -1371,8 +1436,10 @@ QString TScriptPrinter::readTarget(const QString& targetIn) {
         const QString inside = target.mid(1, target.size() - 2).trimmed();
         double n = 0;
         bool ok = false;
-        if (isIntegerText(inside)) n = inside.toDouble(&ok);
-        else if (auto v = TMathParser::ParseString(arithmetic(inside))) n = *v, ok = true;
+        if (isIntegerText(inside))
+            n = inside.toDouble(&ok);
+        else if (auto v = TMathParser::ParseString(arithmetic(inside)))
+            n = *v, ok = true;
         if (ok && n == std::floor(n) && std::fabs(n) < 2e9) return GetParam(int(n));
         return GetNamed(target);
     }
@@ -1382,7 +1449,8 @@ QString TScriptPrinter::readTarget(const QString& targetIn) {
 void TScriptPrinter::writeTarget(const QString& targetIn, const QString& value) {
     const QString t = stripBrackets(targetIn.trimmed()).trimmed();
     bool digits = !t.isEmpty();
-    for (QChar c : t) digits = digits && (c.isDigit() || c == u'-');
+    for (QChar c : t)
+        digits = digits && (c.isDigit() || c == u'-');
     if (digits) {
         bool ok = false;
         const int n = t.toInt(&ok);
@@ -1410,14 +1478,17 @@ void TScriptPrinter::ApplyEvalFunction(const QString& functionIn, const QString&
         const long long from = (long long)EvaluateNumber(args.value(1));
         const long long count = (long long)EvaluateNumber(args.value(2));
         const long long start = std::max(1LL, from);
-        result = (from > value.size() || count <= 0) ? QString() : value.mid(start - 1, std::min<long long>(count, value.size()));
+        result = (from > value.size() || count <= 0)
+                     ? QString()
+                     : value.mid(start - 1, std::min<long long>(count, value.size()));
     } else if (f == u"PAD" || f == u"LEFTPAD") {
         const long long len = std::min(100000LL, (long long)EvaluateNumber(args.value(1)));
         const QString third = args.value(2);
         const QChar ch = third.isEmpty() ? QChar(u' ') : third[0];
         result = value;
         if (f == u"PAD") {
-            while (result.size() < len) result += ch;
+            while (result.size() < len)
+                result += ch;
         } else {
             result = PadLeft(value, int(len), ch);
         }
@@ -1474,7 +1545,8 @@ bool TScriptPrinter::stepTable(const QString& nameIn, bool forward) {
                 item.block = kInternal;
                 item.paramNo = tableFirst_ + k;
                 items_.append(item);
-                if (!paramIndex_.contains(item.paramNo)) paramIndex_.insert(item.paramNo, int(items_.size()) - 1);
+                if (!paramIndex_.contains(item.paramNo))
+                    paramIndex_.insert(item.paramNo, int(items_.size()) - 1);
             }
             break;
         }
@@ -1482,7 +1554,8 @@ bool TScriptPrinter::stepTable(const QString& nameIn, bool forward) {
     }
     recno_ = std::clamp(recno_ + (forward ? 1 : -1), 0, int(tableRows_.size()));
     const QStringList row = recno_ > 0 ? tableRows_[recno_ - 1].split(QStringLiteral("</>")) : QStringList();
-    for (int k = 1; k <= tableFields_; ++k) SetParam(tableFirst_ + k - 1, row.value(k - 1));
+    for (int k = 1; k <= tableFields_; ++k)
+        SetParam(tableFirst_ + k - 1, row.value(k - 1));
     return true;
 }
 
@@ -1511,9 +1584,12 @@ void TScriptPrinter::prepareQuery(const QString& name, const QString& parameters
             const QString v = readTarget(p);
             bool ok = false;
             const qlonglong n = v.trimmed().toLongLong(&ok);
-            if (ok) params.append(n);
-            else if (isNum(v.trimmed())) params.append(leadingNumber(QString(v.trimmed()).replace(u',', u'.')));
-            else params.append(v);
+            if (ok)
+                params.append(n);
+            else if (isNum(v.trimmed()))
+                params.append(leadingNumber(QString(v.trimmed()).replace(u',', u'.')));
+            else
+                params.append(v);
         }
     if (!Database) throw ScriptAbort(("SQL dataset " + dsName + ": no database").toStdString());
     std::unique_ptr<ScriptDataset> ds;
@@ -1537,7 +1613,8 @@ QString TScriptPrinter::datasetReference(const QString& reference, bool* isOpera
     const QString dsName = upper(reference.left(colon)).trimmed();
     const QString rest = upper(reference.mid(colon + 1)).trimmed();
     ScriptDataset* ds = findDataset(dsName);
-    static const QString ops = QStringLiteral("PRIOR     NEXT      FIRST     LAST      RECNO     COUNT     LEFT      EOF       BOF       ");
+    static const QString ops = QStringLiteral(
+        "PRIOR     NEXT      FIRST     LAST      RECNO     COUNT     LEFT      EOF       BOF       ");
     const qsizetype at = rest.isEmpty() ? -1 : ops.indexOf(rest);
     *isOperation = at >= 0;
     if (!ds) {
@@ -1548,16 +1625,30 @@ QString TScriptPrinter::datasetReference(const QString& reference, bool* isOpera
         const int n = int((at + 1) / 10);
         const int count = int(ds->rows.size());
         switch (n) {
-        case 0: ds->recno = std::max(0, ds->recno - 1); return QStringLiteral("0");
-        case 1: ds->recno = std::min(count, ds->recno + 1); return QStringLiteral("0");
-        case 2: ds->recno = 0; return QStringLiteral("0");
-        case 3: ds->recno = std::max(0, count - 1); return QStringLiteral("0");
-        case 4: return QString::number(ds->recno + 1);
-        case 5: return QString::number(count);
-        case 6: return QString::number(count - (ds->recno + 1));
-        case 7: return ds->eof() ? QStringLiteral("1") : QStringLiteral("0");
-        case 8: return ds->recno == 0 ? QStringLiteral("1") : QStringLiteral("0");
-        default: return QStringLiteral("-1");
+        case 0:
+            ds->recno = std::max(0, ds->recno - 1);
+            return QStringLiteral("0");
+        case 1:
+            ds->recno = std::min(count, ds->recno + 1);
+            return QStringLiteral("0");
+        case 2:
+            ds->recno = 0;
+            return QStringLiteral("0");
+        case 3:
+            ds->recno = std::max(0, count - 1);
+            return QStringLiteral("0");
+        case 4:
+            return QString::number(ds->recno + 1);
+        case 5:
+            return QString::number(count);
+        case 6:
+            return QString::number(count - (ds->recno + 1));
+        case 7:
+            return ds->eof() ? QStringLiteral("1") : QStringLiteral("0");
+        case 8:
+            return ds->recno == 0 ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+            return QStringLiteral("-1");
         }
     }
     return ds->field(rest).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');

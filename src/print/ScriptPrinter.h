@@ -16,10 +16,10 @@
 // A dataset of a script: rows fetched whole, a current record.
 class ScriptDataset {
 public:
-    QString name;          // upper case
-    QStringList columns;   // upper case
+    QString name;        // upper case
+    QStringList columns; // upper case
     QList<QStringList> rows;
-    int recno = 0;         // 0-based current row
+    int recno = 0; // 0-based current row
     bool eof() const { return rows.isEmpty() || recno >= rows.size(); }
     QString field(const QString& column) const;
 };
@@ -34,13 +34,48 @@ public:
 
 struct TPrintItem {
     enum Kind {
-        Page, SqlBlock, PrepareSql, Font, TextStart, EndText, Pos, Back, TextLine, EmptyLine, EndProc, Exit,
-        EndHeader, EndFooter, Call, CallDataset, RepeatCall, Label, Repeat, RepeatPage, Transparent,
-        NoTransparent, Fill, NoFill, NextRecord, PrevRecord, Set, Eval, Dx, Dy, Message, DrawText, Frame,
-        Box, Line, Picture, Barcode, Param
+        Page,
+        SqlBlock,
+        PrepareSql,
+        Font,
+        TextStart,
+        EndText,
+        Pos,
+        Back,
+        TextLine,
+        EmptyLine,
+        EndProc,
+        Exit,
+        EndHeader,
+        EndFooter,
+        Call,
+        CallDataset,
+        RepeatCall,
+        Label,
+        Repeat,
+        RepeatPage,
+        Transparent,
+        NoTransparent,
+        Fill,
+        NoFill,
+        NextRecord,
+        PrevRecord,
+        Set,
+        Eval,
+        Dx,
+        Dy,
+        Message,
+        DrawText,
+        Frame,
+        Box,
+        Line,
+        Picture,
+        Barcode,
+        Param
     };
     Kind kind = Param;
-    QString x = QStringLiteral("0"), y = QStringLiteral("0"), w = QStringLiteral("0"), h = QStringLiteral("0");
+    QString x = QStringLiteral("0"), y = QStringLiteral("0"), w = QStringLiteral("0"),
+            h = QStringLiteral("0");
     QString count = QStringLiteral("0");
     QString radius;
     bool shorten = false, emptyIfZero = false;
@@ -76,7 +111,7 @@ public:
 
     // Settings of a run.
     QString ScriptFile;
-    QString ScriptText;     // used instead of ScriptFile when ScriptFile is empty
+    QString ScriptText; // used instead of ScriptFile when ScriptFile is empty
     QString DataFile;
     QString ParamsFile;
     QString Description;

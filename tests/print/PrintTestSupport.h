@@ -12,7 +12,7 @@
 struct PdfWord {
     QString text;
     double x = 0, y = 0, right = 0; // millimetres from the top-left corner
-    int page = 0;                    // from 1
+    int page = 0;                   // from 1
 };
 
 // Words of a PDF with their boxes, as poppler-utils reads them.
@@ -23,8 +23,8 @@ inline QList<PdfWord> ReadPdfWords(const QString& pdf) {
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     QList<PdfWord> words;
     int page = 0;
-    static const QRegularExpression re(
-        QString::fromLatin1(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    static const QRegularExpression re(QString::fromLatin1(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QStringLiteral("<page"))) {
@@ -45,11 +45,13 @@ inline const PdfWord* FindWord(const QList<PdfWord>& words, const QString& text,
 }
 
 // Runs a script text (lines joined) with parameters; returns the run's result.
-inline bool RunScript(TScriptPrinter& printer, const QString& script, const QList<QPair<int, QString>>& params = {}) {
+inline bool RunScript(TScriptPrinter& printer, const QString& script,
+                      const QList<QPair<int, QString>>& params = {}) {
     printer.ScriptFile.clear();
     printer.ScriptText = script;
     printer.ClearParams();
-    for (const auto& [n, v] : params) printer.AddParam(n, v);
+    for (const auto& [n, v] : params)
+        printer.AddParam(n, v);
     return printer.Run();
 }
 

@@ -1,7 +1,7 @@
 // Moving the pages of a print script and writing the offsets back.
 #include <QFile>
-#include <functional>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "print/Calibration.h"
@@ -27,7 +27,8 @@ TEST(Calibration, MovesAreWrittenIntoThePageLines) {
                              c.Right(), c.Right(), c.Down();
                          }),
               "NAME=PIT\r\nPAGE 11.00,20.50\r\nT=1,1|x\r\n");
-    EXPECT_EQ(calibrated("PAGE 0,0\r\n", [](ScriptCalibration& c) { c.Left(), c.Up(); }), "PAGE -0.50,-0.50\r\n");
+    EXPECT_EQ(calibrated("PAGE 0,0\r\n", [](ScriptCalibration& c) { c.Left(), c.Up(); }),
+              "PAGE -0.50,-0.50\r\n");
     // The further values, which the runner ignores, are dropped.
     EXPECT_EQ(calibrated("page 10,20,190,270\n", [](ScriptCalibration&) {}), "PAGE 10.00,20.00\n");
     EXPECT_EQ(calibrated("T=1,1|x\r\n", [](ScriptCalibration& c) { c.Right(); }), "T=1,1|x\r\n");

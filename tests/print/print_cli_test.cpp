@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "util/Encoding.h"
 #include "PrintTestSupport.h"
+#include "util/Encoding.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ CliResult cli(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(SOURCE_ROOT "/build/bin/sumaris-cli"), QStringList{"--utf8"} + args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(PrintCli, EveryFormWithALayoutPrints) {
@@ -53,8 +54,8 @@ TEST(PrintCli, Pit37ValuesLandInTheirBoxes) {
     const QList<PdfWord> words = ReadPdfWords(pdf);
     EXPECT_TRUE(FindWord(words, "KOWALSKI"));
     EXPECT_TRUE(FindWord(words, "345.50")); // grouped thousands, two decimals
-    EXPECT_TRUE(FindWord(words, "-,--"));  // a zero amount as ZeroAs
-    EXPECT_TRUE(FindWord(words, "X"));     // the chosen box
+    EXPECT_TRUE(FindWord(words, "-,--"));   // a zero amount as ZeroAs
+    EXPECT_TRUE(FindWord(words, "X"));      // the chosen box
     const QString plain = dir.filePath("plain.pdf");
     ASSERT_EQ(cli({"print", "TFRMPIT_37", doc, "--zero-as", "0,00", "-o", plain}).status, 0);
     EXPECT_TRUE(FindWord(ReadPdfWords(plain), "Kowalski"));
@@ -85,7 +86,8 @@ TEST(PrintCli, ScriptRunAndEval) {
     EXPECT_EQ(missing.err.count('\n'), 1);
     const CliResult sql = cli({"script", "run", script, "-o", pdf});
     EXPECT_EQ(sql.status, 0);
-    WriteTextFile1250(script, "PAGE 0,0\r\nSQL Q\r\nSELECT 1 FROM RDB$DATABASE\r\nENDPROC\r\nPREPARESQL Q\r\n");
+    WriteTextFile1250(script,
+                      "PAGE 0,0\r\nSQL Q\r\nSELECT 1 FROM RDB$DATABASE\r\nENDPROC\r\nPREPARESQL Q\r\n");
     const CliResult noDb = cli({"script", "run", script, "-o", pdf});
     EXPECT_EQ(noDb.status, 2);
     EXPECT_TRUE(noDb.err.contains("no database")) << noDb.err.toStdString();

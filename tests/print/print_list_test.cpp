@@ -14,8 +14,9 @@ TEST(PrintList, OnlyTheFirstFieldSelectsTheLine) {
     WriteTextFile1250(list, "TFRMPIT_O;TFRMPIT_37;o.scr\r\n"
                             "tfrmpit_37; ;a.scr;;c:\\abs\\b.scr; lead.scr\r\n"
                             "TFRMPIT_37;second.scr\r\n");
-    EXPECT_EQ(ReadPrintList("TFRMPIT_37", list),
-              QStringList({"a.scr", "c:\\abs\\b.scr", " lead.scr"})); // blank fields skipped, others as written
+    EXPECT_EQ(
+        ReadPrintList("TFRMPIT_37", list),
+        QStringList({"a.scr", "c:\\abs\\b.scr", " lead.scr"})); // blank fields skipped, others as written
     EXPECT_EQ(ReadPrintList("TFRMPIT_D", list), QStringList());
     EXPECT_EQ(ReadPrintList("TFRMPIT_37", dir.filePath("missing.dat")), QStringList());
     EXPECT_EQ(TemplatePath("c:\\abs\\b.scr"), "c:\\abs\\b.scr");
@@ -33,8 +34,9 @@ TEST(PrintList, ScriptCaptionFromItsLastNameLine) {
 TEST(PrintList, ReportVariablesFollowTheValueRules) {
     PrintOptions o;
     o.zeroAs = "-,--";
-    const QString doc = "0=skipped\r\nx=skipped\r\n1=0\r\n2=0.5\r\n3=0123\r\n4=123456789012345\r\n5=Kowalski\r\n"
-                        "6=0,5\r\n7=12\r\n8=\r\n";
+    const QString doc =
+        "0=skipped\r\nx=skipped\r\n1=0\r\n2=0.5\r\n3=0123\r\n4=123456789012345\r\n5=Kowalski\r\n"
+        "6=0,5\r\n7=12\r\n8=\r\n";
     auto v = PrepareReportVariables(doc, o, "4.14");
     EXPECT_EQ(v.value("1"), QVariant(QString("-,--")));
     EXPECT_EQ(v.value("2"), QVariant(0.5));
@@ -69,7 +71,8 @@ namespace {
 int filledBoxes(const TMWPrintObject& engine) {
     int n = 0;
     for (const PrintPage& p : engine.Pages())
-        for (const PrintCommand& c : p.commands) n += c.kind == PrintCommand::FilledBox;
+        for (const PrintCommand& c : p.commands)
+            n += c.kind == PrintCommand::FilledBox;
     return n;
 }
 

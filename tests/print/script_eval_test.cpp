@@ -1,9 +1,9 @@
 // Expressions, conditions and EVAL functions of the print scripts.
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "print/MathParser.h"
 #include "print/ScriptPrinter.h"
-#include "PrintTestSupport.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ protected:
     TScriptPrinter printer;
     void params(const QList<QPair<int, QString>>& list) {
         printer.ClearParams();
-        for (const auto& [n, v] : list) printer.AddParam(n, v);
+        for (const auto& [n, v] : list)
+            printer.AddParam(n, v);
         printer.PrepareForEvaluation();
     }
 };
@@ -59,9 +60,9 @@ TEST_F(ScriptEval, Conditions) {
         const char* condition;
         bool holds;
     } cases[] = {
-        {"[5]='1'", true},   {"[5]='2'", false},     {"[6]<='9'", true}, // texts compare by character codes
-        {"EVAL [6]>=9", true}, {"EVAL [6]<9", false}, {"[5]", true},       {"[9]", false},
-        {"", true},          {"[7]$'CD'", true},    {"[7]$'XY'", false},  {"[8]=X", false}, // X is a reference
+        {"[5]='1'", true},     {"[5]='2'", false},    {"[6]<='9'", true}, // texts compare by character codes
+        {"EVAL [6]>=9", true}, {"EVAL [6]<9", false}, {"[5]", true},      {"[9]", false}, {"", true},
+        {"[7]$'CD'", true},    {"[7]$'XY'", false},   {"[8]=X", false}, // X is a reference
         {"[5]<>'1'", false},
     };
     for (const auto& c : cases)
@@ -75,13 +76,20 @@ TEST_F(ScriptEval, EvalFunctionsWriteBackIntoTheirTarget) {
         const char* before;
         const char* after;
     } cases[] = {
-        {"ROUND", "[4],0.05", "12.345", "12.35"}, {"ROUND", "[4],1", "2.5", "3"},
-        {"ROUND", "[4],1", "-2.5", "-3"},         {"LEN", "[4]", " abc ", "3"},
-        {"UPCASE", "[4]", "zażółć", "ZAŻÓŁĆ"},    {"COPY", "[4],2,3", "ABCDEF", "BCD"},
-        {"PAD", "[4],5,*", "AB", "AB***"},        {"LEFTPAD", "[4],5,0", "12", "00012"},
-        {"INC", "[4],2.5", "1", "3.5"},           {"INT", "[4]", "-7.9", "-7"},
-        {"ODD", "[4]", "3", "1"},                 {"FRAC", "[4]", "2.25", "0.25"},
-        {"FORMAT", "[4],# ###.##", "1234.5", "1 234.50"}, {"TRIM", "4", "  x ", "x"},
+        {"ROUND", "[4],0.05", "12.345", "12.35"},
+        {"ROUND", "[4],1", "2.5", "3"},
+        {"ROUND", "[4],1", "-2.5", "-3"},
+        {"LEN", "[4]", " abc ", "3"},
+        {"UPCASE", "[4]", "zażółć", "ZAŻÓŁĆ"},
+        {"COPY", "[4],2,3", "ABCDEF", "BCD"},
+        {"PAD", "[4],5,*", "AB", "AB***"},
+        {"LEFTPAD", "[4],5,0", "12", "00012"},
+        {"INC", "[4],2.5", "1", "3.5"},
+        {"INT", "[4]", "-7.9", "-7"},
+        {"ODD", "[4]", "3", "1"},
+        {"FRAC", "[4]", "2.25", "0.25"},
+        {"FORMAT", "[4],# ###.##", "1234.5", "1 234.50"},
+        {"TRIM", "4", "  x ", "x"},
         {"NOSUCH", "[4]", "keep", "keep"},
     };
     for (const auto& c : cases) {
@@ -114,11 +122,25 @@ TEST(MathParser, GrammarAndErrors) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"2+3*4", 14},     {"2^3^2", 512},       {"-2^2", std::nullopt}, // unary minus before "^"
-        {"7 mod 3*2", 2},  {"2*7 MOD 3", std::nullopt}, {"ROUND(2.5)", 2}, {"ROUND(3.5)", 4},
-        {"TRUNC(-2.7)", -2}, {"SQR(3)", 9},      {"SQRT(-1)", std::nullopt}, {"LN(0)", std::nullopt},
-        {".5+1", 1.5},     {"1E3", 1000},        {"1E12345", std::nullopt}, {"(1+2", std::nullopt},
-        {"5!", std::nullopt}, {"FOO(1)", std::nullopt}, {"1/0", std::nullopt}, {"5 MOD 0", std::nullopt},
+        {"2+3*4", 14},
+        {"2^3^2", 512},
+        {"-2^2", std::nullopt}, // unary minus before "^"
+        {"7 mod 3*2", 2},
+        {"2*7 MOD 3", std::nullopt},
+        {"ROUND(2.5)", 2},
+        {"ROUND(3.5)", 4},
+        {"TRUNC(-2.7)", -2},
+        {"SQR(3)", 9},
+        {"SQRT(-1)", std::nullopt},
+        {"LN(0)", std::nullopt},
+        {".5+1", 1.5},
+        {"1E3", 1000},
+        {"1E12345", std::nullopt},
+        {"(1+2", std::nullopt},
+        {"5!", std::nullopt},
+        {"FOO(1)", std::nullopt},
+        {"1/0", std::nullopt},
+        {"5 MOD 0", std::nullopt},
         {"((((((((((((((((1))))))))))))))))", std::nullopt}, // deeper than the parser's stack
     };
     for (const auto& c : cases) {

@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "print/PrintObject.h"
 #include "print/ScriptPrinter.h"
 #include "util/Encoding.h"
-#include "PrintTestSupport.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ constexpr double kMm = 25.4;
 // Positions of the texts of a page, in millimetres.
 QList<QPair<QString, QPointF>> placed(const TMWPrintObject& engine, int page = 0) {
     QList<QPair<QString, QPointF>> out;
-    for (const PrintCommand& c : TextsOf(engine, page)) out.append({c.text, c.p1 * kMm});
+    for (const PrintCommand& c : TextsOf(engine, page))
+        out.append({c.text, c.p1 * kMm});
     return out;
 }
 
@@ -54,7 +55,7 @@ TEST(ScriptRun, TextPlacementReadBackFromPdf) {
     const PdfWord* shortened = FindWord(words, "A");
     ASSERT_TRUE(shortened); // only the leading characters that fit into 5 mm
     EXPECT_LE(shortened->right, 15.2);
-    EXPECT_FALSE(FindWord(words, "0,50")); // empty when the leading number is zero
+    EXPECT_FALSE(FindWord(words, "0,50"));  // empty when the leading number is zero
     EXPECT_TRUE(FindWord(words, "Zażółć")); // Polish letters print
     EXPECT_TRUE(FindWord(words, "gęślą"));
 }
@@ -73,20 +74,19 @@ TEST(ScriptRun, MillimetresAndInchesPrintAtTheSamePlace) {
 
 TEST(ScriptRun, RepeatShiftsEveryPassRepeatCallStartsAtZero) {
     TScriptPrinter printer;
-    ASSERT_TRUE(RunScript(printer,
-                          "PAGE 0,0\n"
-                          "PROCEDURE P\n"
-                          "T=20,0|C\n"
-                          "ENDPROC\n"
-                          "SET MODE=no\n"
-                          "LABEL A\n"
-                          "T=10,0|R\n"
-                          "IF {MODE='yes'} EXIT\n"
-                          "T=15,0|after\n"
-                          "LABEL B\n"
-                          "SET MODE=yes\n"
-                          "REPEAT A,B,,0,10,3\n"
-                          "REPEATCALL P,0,10,3\n"));
+    ASSERT_TRUE(RunScript(printer, "PAGE 0,0\n"
+                                   "PROCEDURE P\n"
+                                   "T=20,0|C\n"
+                                   "ENDPROC\n"
+                                   "SET MODE=no\n"
+                                   "LABEL A\n"
+                                   "T=10,0|R\n"
+                                   "IF {MODE='yes'} EXIT\n"
+                                   "T=15,0|after\n"
+                                   "LABEL B\n"
+                                   "SET MODE=yes\n"
+                                   "REPEAT A,B,,0,10,3\n"
+                                   "REPEATCALL P,0,10,3\n"));
     QList<double> repeatY, callY;
     int after = 0;
     for (const auto& [text, p] : placed(printer.Engine())) {
@@ -117,7 +117,8 @@ TEST(ScriptRun, PageFilterKeepsOnlyListedPages) {
         ASSERT_TRUE(RunScript(printer, script));
         QStringList texts;
         for (int p = 0; p < printer.Engine().PageCount(); ++p)
-            for (const auto& [t, pos] : placed(printer.Engine(), p)) texts.append(t);
+            for (const auto& [t, pos] : placed(printer.Engine(), p))
+                texts.append(t);
         EXPECT_EQ(texts, c.texts) << c.filter;
     }
 }
@@ -131,9 +132,11 @@ TEST(ScriptRun, FormNamesAreCaseSensitive) {
 }
 
 TEST(ScriptRun, TextBlockOverflowPrintsFooterAndHeaderOnTheNextPage) {
-    QString script = "MEASURE=MM\nHEADER 20\nT=10,5|HEAD\nENDHEADER\nFOOTER 10\nT=10,2|FOOT\nENDFOOTER\nPAGE 0,0\n"
-                     "TEXT 10,0\nSuma: [12] zł, [[x]] [ABC]\n";
-    for (int i = 0; i < 120; ++i) script += QStringLiteral("line %1\n").arg(i);
+    QString script =
+        "MEASURE=MM\nHEADER 20\nT=10,5|HEAD\nENDHEADER\nFOOTER 10\nT=10,2|FOOT\nENDFOOTER\nPAGE 0,0\n"
+        "TEXT 10,0\nSuma: [12] zł, [[x]] [ABC]\n";
+    for (int i = 0; i < 120; ++i)
+        script += QStringLiteral("line %1\n").arg(i);
     script += "ENDTEXT\n";
     TScriptPrinter printer;
     ASSERT_TRUE(RunScript(printer, script, {{12, "99.50"}}));
@@ -159,21 +162,22 @@ TEST(ScriptRun, TextBlockOverflowPrintsFooterAndHeaderOnTheNextPage) {
 TEST(ScriptRun, DataTableRowsFeedParametersAndStopAtTheEnd) {
     QTemporaryDir dir;
     const QString data = dir.filePath("data.txt");
-    WriteTextFile1250(data, "TABLE OTHER,1,50\nx\nENDTABLE\ntable ROWS,2,20\nA</>1\nB</>2\nC</>3\nENDTABLE\n");
+    WriteTextFile1250(data,
+                      "TABLE OTHER,1,50\nx\nENDTABLE\ntable ROWS,2,20\nA</>1\nB</>2\nC</>3\nENDTABLE\n");
     TScriptPrinter printer;
     printer.DataFile = data;
-    ASSERT_TRUE(RunScript(printer,
-                          "PAGE 0,0\n"
-                          "LABEL L\n"
-                          "NEXTRECORD ROWS\n"
-                          "P20=10,0\n"
-                          "LABEL M\n"
-                          "REPEAT L,M,,0,5,1000\n"
-                          "NEXTRECORD ROWS\n"
-                          "SET N=STR RECNO\n"
-                          "SET LEFT=STR RECORDLEFT\n"));
+    ASSERT_TRUE(RunScript(printer, "PAGE 0,0\n"
+                                   "LABEL L\n"
+                                   "NEXTRECORD ROWS\n"
+                                   "P20=10,0\n"
+                                   "LABEL M\n"
+                                   "REPEAT L,M,,0,5,1000\n"
+                                   "NEXTRECORD ROWS\n"
+                                   "SET N=STR RECNO\n"
+                                   "SET LEFT=STR RECORDLEFT\n"));
     QStringList texts;
-    for (const auto& [t, pos] : placed(printer.Engine())) texts.append(t);
+    for (const auto& [t, pos] : placed(printer.Engine()))
+        texts.append(t);
     EXPECT_EQ(texts, QStringList({"A", "B", "C"})); // passes past the last row end at once
     EXPECT_EQ(printer.Evaluate("STR N"), "3");
     EXPECT_EQ(printer.Evaluate("STR LEFT"), "1");
@@ -181,10 +185,10 @@ TEST(ScriptRun, DataTableRowsFeedParametersAndStopAtTheEnd) {
 
 TEST(ScriptRun, HostileScriptsEndWithinTheLimits) {
     const char* scripts[] = {
-        "PAGE 0,0\nT=1,1|x\nIF {'1'} REPEATPAGE 1\n",       // jumps back for ever
+        "PAGE 0,0\nT=1,1|x\nIF {'1'} REPEATPAGE 1\n",                        // jumps back for ever
         "PROCEDURE P\nT=0,0|x\nCALL P,0,0\nENDPROC\nPAGE 0,0\nCALL P,0,0\n", // calls itself
         "PAGE 0,0\nLABEL A\nREPEATCALL Q,0,0,1E9\nLABEL B\nREPEAT A,B,,0,0,999999999\n",
-        "PAGE 0,0\nIF {'1'} REPEATPAGE x\n", // not a page number
+        "PAGE 0,0\nIF {'1'} REPEATPAGE x\n",   // not a page number
         "PAGE 0,0\nK=0,0,0,0|123456789012A\n", // 13 characters, not all digits
         "PAGE 0,0\nSQL Q\nSELECT 1 FROM RDB$DATABASE\nENDPROC\nPREPARESQL Q\n", // no database
     };
@@ -215,7 +219,8 @@ TEST(ScriptRun, BarcodeOfTwelveDigitsIsCrossedOutNotAnError) {
 
 TEST(ScriptRun, EvalInsideAProcedureActsDuringTheTopLevelPass) {
     TScriptPrinter printer;
-    ASSERT_TRUE(RunScript(printer, "PROCEDURE P\nEVAL INC [1],1\nT=0,0|never\nENDPROC\nPAGE 0,0\n", {{1, "1"}}));
+    ASSERT_TRUE(
+        RunScript(printer, "PROCEDURE P\nEVAL INC [1],1\nT=0,0|never\nENDPROC\nPAGE 0,0\n", {{1, "1"}}));
     EXPECT_EQ(printer.GetParam(1), "2");
     EXPECT_TRUE(placed(printer.Engine()).isEmpty());
 }

@@ -29,7 +29,8 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
     printer.setFullPage(true); // positions are physical, measured from the sheet's corner
     const QSizeF inches = engine.PageSizeInches();
     printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-    printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
+                                                                : QPageLayout::Portrait);
     if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -67,8 +68,8 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     bar->addWidget(new QLabel(QStringLiteral("Skala"), this));
     zoom_ = new QComboBox(this);
     zoom_->setObjectName(QStringLiteral("cbb_Zoom"));
-    zoom_->addItems({QStringLiteral("60 %"), QStringLiteral("70 %"), QStringLiteral("80 %"), QStringLiteral("90 %"),
-                     QStringLiteral("100 %")});
+    zoom_->addItems({QStringLiteral("60 %"), QStringLiteral("70 %"), QStringLiteral("80 %"),
+                     QStringLiteral("90 %"), QStringLiteral("100 %")});
     zoom_->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(zoom_);
     bar->addSpacing(12);
@@ -107,8 +108,12 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     ShowPage(1);
 }
 
-void TPreviewForm::SetZoomIndex(int index) { zoom_->setCurrentIndex(std::clamp(index, 0, 4)); }
-int TPreviewForm::ZoomIndex() const { return zoom_->currentIndex(); }
+void TPreviewForm::SetZoomIndex(int index) {
+    zoom_->setCurrentIndex(std::clamp(index, 0, 4));
+}
+int TPreviewForm::ZoomIndex() const {
+    return zoom_->currentIndex();
+}
 
 void TPreviewForm::ShowPage(int page) {
     page_ = std::clamp(page, 1, std::max(1, engine_.PageCount()));
@@ -138,17 +143,32 @@ void TPreviewForm::print() {
 
 void TPreviewForm::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Plus: SetZoomIndex(ZoomIndex() + 1); return;
-    case Qt::Key_Minus: SetZoomIndex(ZoomIndex() - 1); return;
-    case Qt::Key_PageUp: ShowPage(page_ + 1); return;
-    case Qt::Key_PageDown: ShowPage(page_ - 1); return;
-    case Qt::Key_Up: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() - 10); return;
-    case Qt::Key_Down: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + 10); return;
-    case Qt::Key_Escape: reject(); return;
+    case Qt::Key_Plus:
+        SetZoomIndex(ZoomIndex() + 1);
+        return;
+    case Qt::Key_Minus:
+        SetZoomIndex(ZoomIndex() - 1);
+        return;
+    case Qt::Key_PageUp:
+        ShowPage(page_ + 1);
+        return;
+    case Qt::Key_PageDown:
+        ShowPage(page_ - 1);
+        return;
+    case Qt::Key_Up:
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() - 10);
+        return;
+    case Qt::Key_Down:
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + 10);
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (pageEdit_->hasFocus()) pageEdited();
         return;
-    default: QDialog::keyPressEvent(event);
+    default:
+        QDialog::keyPressEvent(event);
     }
 }

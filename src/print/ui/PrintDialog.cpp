@@ -67,8 +67,8 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
     cbbZero_ = new QComboBox(this);
     cbbZero_->setObjectName(QStringLiteral("cbb_Zero"));
     cbbZero_->setEditable(true);
-    cbbZero_->addItems({QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("-,--"), QStringLiteral("-"),
-                        QStringLiteral(" ")});
+    cbbZero_->addItems({QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("-,--"),
+                        QStringLiteral("-"), QStringLiteral(" ")});
     layout->addWidget(chkBig_);
     layout->addWidget(chkGraphics_);
     auto* zero = new QHBoxLayout;
@@ -114,7 +114,8 @@ TfrmPrint::~TfrmPrint() = default;
 QString TfrmPrint::PrinterLabel() const {
     if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
         return printer_.outputFileName();
-    const QString name = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
+    const QString name =
+        printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
     return name.isEmpty() ? QStringLiteral("brak zainstalowanej drukarki") : name;
 }
 
@@ -130,8 +131,9 @@ void TfrmPrint::rebuildPageBoxes(int count) {
     // The boxes stay hidden, with their label, as the program always kept them.
 }
 
-void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEntry& entry, const QString& typeCode,
-                              const QString& documentText, const QString& versionText, int pageBoxes) {
+void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEntry& entry,
+                              const QString& typeCode, const QString& documentText,
+                              const QString& versionText, int pageBoxes) {
     edCaption_->setText(description);
     entry_ = entry;
     typeCode_ = typeCode;
@@ -231,21 +233,36 @@ void TfrmPrint::done(int result) {
 
 void TfrmPrint::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_F8: Drukuj(); return;
-    case Qt::Key_F9: Pokaz(); return;
-    case Qt::Key_F4: UstawDrukarke(); return;
-    case Qt::Key_F5: Wspolrzedne(); return;
-    case Qt::Key_F6: EdycjaArkusza(); return;
-    case Qt::Key_Escape: reject(); return;
+    case Qt::Key_F8:
+        Drukuj();
+        return;
+    case Qt::Key_F9:
+        Pokaz();
+        return;
+    case Qt::Key_F4:
+        UstawDrukarke();
+        return;
+    case Qt::Key_F5:
+        Wspolrzedne();
+        return;
+    case Qt::Key_F6:
+        EdycjaArkusza();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return; // swallowed
-    default: QDialog::keyPressEvent(event);
+    case Qt::Key_Enter:
+        return; // swallowed
+    default:
+        QDialog::keyPressEvent(event);
     }
 }
 
 QStringList PrintTemplateCaptions(const QString& typeCode) {
     QStringList captions;
-    for (const PrintTemplateEntry& e : BuildPrintList(typeCode)) captions.append(e.caption);
+    for (const PrintTemplateEntry& e : BuildPrintList(typeCode))
+        captions.append(e.caption);
     return captions;
 }
 

@@ -220,12 +220,19 @@ void TfrmUstawXY::Save() {
 
 void TfrmUstawXY::keyPressEvent(QKeyEvent* event) {
     const int k = event->key();
-    if (k >= Qt::Key_1 && k <= Qt::Key_9) calibration_.SelectPage(k - Qt::Key_0);
-    else if (k == Qt::Key_Left) calibration_.Left();
-    else if (k == Qt::Key_Right) calibration_.Right();
-    else if (k == Qt::Key_Up) calibration_.Up();
-    else if (k == Qt::Key_Down) calibration_.Down();
-    else if (k == Qt::Key_F2) return Save();
-    else return QDialog::keyPressEvent(event);
+    if (k >= Qt::Key_1 && k <= Qt::Key_9)
+        calibration_.SelectPage(k - Qt::Key_0);
+    else if (k == Qt::Key_Left)
+        calibration_.Left();
+    else if (k == Qt::Key_Right)
+        calibration_.Right();
+    else if (k == Qt::Key_Up)
+        calibration_.Up();
+    else if (k == Qt::Key_Down)
+        calibration_.Down();
+    else if (k == Qt::Key_F2)
+        return Save();
+    else
+        return QDialog::keyPressEvent(event);
     refresh();
 }

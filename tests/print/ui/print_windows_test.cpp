@@ -11,12 +11,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../PrintTestSupport.h"
 #include "print/ScriptPrinter.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintDialog.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Encoding.h"
-#include "../PrintTestSupport.h"
 
 namespace {
 
