@@ -93,4 +93,32 @@ TEST(PrintCli, ScriptRunAndEval) {
     EXPECT_TRUE(noDb.err.contains("no database")) << noDb.err.toStdString();
 }
 
+TEST(PrintCli, StoredDocumentAndSqlDatasetWithBoundParameters) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("t.fb");
+    ASSERT_EQ(cli({"db", "create", db}).status, 0);
+    const QString doc = dir.filePath("k.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n13=Jan\r\n");
+    const CliResult put = cli({"db", "put", "--db", db, "TFRMPIT_37", doc});
+    ASSERT_EQ(put.status, 0) << put.err.toStdString();
+    const QString pdf = dir.filePath("db.pdf");
+    const CliResult printed = cli({"print", "--db", db, "--id", put.out.trimmed(), "-o", pdf});
+    ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+    EXPECT_TRUE(FindWord(ReadPdfWords(pdf), "Kowalski"));
+
+    const QString script = dir.filePath("q.scr");
+    WriteTextFile1250(
+        script, "PAGE 0,0\r\nSQL Q\r\nSELECT FOR_NAZWISKO FROM FORMS WHERE FOR_NAZWISKO = ?\r\n"
+                "ENDPROC\r\nPREPARESQL Q,[1]\r\nT=10,10|STR 'n='+Q:COUNT\r\nT=10,20|STR Q:FOR_NAZWISKO\r\n");
+    const struct {
+        const char* param;
+        const char* count;
+    } cases[] = {{"1=Kowalski", "n=1"}, {"1=Kowalski' OR 1=1 --", "n=0"}}; // a value, never SQL text
+    for (const auto& c : cases) {
+        const CliResult r = cli({"script", "run", script, "--db", db, "--param", c.param, "-o", pdf});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(FindWord(ReadPdfWords(pdf), c.count)) << c.param;
+    }
+}
+
 } // namespace
