@@ -12,6 +12,7 @@
 #include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
+#include "cli/PrintCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -51,6 +52,11 @@ const char* kUsage =
     "  sumaris-cli [--utf8] export --db DB --id N [-o OUT]\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
+    "  sumaris-cli [--utf8] print TYPE FILE | print --db DB --id N  [--template NAME] [--pages LIST]\n"
+    "                       [--zero-as TEXT] [--upper] [--no-graphics] -o OUT.pdf | print list TYPE\n"
+    "  sumaris-cli [--utf8] script run SCRIPT [--param N=TEXT]... [--params FILE] [--data FILE]\n"
+    "                       [--pages LIST] [--zero-as TEXT] [--no-graphics] [--db DB] -o OUT.pdf\n"
+    "  sumaris-cli [--utf8] script eval EXPR [--param N=TEXT]... [--zero-as TEXT] [--condition]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
     "  sumaris-cli [--utf8] picture PICTURE VALUE\n";
 
@@ -193,6 +199,7 @@ int RunCli(QStringList args) {
         if (command == u"db") return RunDbCommand(args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas")
             return RunXmlCommand(command, args, out.utf8);
+        if (command == u"print" || command == u"script") return RunPrintCommand(command, args, out.utf8);
         if (command == u"words") {
             if (args.size() != 1) throw UsageError("words: expected one amount");
             out.write(AmountInWords(ParseNumber(args[0])) + u'\n');

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
+#include "print/PrintJob.h"
+#include "print/ui/PrintDialog.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/NotesWindow.h"
 #include "store/ui/ReferencePickers.h"
@@ -176,11 +179,17 @@ void StoreEditorHost::EditAttachments(FormEditorWindow& editor) {
     list.ShowAttachments(dane_, editor);
 }
 
-QStringList StoreEditorHost::PrintTemplates(FormEditorWindow&) {
-    return {};
+QStringList StoreEditorHost::PrintTemplates(FormEditorWindow& editor) {
+    return PrintTemplateCaptions(editor.Document().typeCode());
 }
 
-void StoreEditorHost::Print(FormEditorWindow&, int) {}
+void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
+    // What is printed is what has just been stored.
+    const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
+    FirebirdScriptDatabase database(dane_.BazaDanych());
+    ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, row ? row->FOR_DANE : QString(),
+                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenAppSettings().get());
+}
 
 bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     if (target == XmlTarget::Preview) {
