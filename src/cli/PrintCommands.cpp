@@ -11,6 +11,7 @@
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
 #include "store/Dane.h"
+#include "store/DatabaseCreation.h"
 #include "store/GlobalKonfig.h"
 
 namespace {
@@ -20,14 +21,9 @@ struct OpenDatabase {
     TGlobalKonfig konfig;
     std::unique_ptr<TDane> dane;
     explicit OpenDatabase(const QString& db) {
-        const qsizetype colon = db.indexOf(u':');
-        const QString host = colon > 1 ? db.left(colon) : QString();
-        if (!host.isEmpty() && !host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.')) {
-            konfig.AdresSieciowySerwera = host;
-            konfig.BazaDanych = db.mid(colon + 1);
-        } else {
-            konfig.BazaDanych = QFileInfo(db).absoluteFilePath();
-        }
+        const DatabaseTarget target = ParseDatabaseAddress(db);
+        konfig.AdresSieciowySerwera = target.server;
+        konfig.BazaDanych = target.path;
         konfig.Uzytkownik = QString::fromLatin1(kDefaultUser);
         konfig.Haslo = QString::fromLatin1(kDefaultPassword);
         dane = std::make_unique<TDane>(konfig);
@@ -104,7 +100,7 @@ int printCommand(QStringList args, const Output& output) {
     TScriptPrinter printer;
     std::unique_ptr<FirebirdScriptDatabase> sql;
     if (database) {
-        sql = std::make_unique<FirebirdScriptDatabase>(database->dane->BazaDanych());
+        sql = std::make_unique<FirebirdScriptDatabase>(*database->dane);
         printer.Database = sql.get();
     }
     printer.Description = t->editorCaption();
@@ -167,7 +163,7 @@ int scriptCommand(QStringList args, const Output& output) {
     std::unique_ptr<FirebirdScriptDatabase> sql;
     if (hasDb) {
         database = std::make_unique<OpenDatabase>(db);
-        sql = std::make_unique<FirebirdScriptDatabase>(database->dane->BazaDanych());
+        sql = std::make_unique<FirebirdScriptDatabase>(*database->dane);
         printer.Database = sql.get();
     }
     const bool ok = printer.Run();

@@ -1,5 +1,7 @@
 #include "print/PrintJob.h"
 
+#include "store/Dane.h"
+
 #include <QFileInfo>
 
 #include "forms/FormLayout.h"
@@ -8,22 +10,10 @@
 
 std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql, const QVariantList& params) {
     auto ds = std::make_unique<ScriptDataset>();
-    fb::Transaction tx = att_.startTransaction(true);
-    {
-        fb::Statement st = att_.prepare(tx, sql);
-        fb::Cursor cur = st.open(tx, params);
-        for (int i = 0; i < cur.columnCount(); ++i)
-            ds->columns.append(cur.columnName(i).toUpper());
-        while (cur.fetch()) {
-            if (ds->rows.size() >= kMaxRows) break;
-            QStringList row;
-            for (const QVariant& v : cur.values())
-                row.append(v.toString());
-            ds->rows.append(row);
-        }
-        cur.close();
-    }
-    tx.commit();
+    TDane::ReportRows r = dane_.RunReportQuery(sql, params, kMaxRows);
+    ds->columns = std::move(r.columns);
+    for (QStringList& row : r.rows)
+        ds->rows.append(std::move(row));
     return ds;
 }
 

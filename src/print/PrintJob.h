@@ -3,6 +3,7 @@
 // engine, ready for the preview, the printer or a PDF file.
 #include <QString>
 
+class TDane;
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
 
@@ -14,12 +15,12 @@ class Attachment;
 // of its own, parameters bound (never pasted into the statement).
 class FirebirdScriptDatabase : public ScriptDatabase {
 public:
-    explicit FirebirdScriptDatabase(fb::Attachment& attachment) : att_(attachment) {}
+    explicit FirebirdScriptDatabase(TDane& dane) : dane_(dane) {}
     std::unique_ptr<ScriptDataset> Query(const QString& sql, const QVariantList& params) override;
     static constexpr int kMaxRows = 100000;
 
 private:
-    fb::Attachment& att_;
+    TDane& dane_;
 };
 
 // Runs a template of the form for a document into printer's engine. False with the reason in

@@ -649,6 +649,27 @@ OppLoadResult TDane::LoadOppList(const QString& path) {
     return ::LoadOppList(att_, path);
 }
 
+TDane::ReportRows TDane::RunReportQuery(const QString& sql, const QVariantList& params, int maxRows) {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    ReportRows out;
+    fb::Transaction tx = att_.startTransaction(true);
+    {
+        fb::Statement st = att_.prepare(tx, sql);
+        fb::Cursor cur = st.open(tx, params);
+        for (int i = 0; i < cur.columnCount(); ++i)
+            out.columns.append(cur.columnName(i).toUpper());
+        while (out.rows.size() < maxRows && cur.fetch()) {
+            QStringList row;
+            for (const QVariant& v : cur.values())
+                row.append(v.toString());
+            out.rows.append(row);
+        }
+        cur.close();
+    }
+    tx.commit();
+    return out;
+}
+
 ReferenceCounts TDane::CountReferenceRows() {
     ReferenceCounts counts;
     fb::Transaction& tx = Transakcja();

@@ -190,6 +190,14 @@ public:
     OppLoadResult LoadOppList(const QString& path);
     ReferenceCounts CountReferenceRows();
 
+    // A print script's own query, read in a read-only transaction of its own (it sees what is
+    // committed, never the open editor's work), with its parameters bound; at most maxRows rows.
+    struct ReportRows {
+        QStringList columns; // upper case
+        QList<QStringList> rows;
+    };
+    ReportRows RunReportQuery(const QString& sql, const QVariantList& params, int maxRows);
+
     // The ORDER BY clause for an order text, empty when the text is empty or is not a list
     // of FORMS columns each optionally followed by ASC or DESC.
     static QString OrderClause(const QString& order);

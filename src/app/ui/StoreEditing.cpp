@@ -1,3 +1,4 @@
+#include "util/Settings.h"
 #include "app/ui/StoreEditing.h"
 
 #include <QApplication>
@@ -186,9 +187,9 @@ QStringList StoreEditorHost::PrintTemplates(FormEditorWindow& editor) {
 void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
     // What is printed is what has just been stored.
     const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
-    FirebirdScriptDatabase database(dane_.BazaDanych());
+    FirebirdScriptDatabase database(dane_);
     ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, row ? row->FOR_DANE : QString(),
-                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenAppSettings().get());
+                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenSettings().get());
 }
 
 bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
