@@ -12,6 +12,7 @@
 #include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
+#include "cli/ImportCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -51,6 +52,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] export --db DB --id N [-o OUT]\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
+    "  sumaris-cli [--utf8] import DEFINITION | import TYPE FILE --definition DEFINITION\n"
+    "  sumaris-cli [--utf8] ledger companies ROOT | ledger persons COMPANYDIR [--mode M]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
     "  sumaris-cli [--utf8] picture PICTURE VALUE\n";
 
@@ -185,6 +188,7 @@ int RunCli(QStringList args) {
         if (command == u"lint") return lintCommand(args, out);
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
+        if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas")
             return RunXmlCommand(command, args, out.utf8);
         if (command == u"words") {
