@@ -122,6 +122,8 @@ void TBaseDataImporter::SetFieldBool(int number, bool value) {
 class TDataImportEngine::Evaluator : public TImportConditionEvaluator {
 public:
     explicit Evaluator(TDataImportEngine& engine) : engine_(engine) { caseSensitive = true; }
+    // The engine has replaced the references already; brackets left are part of a value.
+    QString SubstituteReferences(const QString& text) override { return text; }
     ExprPtr ResolveFunction(const QString& name, ParameterList* params) override {
         if (ExprPtr node = TImportConditionEvaluator::ResolveFunction(name, params)) return node;
         if (params) return nullptr;
