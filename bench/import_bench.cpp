@@ -16,14 +16,18 @@ const QString& Folder() {
         for (int m = 1; m <= 12; ++m) {
             QByteArray all;
             all.reserve(20000 * 384);
-            for (int k = 0; k < 20000; ++k) all += MonthEntry(k % 23, 1.25, (k * 7) % 21, 10).bytes;
+            for (int k = 0; k < 20000; ++k)
+                all += MonthEntry(k % 23, 1.25, (k * 7) % 21, 10).bytes;
             WriteBytes(f + QStringLiteral("2022kpr.%1").arg(m), all);
         }
         QByteArray persons;
         static const char* const surnames[] = {"Nowak", "Kowalski", "Wiśniewska", "Żak", "Łącka", "Adamska"};
         for (int k = 0; k < 5000; ++k)
-            persons += PersonRecord(k, k % 7 == 0 ? 1 : 0, QString::fromUtf8(surnames[(k * 13) % 6]) + QString::number(k * 7919 % 5000),
-                                    "Jan").bytes;
+            persons +=
+                PersonRecord(k, k % 7 == 0 ? 1 : 0,
+                             QString::fromUtf8(surnames[(k * 13) % 6]) + QString::number(k * 7919 % 5000),
+                             "Jan")
+                    .bytes;
         WriteBytes(f + "dane_pr8.rek", persons);
         QByteArray pit5;
         for (int k = 0; k < 2000; ++k) {

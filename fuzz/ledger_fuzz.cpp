@@ -32,8 +32,7 @@ void Write(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
-template <class T>
-void Run(T& importer, const QString& folder) {
+template <class T> void Run(T& importer, const QString& folder) {
     importer.SetKPRPath(folder);
     importer.PL = 2;
     importer.Execute(QString());
@@ -60,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Records read straight from the bytes, at every offset the layouts name.
     const LedgerRecord record(bytes);
     for (int offset : {0, 9, 14, 91, 164, 584, 924, 1743, 4095, 13929, 13943})
-        (void)record.text(offset), (void)record.date(offset), (void)record.amount(offset), (void)record.u16(offset);
+        (void)record.text(offset), (void)record.date(offset), (void)record.amount(offset),
+            (void)record.u16(offset);
     const LedgerIni ini = LedgerIni::parse(bytes);
     (void)ini.value("KPR", "S1");
 
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(folder + "spisfirm.dat", bytes);
     Write(folder + "2022kpr.1", bytes);
     QByteArray big = bytes;
-    while (!big.isEmpty() && big.size() < 13952 * 2) big += bytes;
+    while (!big.isEmpty() && big.size() < 13952 * 2)
+        big += bytes;
     Write(folder + "dane_pr8.rek", big.left(2048 * 3 + (size % 7)));
     Write(folder + "2022pits.rek", big.left(4096 * 2 + (size % 5)));
     Write(folder + "2022p28a.rek", big.left(13952 * 2));

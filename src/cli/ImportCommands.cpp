@@ -45,7 +45,8 @@ public:
     std::optional<int> year, months;
 
     BoxResult showBox(int kind, const QString& text, const QString& caption) override {
-        err(caption + QStringLiteral(": ") + QString(text).replace(u'\r', u'\n').replace(QStringLiteral("\n\n"), QStringLiteral("\n")));
+        err(caption + QStringLiteral(": ") +
+            QString(text).replace(u'\r', u'\n').replace(QStringLiteral("\n\n"), QStringLiteral("\n")));
         if (kind != BoxYesNo && kind != BoxYesNoCancel) return BoxResult::Ok;
         const QString a = answers.isEmpty() ? QStringLiteral("no") : answers.takeFirst();
         return a.compare(u"yes", Qt::CaseInsensitive) == 0 ? BoxResult::Yes : BoxResult::No;
@@ -85,7 +86,8 @@ int intValue(const QString& text, const char* option) {
 QString absoluteDb(const QString& db) {
     const qsizetype colon = db.indexOf(u':');
     const QString host = colon > 1 ? db.left(colon) : QString();
-    if (!host.isEmpty() && !host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.')) return db;
+    if (!host.isEmpty() && !host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.'))
+        return db;
     return QFileInfo(db).absoluteFilePath();
 }
 
@@ -111,7 +113,8 @@ void makeCurrent(TDane& dane, int id) {
     if (!master) throw std::runtime_error("no declaration with FOR_ID " + std::to_string(declaration));
     dane.QueryDocuments(master->FOR_TYP, QString(), QString(), QString());
     if (!dane.Forms().locate(declaration)) throw std::runtime_error("declaration not listed");
-    if (row->FOR_MASTER_ID && !dane.Zalaczniki().locate(id)) throw std::runtime_error("attachment not listed");
+    if (row->FOR_MASTER_ID && !dane.Zalaczniki().locate(id))
+        throw std::runtime_error("attachment not listed");
 }
 
 int importCommand(QStringList args, const Output& out) {
@@ -131,7 +134,8 @@ int importCommand(QStringList args, const Output& out) {
     const QString definition = takeOption(args, QStringLiteral("--definition"), &has);
     const bool applyToFile = has;
     const QString data = takeOption(args, QStringLiteral("--data"));
-    if (const QString s = takeOption(args, QStringLiteral("--select"), &has); has) answers.select = intValue(s, "--select");
+    if (const QString s = takeOption(args, QStringLiteral("--select"), &has); has)
+        answers.select = intValue(s, "--select");
     const QString ledger = takeOption(args, QStringLiteral("--ledger"), &has);
     const bool hasLedger = has;
     answers.company = takeOption(args, QStringLiteral("--company"));
@@ -141,10 +145,14 @@ int importCommand(QStringList args, const Output& out) {
     const QString document = takeOption(args, QStringLiteral("--document"), &has);
     const bool hasDocument = has;
     const QString lastYear = takeOption(args, QStringLiteral("--last-year"));
-    const QString user = takeOption(args, QStringLiteral("--user"), nullptr, QString::fromLatin1(kDefaultUser));
-    const QString password = takeOption(args, QStringLiteral("--password"), nullptr, QString::fromLatin1(kDefaultPassword));
-    if (const QString y = takeOption(args, QStringLiteral("--year"), &has); has) answers.year = intValue(y, "--year");
-    if (const QString m = takeOption(args, QStringLiteral("--months"), &has); has) answers.months = intValue(m, "--months");
+    const QString user =
+        takeOption(args, QStringLiteral("--user"), nullptr, QString::fromLatin1(kDefaultUser));
+    const QString password =
+        takeOption(args, QStringLiteral("--password"), nullptr, QString::fromLatin1(kDefaultPassword));
+    if (const QString y = takeOption(args, QStringLiteral("--year"), &has); has)
+        answers.year = intValue(y, "--year");
+    if (const QString m = takeOption(args, QStringLiteral("--months"), &has); has)
+        answers.months = intValue(m, "--months");
     for (;;) {
         const QString p = takeOption(args, QStringLiteral("--pick"), &has);
         if (!has) break;
@@ -158,7 +166,8 @@ int importCommand(QStringList args, const Output& out) {
     }
     if (hasDocument && db.isEmpty()) throw UsageError("--document needs --db");
     if (applyToFile ? args.size() != 2 : args.size() != 1)
-        throw UsageError(applyToFile ? "import: expected TYPE FILE --definition DEFINITION" : "import: expected DEFINITION");
+        throw UsageError(applyToFile ? "import: expected TYPE FILE --definition DEFINITION"
+                                     : "import: expected DEFINITION");
 
     TGlobalKonfig konfig;
     if (!hasLedger) {
@@ -199,7 +208,8 @@ int importCommand(QStringList args, const Output& out) {
             err(QStringLiteral("sumaris-cli: nothing imported"));
             return 1;
         }
-        out.write(result->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).join(u'\n') + (result->isEmpty() ? "" : "\n"));
+        out.write(result->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).join(u'\n') +
+                  (result->isEmpty() ? "" : "\n"));
         return 0;
     }
     const FormType* type = FindFormType(args[0]);
@@ -226,8 +236,10 @@ int ledgerCommand(QStringList args, const Output& out) {
     const int codePage = (has ? intValue(page, "--code-page") : 1) + 1;
     if (verb == u"companies") {
         if (args.size() != 1) throw UsageError("ledger companies: expected ROOT");
-        const LedgerCompanyList list = ReadCompanyList(LedgerFilePath(args[0], QStringLiteral("spisfirm.dat")), codePage);
-        for (const LedgerCompany& c : list.companies) out.write(c.name + u'\t' + c.folder + u'\t' + c.info + u'\n');
+        const LedgerCompanyList list =
+            ReadCompanyList(LedgerFilePath(args[0], QStringLiteral("spisfirm.dat")), codePage);
+        for (const LedgerCompany& c : list.companies)
+            out.write(c.name + u'\t' + c.folder + u'\t' + c.info + u'\n');
         if (!list.error.isEmpty()) throw std::runtime_error(list.error.toStdString());
         return 0;
     }
@@ -235,13 +247,18 @@ int ledgerCommand(QStringList args, const Output& out) {
         const QString mode = takeOption(args, QStringLiteral("--mode"), nullptr, QStringLiteral("all"));
         if (args.size() != 1) throw UsageError("ledger persons: expected COMPANYDIR");
         int m = uopAll;
-        if (mode == u"employee") m = uopEmployee;
-        else if (mode == u"owner") m = uopBoss;
-        else if (mode != u"all") throw UsageError("--mode expects all, employee or owner");
+        if (mode == u"employee")
+            m = uopEmployee;
+        else if (mode == u"owner")
+            m = uopBoss;
+        else if (mode != u"all")
+            throw UsageError("--mode expects all, employee or owner");
         bool missing = false;
-        const QList<PersonRow> rows = ListPersons(args[0], QStringLiteral("dane_pr8.rek"), m, codePage, &missing);
+        const QList<PersonRow> rows =
+            ListPersons(args[0], QStringLiteral("dane_pr8.rek"), m, codePage, &missing);
         if (missing) throw std::runtime_error(("no dane_pr8.rek in " + args[0]).toStdString());
-        for (const PersonRow& r : rows) out.write(r.text.trimmed() + u'\n');
+        for (const PersonRow& r : rows)
+            out.write(r.text.trimmed() + u'\n');
         return 0;
     }
     throw UsageError(("ledger: unknown verb " + verb).toStdString());

@@ -10,7 +10,8 @@ TDane* g_store = nullptr;
 QList<QStringList> DocumentRows(const FormsDataSet& ds) {
     QList<QStringList> rows;
     for (const FormRow& r : ds.rows())
-        rows.append({r.FOR_NIP, r.C_FOR_NAZIMIE, r.FOR_DATA_WYPELNIENIA.toString(QStringLiteral("dd.MM.yyyy")),
+        rows.append({r.FOR_NIP, r.C_FOR_NAZIMIE,
+                     r.FOR_DATA_WYPELNIENIA.toString(QStringLiteral("dd.MM.yyyy")),
                      r.C_FOR_TYP.isEmpty() ? r.FOR_TYP : r.C_FOR_TYP});
     return rows;
 }
@@ -57,7 +58,8 @@ QString TFormImporter::Description() const {
 }
 
 const PropertyTable& TFormImporter::Properties() const {
-    static const PropertyTable table = TBaseDataImporter::Properties() +
+    static const PropertyTable table =
+        TBaseDataImporter::Properties() +
         PropertyTable{TextProperty<TFormImporter>("FormName", &TFormImporter::FormName),
                       TextProperty<TFormImporter>("FormID", &TFormImporter::FormID)};
     return table;
@@ -68,8 +70,8 @@ bool TFormImporter::DoImport(const QString&) {
     if (!dane || !dane->Connected()) return false;
     const QString type = FormID.toUpper();
     if (!type.isEmpty()) dane->OpenDocumentsOfType(type);
-    return PickDocument(dane->SelectForm(), PickerRequest::Kind::StoredDocument, SelectOldFormCaption(FormName),
-                        Results);
+    return PickDocument(dane->SelectForm(), PickerRequest::Kind::StoredDocument,
+                        SelectOldFormCaption(FormName), Results);
 }
 
 // ---- TFormOldImporter
@@ -79,7 +81,8 @@ QString TFormOldImporter::Description() const {
 }
 
 const PropertyTable& TFormOldImporter::Properties() const {
-    static const PropertyTable table = TBaseDataImporter::Properties() +
+    static const PropertyTable table =
+        TBaseDataImporter::Properties() +
         PropertyTable{TextProperty<TFormOldImporter>("FormName", &TFormOldImporter::FormName),
                       TextProperty<TFormOldImporter>("For_Typ", &TFormOldImporter::For_Typ)};
     return table;
@@ -95,8 +98,8 @@ bool TFormOldImporter::DoImport(const QString&) {
             // The store has told the person; the picker shows an empty list.
         }
     }
-    return PickDocument(dane->OldForms(), PickerRequest::Kind::LastYearDocument, SelectOldFormCaption(FormName),
-                        Results);
+    return PickDocument(dane->OldForms(), PickerRequest::Kind::LastYearDocument,
+                        SelectOldFormCaption(FormName), Results);
 }
 
 // ---- TIntFormImporter
@@ -106,7 +109,8 @@ QString TIntFormImporter::Description() const {
 }
 
 const PropertyTable& TIntFormImporter::Properties() const {
-    static const PropertyTable table = TBaseDataImporter::Properties() +
+    static const PropertyTable table =
+        TBaseDataImporter::Properties() +
         PropertyTable{TextProperty<TIntFormImporter>("FormName", &TIntFormImporter::FormName),
                       TextProperty<TIntFormImporter>("FormID", &TIntFormImporter::FormID),
                       BoolProperty<TIntFormImporter>("MainForm", &TIntFormImporter::MainForm)};

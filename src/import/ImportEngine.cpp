@@ -20,7 +20,8 @@ void ResultLines::set(const QString& key, const QString& value) {
         if (found == index_.cend()) return;
         lines_.removeAt(*found);
         index_.clear();
-        for (int i = 0; i < lines_.size(); ++i) index_.insert(lines_[i].first, i);
+        for (int i = 0; i < lines_.size(); ++i)
+            index_.insert(lines_[i].first, i);
         return;
     }
     if (found != index_.cend()) {
@@ -43,7 +44,8 @@ void ResultLines::clear() {
 
 QString ResultLines::text() const {
     QString out;
-    for (const auto& [key, value] : lines_) out += key + u'=' + value + QStringLiteral("\r\n");
+    for (const auto& [key, value] : lines_)
+        out += key + u'=' + value + QStringLiteral("\r\n");
     return out;
 }
 
@@ -86,8 +88,9 @@ bool TBaseDataImporter::Execute(const QString& data) {
 }
 
 const PropertyTable& TBaseDataImporter::Properties() const {
-    static const PropertyTable table = {IntProperty<TBaseDataImporter>("PL", &TBaseDataImporter::PL),
-                                        IntProperty<TBaseDataImporter>("FieldShift", &TBaseDataImporter::FieldShift)};
+    static const PropertyTable table = {
+        IntProperty<TBaseDataImporter>("PL", &TBaseDataImporter::PL),
+        IntProperty<TBaseDataImporter>("FieldShift", &TBaseDataImporter::FieldShift)};
     return table;
 }
 
@@ -127,8 +130,9 @@ public:
     ExprPtr ResolveFunction(const QString& name, ParameterList* params) override {
         if (ExprPtr node = TImportConditionEvaluator::ResolveFunction(name, params)) return node;
         if (params) return nullptr;
-        for (const TBaseDataImporter* object : {static_cast<const TBaseDataImporter*>(&engine_),
-                                                 static_cast<const TBaseDataImporter*>(engine_.CurrentImporter())}) {
+        for (const TBaseDataImporter* object :
+             {static_cast<const TBaseDataImporter*>(&engine_),
+              static_cast<const TBaseDataImporter*>(engine_.CurrentImporter())}) {
             if (!object) continue;
             const ImporterProperty* p = object->FindProperty(name);
             if (!p) continue;
@@ -241,7 +245,8 @@ bool TDataImportEngine::DoImport(const QString& data) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(u'\r', u'\n');
         lines_.clear();
-        for (const QString& line : text.split(u'\n')) lines_.append(TrimBlanks(line));
+        for (const QString& line : text.split(u'\n'))
+            lines_.append(TrimBlanks(line));
         if (!SelectImporter()) return false;
         return RunCaseSections();
     } catch (...) {
@@ -260,7 +265,8 @@ QString TDataImportEngine::ExpandReferences(const QString& text) {
         const qsizetype close = out.indexOf(u']', pos);
         if (close < open) break;
         const QString name = out.mid(open + 1, close - open - 1);
-        const QString value = IsFieldNumber(name) ? importerResults_.value(name) : variables_.value(name.toUpper());
+        const QString value =
+            IsFieldNumber(name) ? importerResults_.value(name) : variables_.value(name.toUpper());
         QString inserted;
         if (value.isEmpty()) {
             inserted = QStringLiteral("''");
@@ -307,8 +313,10 @@ void TDataImportEngine::applyParameters(TBaseDataImporter& importer, const QStri
         if (!p) continue;
         QString value = ExpandReferences(item.mid(eq + 1));
         // ExpandReferences puts back a value mode it found; a plain value has none.
-        if (value.startsWith(QStringLiteral("STR "))) value = value.mid(4);
-        else if (value.startsWith(QStringLiteral("BOOL "))) value = value.mid(5);
+        if (value.startsWith(QStringLiteral("STR ")))
+            value = value.mid(4);
+        else if (value.startsWith(QStringLiteral("BOOL ")))
+            value = value.mid(5);
         value = value.trimmed();
         if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
             value = value.mid(1, value.size() - 2);
@@ -399,8 +407,10 @@ void TDataImportEngine::runLine(const QString& line) {
     if (eq < 0) return;
     const QString target = line.left(eq).trimmed();
     const QString value = Evaluate(line.mid(eq + 1).trimmed());
-    if (IsFieldNumber(target)) Results.set(target, value);
-    else if (!target.isEmpty()) variables_.insert(target.toUpper(), value);
+    if (IsFieldNumber(target))
+        Results.set(target, value);
+    else if (!target.isEmpty())
+        variables_.insert(target.toUpper(), value);
 }
 
 bool TDataImportEngine::RunCaseSections() {

@@ -48,25 +48,27 @@ int ParsePropertyInt(const QString& text);
 bool ParsePropertyBool(const QString& text);
 
 // Builds property entries from members of an importer class.
-template <class T>
-ImporterProperty IntProperty(const char* name, int T::* member) {
-    return {QString::fromLatin1(name), PropertyType::Integer,
-            [member](const TBaseDataImporter& i) { return QString::number(static_cast<const T&>(i).*member); },
-            [member](TBaseDataImporter& i, const QString& v) { static_cast<T&>(i).*member = ParsePropertyInt(v); }};
+template <class T> ImporterProperty IntProperty(const char* name, int T::*member) {
+    return {
+        QString::fromLatin1(name), PropertyType::Integer,
+        [member](const TBaseDataImporter& i) { return QString::number(static_cast<const T&>(i).*member); },
+        [member](TBaseDataImporter& i, const QString& v) {
+            static_cast<T&>(i).*member = ParsePropertyInt(v);
+        }};
 }
-template <class T>
-ImporterProperty TextProperty(const char* name, QString T::* member) {
+template <class T> ImporterProperty TextProperty(const char* name, QString T::*member) {
     return {QString::fromLatin1(name), PropertyType::Text,
             [member](const TBaseDataImporter& i) { return static_cast<const T&>(i).*member; },
             [member](TBaseDataImporter& i, const QString& v) { static_cast<T&>(i).*member = v; }};
 }
-template <class T>
-ImporterProperty BoolProperty(const char* name, bool T::* member) {
+template <class T> ImporterProperty BoolProperty(const char* name, bool T::*member) {
     return {QString::fromLatin1(name), PropertyType::Boolean,
             [member](const TBaseDataImporter& i) {
                 return static_cast<const T&>(i).*member ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             },
-            [member](TBaseDataImporter& i, const QString& v) { static_cast<T&>(i).*member = ParsePropertyBool(v); }};
+            [member](TBaseDataImporter& i, const QString& v) {
+                static_cast<T&>(i).*member = ParsePropertyBool(v);
+            }};
 }
 class TBaseDataImporter {
 public:
@@ -113,7 +115,8 @@ public:
     QString ScriptFile;
     int Selected = 0;
     // Called for every importer before it runs; setting goOn to false stops that run.
-    std::function<void(TDataImportEngine& sender, TBaseDataImporter& importer, bool& goOn)> OnImporterInitialize;
+    std::function<void(TDataImportEngine& sender, TBaseDataImporter& importer, bool& goOn)>
+        OnImporterInitialize;
 
     bool DoImport(const QString& data) override;
     QString Description() const override;

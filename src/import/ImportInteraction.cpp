@@ -27,7 +27,8 @@ int FindPickerRow(const QList<QStringList>& rows, const QString& text, const QLi
     const QString wanted = UpperCase1250(text);
     for (int i = 0; i < rows.size(); ++i) {
         QString joined;
-        for (int c : columns) joined += rows[i].value(c);
+        for (int c : columns)
+            joined += rows[i].value(c);
         if (UpperCase1250(joined).contains(wanted)) return i;
     }
     return -1;

@@ -10,9 +10,9 @@ struct PickerRequest {
     enum class Kind { Company, Person, Pit5, StoredDocument, LastYearDocument };
     Kind kind = Kind::Company;
     QString caption;
-    QStringList columns;       // column titles
-    QList<QStringList> rows;   // the texts of each row, in the order shown
-    bool searchable = false;   // a search edit finds rows as the person types
+    QStringList columns;     // column titles
+    QList<QStringList> rows; // the texts of each row, in the order shown
+    bool searchable = false; // a search edit finds rows as the person types
 };
 
 class ImportInteraction {

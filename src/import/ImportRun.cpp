@@ -36,7 +36,8 @@ QStringList ImportFromAttachments(TDane& dane, const QString& declarationWindowN
     const QString script = declarationWindowName + QStringLiteral("_INT.imp");
     QList<int> indexes;
     if (all) {
-        for (int i = 0; i < attachments.recordCount(); ++i) indexes.append(i);
+        for (int i = 0; i < attachments.recordCount(); ++i)
+            indexes.append(i);
     } else if (attachments.current()) {
         indexes.append(attachments.currentIndex());
     }
@@ -54,6 +55,7 @@ QStringList ImportFromAttachments(TDane& dane, const QString& declarationWindowN
 std::optional<QString> ImportIntoAttachment(TDane& dane, const QString& attachmentWindowName, bool isNew) {
     const FormRow* declaration = dane.Forms().current();
     if (!declaration) return std::nullopt;
-    const QString script = attachmentWindowName + (isNew ? QStringLiteral("_EXT.imp") : QStringLiteral("_EXT_E.imp"));
+    const QString script =
+        attachmentWindowName + (isNew ? QStringLiteral("_EXT.imp") : QStringLiteral("_EXT_E.imp"));
     return ImportFromScript(script, declaration->FOR_TYP, &dane, dane.konfig());
 }

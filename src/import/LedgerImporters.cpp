@@ -21,13 +21,14 @@ QString ToPage4(int codePage, const QString& raw) {
 }
 
 ImporterProperty KprPathProperty() {
-    return {QStringLiteral("KPRPath"), PropertyType::Text,
-            [](const TBaseDataImporter& i) { return static_cast<const TWelkorDataImporter&>(i).KPRPath(); },
-            [](TBaseDataImporter& i, const QString& v) { static_cast<TWelkorDataImporter&>(i).SetKPRPath(v); }};
+    return {
+        QStringLiteral("KPRPath"), PropertyType::Text,
+        [](const TBaseDataImporter& i) { return static_cast<const TWelkorDataImporter&>(i).KPRPath(); },
+        [](TBaseDataImporter& i, const QString& v) { static_cast<TWelkorDataImporter&>(i).SetKPRPath(v); }};
 }
 
 // TUOPImportMode by name (uopAll, uopEmployee, uopBoss) or number.
-ImporterProperty ImportModeProperty(int TKPREmployee::* m1, int TKPRRyczalt::* m2) {
+ImporterProperty ImportModeProperty(int TKPREmployee::*m1, int TKPRRyczalt::*m2) {
     auto parse = [](const QString& v) {
         const QString t = v.trimmed();
         if (t.compare(u"uopAll", Qt::CaseInsensitive) == 0) return int(uopAll);
@@ -43,8 +44,10 @@ ImporterProperty ImportModeProperty(int TKPREmployee::* m1, int TKPRRyczalt::* m
                 return QString::number(static_cast<const TKPRRyczalt&>(i).*m2);
             },
             [m1, m2, parse](TBaseDataImporter& i, const QString& v) {
-                if (auto* e = dynamic_cast<TKPREmployee*>(&i)) e->*m1 = parse(v);
-                else static_cast<TKPRRyczalt&>(i).*m2 = parse(v);
+                if (auto* e = dynamic_cast<TKPREmployee*>(&i))
+                    e->*m1 = parse(v);
+                else
+                    static_cast<TKPRRyczalt&>(i).*m2 = parse(v);
             }};
 }
 
@@ -53,7 +56,8 @@ QString FileMessage(const QString& head, const QString& folder, const QString& f
     return head + folder + file + tail;
 }
 
-const QString kCheckFile = QStringLiteral("Sprawdź czy:\r") + QStringLiteral("- plik nie jest aktualnie używany przez KPR\r");
+const QString kCheckFile =
+    QStringLiteral("Sprawdź czy:\r") + QStringLiteral("- plik nie jest aktualnie używany przez KPR\r");
 
 } // namespace
 
@@ -74,7 +78,8 @@ const PropertyTable& TWelkorDataImporter::Properties() const {
 
 void TWelkorDataImporter::StoreAddress(int first, const LedgerRecord& r, int offset) {
     static const int texts[] = {0, 19, 42, 69, 100, 108, 116, 143, 150, 177, 183, 196, 209};
-    for (int i = 0; i < 13; ++i) SetFieldText(first + i, r.text(offset + texts[i]));
+    for (int i = 0; i < 13; ++i)
+        SetFieldText(first + i, r.text(offset + texts[i]));
     SetFieldInt(first + 13, r.u16(offset + 222));
 }
 
@@ -94,18 +99,40 @@ const PropertyTable& TKPRCompanyData::Properties() const {
 bool TKPRCompanyData::DoImport(const QString&) {
     const LedgerIni ini = LedgerIni::load(LedgerFilePath(KPRPath(), CompanyFileName));
     auto store = [&](const char* section, std::initializer_list<std::pair<const char*, int>> keys) {
-        for (const auto& [key, n] : keys) SetFieldText(n, ini.value(QLatin1String(section), QLatin1String(key)));
+        for (const auto& [key, n] : keys)
+            SetFieldText(n, ini.value(QLatin1String(section), QLatin1String(key)));
     };
-    store("KPR", {{"NAZWA_ZUS", 1}, {"S1", 2}, {"FAS", 3}, {"INFO1", 4}, {"INFO2", 5}, {"INFO3", 6}, {"INFO4", 7},
+    store("KPR", {{"NAZWA_ZUS", 1},
+                  {"S1", 2},
+                  {"FAS", 3},
+                  {"INFO1", 4},
+                  {"INFO2", 5},
+                  {"INFO3", 6},
+                  {"INFO4", 7},
                   {"INFO5", 8}});
     store("URZEDY_SKARBOWE", {{"VAT-7", 11}, {"PIT-4R", 12}, {"PIT-8AR", 13}, {"PIT-XX", 14}});
     store("URZEDY_SKARBOWE_EKOD", {{"VAT-7", 15}, {"PIT-4R", 16}, {"PIT-8AR", 17}, {"PIT-XX", 18}});
     store("FIRMA", {{"TYP", 21}, {"NIP", 22}, {"REGON", 23}});
-    store("BANKI", {{"DEF", 25}, {"DEF_ZUS", 26}, {"NAZWA1", 27}, {"NRB1", 28}, {"NAZWA2", 30}, {"NRB2", 31},
-                    {"NAZWA3", 33}, {"NRB3", 34}, {"DATA_ZBA", 36}});
-    store("OSOBA_FIZYCZNA", {{"PESEL", 41}, {"NIP", 42}, {"NAZWISKO", 43}, {"IMIE1", 44}, {"IMIE2", 45},
-                             {"TATA", 46}, {"MAMA", 47}, {"MIEJSCE_URODZENIA", 49}, {"OBYWATELSTWO", 50},
-                             {"INNY_RODZAJ", 56}, {"INNY_NUMER", 57}});
+    store("BANKI", {{"DEF", 25},
+                    {"DEF_ZUS", 26},
+                    {"NAZWA1", 27},
+                    {"NRB1", 28},
+                    {"NAZWA2", 30},
+                    {"NRB2", 31},
+                    {"NAZWA3", 33},
+                    {"NRB3", 34},
+                    {"DATA_ZBA", 36}});
+    store("OSOBA_FIZYCZNA", {{"PESEL", 41},
+                             {"NIP", 42},
+                             {"NAZWISKO", 43},
+                             {"IMIE1", 44},
+                             {"IMIE2", 45},
+                             {"TATA", 46},
+                             {"MAMA", 47},
+                             {"MIEJSCE_URODZENIA", 49},
+                             {"OBYWATELSTWO", 50},
+                             {"INNY_RODZAJ", 56},
+                             {"INNY_NUMER", 57}});
     // Stored as 12-03-1970 (or with any separators); the form wants 12.03.1970. An empty date
     // stays empty rather than becoming "..".
     const QString born = ini.value(QStringLiteral("OSOBA_FIZYCZNA"), QStringLiteral("DATA_URODZENIA"));
@@ -120,18 +147,29 @@ bool TKPRCompanyData::DoImport(const QString&) {
     auto address = [&](const char* sectionName, int b, bool oneLine) {
         const QString section = QLatin1String(sectionName);
         auto v = [&](const char* key) { return ini.value(section, QLatin1String(key)); };
-        store(sectionName, {{"KRAJ", b}, {"WOJEWODZTWO", b + 1}, {"GMINA", b + 2}, {"ULICA", b + 3}, {"DOM", b + 4},
-                            {"LOKAL", b + 5}, {"MIEJSCOWOSC", b + 6}, {"KOD", b + 7}, {"POCZTA", b + 8},
-                            {"TELEFON", b + 10}, {"POWIAT", b + 13}});
-        if (b == 161) SetFieldText(160, v("SKRYTKA"));
-        else SetFieldText(b + 9, v("SKRYTKA"));
+        store(sectionName, {{"KRAJ", b},
+                            {"WOJEWODZTWO", b + 1},
+                            {"GMINA", b + 2},
+                            {"ULICA", b + 3},
+                            {"DOM", b + 4},
+                            {"LOKAL", b + 5},
+                            {"MIEJSCOWOSC", b + 6},
+                            {"KOD", b + 7},
+                            {"POCZTA", b + 8},
+                            {"TELEFON", b + 10},
+                            {"POWIAT", b + 13}});
+        if (b == 161)
+            SetFieldText(160, v("SKRYTKA"));
+        else
+            SetFieldText(b + 9, v("SKRYTKA"));
         if (!oneLine) return;
         const QString house = v("LOKAL").isEmpty() ? v("DOM") : v("DOM") + u'/' + v("LOKAL");
         const QString post = UpperCase1250(ToPage4(PL, v("POCZTA")).trimmed());
         const QString town = UpperCase1250(ToPage4(PL, v("MIEJSCOWOSC")).trimmed());
         const QString line = post != town
-            ? v("KOD") + u' ' + v("POCZTA") + QStringLiteral(", ") + v("MIEJSCOWOSC") + u' ' + v("ULICA") + u' ' + house
-            : v("KOD") + u' ' + v("MIEJSCOWOSC") + u' ' + v("ULICA") + u' ' + house;
+                                 ? v("KOD") + u' ' + v("POCZTA") + QStringLiteral(", ") + v("MIEJSCOWOSC") +
+                                       u' ' + v("ULICA") + u' ' + house
+                                 : v("KOD") + u' ' + v("MIEJSCOWOSC") + u' ' + v("ULICA") + u' ' + house;
         SetFieldText(b + 14, line.trimmed());
     };
     address("ADRES_SIEDZIBY", 71, true);
@@ -139,7 +177,8 @@ bool TKPRCompanyData::DoImport(const QString&) {
     address("ADRES_KOREPONDENCJA", 91, true);
     store("ADRES_KOREPONDENCJA", {{"EMAIL", 102}, {"FAKS", 103}});
     address("ADRES_ZAMIESZKANIA", 111, true);
-    store("DZIALALNOSC", {{"OPIS1", 131}, {"KGN1", 132}, {"EKD1", 133}, {"OPIS2", 134}, {"KGN2", 135}, {"EKD2", 136}});
+    store("DZIALALNOSC",
+          {{"OPIS1", 131}, {"KGN1", 132}, {"EKD1", 133}, {"OPIS2", 134}, {"KGN2", 135}, {"EKD2", 136}});
     store("UPOWAZNIONY", {{"NAZWISKO", 140}, {"IMIE", 141}, {"TELEFON", 142}});
     store("BR", {{"NAZWA", 151}, {"NIP", 152}, {"REGON", 153}, {"UMOWA", 154}});
     address("ADRES_DOKUMENTACJI", 161, false);
@@ -149,7 +188,8 @@ bool TKPRCompanyData::DoImport(const QString&) {
 
 // ---- person picker
 
-QList<PersonRow> ListPersons(const QString& folder, const QString& file, int mode, int codePage, bool* missing) {
+QList<PersonRow> ListPersons(const QString& folder, const QString& file, int mode, int codePage,
+                             bool* missing) {
     QList<PersonRow> rows;
     const QString path = LedgerFilePath(folder, file);
     if (missing) *missing = !QFileInfo(path).isFile();
@@ -160,7 +200,8 @@ QList<PersonRow> ListPersons(const QString& folder, const QString& file, int mod
         for (qint64 k = 0; k < records.count(); ++k) {
             const LedgerRecord r = records.read(k);
             const int owner = r.u16(9);
-            if ((mode == uopBoss && owner == 0) || (mode == uopEmployee && owner != 0) || r.id() < 0) continue;
+            if ((mode == uopBoss && owner == 0) || (mode == uopEmployee && owner != 0) || r.id() < 0)
+                continue;
             QString s = (r.text(40) + u' ').left(32);
             s = (s + r.text(72)).left(54);
             s = (s + u' ').left(55);
@@ -174,12 +215,14 @@ QList<PersonRow> ListPersons(const QString& folder, const QString& file, int mod
     // Ascending byte order of the Windows-1250 texts; stable, as neighbour swaps were.
     QList<std::pair<QByteArray, int>> order;
     order.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) order.append({ToWin1250(rows[i].text), i});
+    for (int i = 0; i < rows.size(); ++i)
+        order.append({ToWin1250(rows[i].text), i});
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<PersonRow> sorted;
     sorted.reserve(rows.size());
-    for (const auto& o : order) sorted.append(rows[o.second]);
+    for (const auto& o : order)
+        sorted.append(rows[o.second]);
     return sorted;
 }
 
@@ -189,8 +232,8 @@ bool PersonPicker::Execute(LedgerRecord& person, LedgerRecord& pit11) {
     bool missing = false;
     const QList<PersonRow> rows = ListPersons(folder, personFile, mode, codePage, &missing);
     if (missing) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"), AddBackslash(folder),
-                                        personFile, QString()));
+        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"),
+                                        AddBackslash(folder), personFile, QString()));
         return false;
     }
     if (rows.isEmpty()) return false;
@@ -199,7 +242,8 @@ bool PersonPicker::Execute(LedgerRecord& person, LedgerRecord& pit11) {
     request.caption = caption;
     request.columns = {QStringLiteral("Nazwisko i imię")};
     request.searchable = true;
-    for (const PersonRow& r : rows) request.rows.append({r.text});
+    for (const PersonRow& r : rows)
+        request.rows.append({r.text});
     const int chosen = CurrentImportInteraction().pick(request);
     if (chosen < 0 || chosen >= rows.size()) return false;
     LedgerRecordFile records(LedgerFilePath(folder, personFile), kPersonRecordSize);
@@ -242,7 +286,9 @@ const PropertyTable& TKPREmployee::Properties() const {
                       ImportModeProperty(&TKPREmployee::ImportMode, &TKPRRyczalt::ImportMode),
                       TextProperty<TKPREmployee>("Caption", &TKPREmployee::Caption),
                       {QStringLiteral("Year"), PropertyType::Integer,
-                       [](const TBaseDataImporter& i) { return QString::number(static_cast<const TKPREmployee&>(i).Year); },
+                       [](const TBaseDataImporter& i) {
+                           return QString::number(static_cast<const TKPREmployee&>(i).Year);
+                       },
                        [](TBaseDataImporter& i, const QString& v) {
                            static_cast<TKPREmployee&>(i).SetYear(ParsePropertyInt(v));
                        }}};
@@ -265,7 +311,8 @@ bool TKPREmployee::DoImport(const QString&) {
 
 void TKPREmployee::StorePerson(const LedgerRecord& r) {
     const int texts1[] = {14, 28, 40, 72, 95, 118, 141};
-    for (int i = 0; i < 7; ++i) SetFieldText(1 + i, r.text(texts1[i]));
+    for (int i = 0; i < 7; ++i)
+        SetFieldText(1 + i, r.text(texts1[i]));
     SetFieldText(8, r.date(164));
     SetFieldText(9, r.text(168));
     SetFieldText(10, r.date(209));
@@ -288,9 +335,11 @@ void TKPREmployee::StorePerson(const LedgerRecord& r) {
     SetFieldText(30, r.date(318));
     SetFieldText(31, r.date(322));
     SetFieldFloat(32, r.amount(326));
-    for (int n = 33; n <= 37; ++n) SetFieldText(n, QString());
+    for (int n = 33; n <= 37; ++n)
+        SetFieldText(n, QString());
     SetFieldText(38, r.text(334));
-    for (int n = 39; n <= 42; ++n) SetFieldText(n, QString());
+    for (int n = 39; n <= 42; ++n)
+        SetFieldText(n, QString());
     SetFieldText(43, r.text(342));
     SetFieldText(44, r.date(352));
     SetFieldText(45, r.date(356));
@@ -322,13 +371,15 @@ void TKPREmployee::StorePerson(const LedgerRecord& r) {
 void TKPREmployee::StorePit11(const LedgerRecord& r) {
     SetFieldInt(5028, r.u16(85));
     auto block = [&](int row, int start, std::initializer_list<std::pair<int, int>> columns) {
-        for (const auto& [column, offset] : columns) SetFieldFloat(row * 100 + column, r.amount(start + offset));
+        for (const auto& [column, offset] : columns)
+            SetFieldFloat(row * 100 + column, r.amount(start + offset));
     };
     const std::pair<int, int> wide[] = {{51, 91}, {52, 163}, {53, 235}, {59, 587}};
     for (const auto& [row, start] : wide)
         block(row, start, {{1, 0}, {3, 8}, {2, 16}, {4, 24}, {6, 32}, {7, 40}, {8, 56}, {9, 64}});
     const std::pair<int, int> middle[] = {{54, 307}, {55, 363}, {56, 419}, {57, 475}, {58, 531}, {65, 739}};
-    for (const auto& [row, start] : middle) block(row, start, {{1, 0}, {2, 8}, {6, 16}, {7, 24}, {8, 40}, {9, 48}});
+    for (const auto& [row, start] : middle)
+        block(row, start, {{1, 0}, {2, 8}, {6, 16}, {7, 24}, {8, 40}, {9, 48}});
     block(60, 659, {{1, 0}, {7, 8}, {8, 24}, {9, 32}});
     block(61, 699, {{1, 0}, {7, 8}, {8, 24}, {9, 32}});
     for (const auto& [row, start] : {std::pair{62, 1426}, std::pair{63, 1442}, std::pair{64, 1458}})
@@ -342,7 +393,8 @@ void TKPREmployee::StorePit11(const LedgerRecord& r) {
     SetFieldText(7004, r.date(78));
     SetFieldInt(7005, r.u16(1156));
     SetFieldText(7006, r.date(1336));
-    for (int n = 7097; n <= 7106; ++n) SetFieldFloat(n, r.amount(1042 + 8 * (n - 7097)));
+    for (int n = 7097; n <= 7106; ++n)
+        SetFieldFloat(n, r.amount(1042 + 8 * (n - 7097)));
     SetFieldFloat(7107, r.amount(1474));
     SetFieldFloat(7108, r.amount(1482));
     SetFieldInt(7500, r.u16(1154));
@@ -372,8 +424,9 @@ QString TKPRTotal::Description() const {
 
 const PropertyTable& TKPRTotal::Properties() const {
     static const PropertyTable table = TWelkorDataImporter::Properties() +
-        PropertyTable{IntProperty<TKPRTotal>("Year", &TKPRTotal::Year), IntProperty<TKPRTotal>("Months", &TKPRTotal::Months),
-                      BoolProperty<TKPRTotal>("Ask", &TKPRTotal::Ask)};
+                                       PropertyTable{IntProperty<TKPRTotal>("Year", &TKPRTotal::Year),
+                                                     IntProperty<TKPRTotal>("Months", &TKPRTotal::Months),
+                                                     BoolProperty<TKPRTotal>("Ask", &TKPRTotal::Ask)};
     return table;
 }
 
@@ -428,13 +481,14 @@ void TKPRTotal::ComputeTotals() {
     const QLocale locale = QLocale::system();
     for (int k = 1; k <= 12; ++k) {
         if (!(Months & (1 << (k - 1)))) continue;
-        ui.updateProgress(QStringLiteral("Obliczanie sum..."), locale.standaloneMonthName(k, QLocale::LongFormat) +
-                                                                   QStringLiteral("..."));
+        ui.updateProgress(QStringLiteral("Obliczanie sum..."),
+                          locale.standaloneMonthName(k, QLocale::LongFormat) + QStringLiteral("..."));
         ui.stepProgress();
         const QString path = LedgerFilePath(KPRPath(), LedgerFileName(Year, k));
         if (QFileInfo(path).isFile()) AddMonthFile(path, sums);
     }
-    for (int i = 0; i < 21; ++i) SetFieldFloat(i, sums[i]);
+    for (int i = 0; i < 21; ++i)
+        SetFieldFloat(i, sums[i]);
 }
 
 bool TKPRTotal::DoImport(const QString&) {
@@ -475,8 +529,9 @@ bool TKPRRyczalt::DoImport(const QString&) {
         return false; // cancelled with no NIP to go on with: nothing to tell the person
     }
     if (rNIP.trimmed().isEmpty()) {
-        ShowBox(BoxWarning, QStringLiteral("Brak numeru NIP i PESEL w danych WŁAŚCICIELA.\r\nUzupełnij brakujące dane "
-                                           "w KPR i ponów import."));
+        ShowBox(BoxWarning,
+                QStringLiteral("Brak numeru NIP i PESEL w danych WŁAŚCICIELA.\r\nUzupełnij brakujące dane "
+                               "w KPR i ponów import."));
         return false;
     }
     const QString file = QStringLiteral("2022p28a.rek");
@@ -493,7 +548,8 @@ bool TKPRRyczalt::DoImport(const QString&) {
     personStore.PL = PL;
     personStore.FieldShift = FieldShift;
     personStore.StorePerson(person);
-    for (const auto& [key, value] : personStore.Results.lines()) Results.set(key, value);
+    for (const auto& [key, value] : personStore.Results.lines())
+        Results.set(key, value);
     // Results of the person store are already converted; the lump-sum texts follow.
     const LedgerRecord& r = lumpSum;
     SetFieldText(141, r.text(20));
@@ -514,11 +570,13 @@ bool TKPRRyczalt::DoImport(const QString&) {
         s2012 += r.amount(b + 594);
     }
     SetFieldFloat(2000, s2000);
-    for (int n = 0; n < 10; ++n) SetFieldFloat(2001 + n, s2001[n]);
+    for (int n = 0; n < 10; ++n)
+        SetFieldFloat(2001 + n, s2001[n]);
     SetFieldFloat(2011, s2011);
     SetFieldFloat(2012, s2012);
     SetFieldBool(3000, r.byte(13943) != 0);
-    for (int n = 0; n < 10; ++n) SetFieldFloat(2101 + n, s2101[n]);
+    for (int n = 0; n < 10; ++n)
+        SetFieldFloat(2101 + n, s2101[n]);
     return true;
 }
 
@@ -530,7 +588,9 @@ bool TKPRRyczaltSpolka::CollectPartners() {
     owner.FieldShift = 0;
     if (!owner.Execute(QString())) return false;
     rNIP = owner.person.text(14);
-    auto key = [](const LedgerRecord& r) { return ((r.text(40) + r.text(72)).left(53) + r.text(95)).left(75); };
+    auto key = [](const LedgerRecord& r) {
+        return ((r.text(40) + r.text(72)).left(53) + r.text(95)).left(75);
+    };
     const QString chosenKey = key(owner.person);
     if (owner.First()) {
         while (owner.Next()) {
@@ -552,7 +612,8 @@ bool TKPRRyczaltSpolka::DoImport(const QString& data) {
 // ---- PIT-5
 
 const PropertyTable& TWelkorPIT5Importer::Properties() const {
-    static const PropertyTable table = TWelkorDataImporter::Properties() +
+    static const PropertyTable table =
+        TWelkorDataImporter::Properties() +
         PropertyTable{IntProperty<TWelkorPIT5Importer>("Year", &TWelkorPIT5Importer::Year),
                       IntProperty<TWelkorPIT5Importer>("Month", &TWelkorPIT5Importer::Month)};
     return table;
@@ -574,7 +635,8 @@ QString TKPRpit5_15::Description() const {
 
 const PropertyTable& TKPRpit5_15::Properties() const {
     static const PropertyTable table = TWelkorPIT5Importer::Properties() +
-        PropertyTable{TextProperty<TKPRpit5_15>("NIP", &TKPRpit5_15::NIP), IntProperty<TKPRpit5_15>("PIT5L", &TKPRpit5_15::PIT5L)};
+                                       PropertyTable{TextProperty<TKPRpit5_15>("NIP", &TKPRpit5_15::NIP),
+                                                     IntProperty<TKPRpit5_15>("PIT5L", &TKPRpit5_15::PIT5L)};
     return table;
 }
 
@@ -584,11 +646,12 @@ bool TKPRpit5_15::DoImport(const QString&) {
     if (Month < 1 || Month > 12) return false;
     const QString file = QString::number(Year) + QStringLiteral("P5.rek");
     if (!FindPit5Record(LedgerFilePath(KPRPath(), file), NIP, Month, PIT5L, work)) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem importu z pliku\r"), KPRPath(), file,
-                                        QStringLiteral("\r") + kCheckFile +
-                                            QStringLiteral("- wybrałeś właściwą deklarację dla typu podatku dochodowego\r"
-                                                           "- NIP wprowadzony w Danych Podatnika zgadza się\r"
-                                                           "  z NIPem wprowadzonym w danych Właściciela")));
+        ShowBox(BoxWarning,
+                FileMessage(QStringLiteral("Wystąpił problem importu z pliku\r"), KPRPath(), file,
+                            QStringLiteral("\r") + kCheckFile +
+                                QStringLiteral("- wybrałeś właściwą deklarację dla typu podatku dochodowego\r"
+                                               "- NIP wprowadzony w Danych Podatnika zgadza się\r"
+                                               "  z NIPem wprowadzonym w danych Właściciela")));
         return false;
     }
     StorePit5Results(*this, work, Year);
@@ -601,7 +664,8 @@ QString TKPRDirectPit5::Description() const {
 }
 
 const PropertyTable& TKPRDirectPit5::Properties() const {
-    static const PropertyTable table = TWelkorPIT5Importer::Properties() +
+    static const PropertyTable table =
+        TWelkorPIT5Importer::Properties() +
         PropertyTable{TextProperty<TKPRDirectPit5>("PIT5FileName", &TKPRDirectPit5::PIT5FileName)};
     return table;
 }
@@ -612,8 +676,8 @@ bool TKPRDirectPit5::DoImport(const QString&) {
     const QString folder = KPRPath();
     const QString path = LedgerFilePath(folder, PIT5FileName);
     if (!QFileInfo(path).isFile()) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"), folder, PIT5FileName,
-                                        QString()));
+        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"), folder,
+                                        PIT5FileName, QString()));
         return false;
     }
     PickerRequest request;
@@ -636,8 +700,9 @@ bool TKPRDirectPit5::DoImport(const QString&) {
                 numbers.append(k);
             }
         } catch (const LedgerReadError&) {
-            ShowBox(BoxWarning, FileMessage(QStringLiteral("Błąd importu z pliku\r"), folder, PIT5FileName,
-                                            QStringLiteral("\rSprawdź czy plik nie jest aktualnie używany przez KPR")));
+            ShowBox(BoxWarning,
+                    FileMessage(QStringLiteral("Błąd importu z pliku\r"), folder, PIT5FileName,
+                                QStringLiteral("\rSprawdź czy plik nie jest aktualnie używany przez KPR")));
         }
     }
     if (request.rows.isEmpty()) return false;
@@ -666,7 +731,8 @@ bool TSelectKPRDirectory::Execute() {
     request.caption = QStringLiteral("Wybierz firmę Welkor...");
     request.columns = {QStringLiteral("Firma"), QStringLiteral("Katalog"), QStringLiteral("Info")};
     request.searchable = true;
-    for (const LedgerCompany& c : list.companies) request.rows.append({c.name, c.folder, c.info});
+    for (const LedgerCompany& c : list.companies)
+        request.rows.append({c.name, c.folder, c.info});
     const int chosen = CurrentImportInteraction().pick(request);
     if (chosen < 0 || chosen >= list.companies.size()) return false;
     ChosenPath = AddBackslash(root + list.companies[chosen].folder);

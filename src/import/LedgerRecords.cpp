@@ -29,14 +29,16 @@ int LedgerRecord::u16(int offset) const {
 qint64 LedgerRecord::id(int offset) const {
     if (!fits(offset, 8)) return 0;
     quint64 v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | quint8(bytes_[offset + i]);
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(bytes_[offset + i]);
     return qint64(v);
 }
 
 double LedgerRecord::amount(int offset) const {
     if (!fits(offset, 8)) return 0;
     quint64 v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | quint8(bytes_[offset + i]);
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(bytes_[offset + i]);
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;
@@ -46,7 +48,8 @@ void LedgerRecord::setAmount(int offset, double value) {
     if (!fits(offset, 8)) return;
     quint64 v;
     std::memcpy(&v, &value, sizeof v);
-    for (int i = 0; i < 8; ++i, v >>= 8) bytes_[offset + i] = char(v & 0xff);
+    for (int i = 0; i < 8; ++i, v >>= 8)
+        bytes_[offset + i] = char(v & 0xff);
 }
 
 QString LedgerRecord::date(int offset) const {
@@ -60,7 +63,8 @@ struct LedgerRecordFile::Impl {
     QFile file;
 };
 
-LedgerRecordFile::LedgerRecordFile(const QString& path, int recordSize) : d_(new Impl), recordSize_(recordSize) {
+LedgerRecordFile::LedgerRecordFile(const QString& path, int recordSize)
+    : d_(new Impl), recordSize_(recordSize) {
     d_->file.setFileName(path);
     if (recordSize_ > 0 && d_->file.open(QIODevice::ReadOnly)) count_ = d_->file.size() / recordSize_;
 }

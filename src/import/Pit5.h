@@ -7,12 +7,12 @@ class TBaseDataImporter;
 
 struct Pit5WorkArea {
     LedgerRecord record = LedgerRecord::zeros(kPit5RecordSize);
-    int month = 0;    // 1..12
-    int special = 0;  // S
+    int month = 0;       // 1..12
+    int special = 0;     // S
     double T[4][3] = {}; // rows revenue, costs, income, loss; columns group 1, group 2, total
-    double E = 0;     // sum of the A4 totals
-    double D = 0;     // deduction base
-    double X = 0;     // excess
+    double E = 0;        // sum of the A4 totals
+    double D = 0;        // deduction base
+    double X = 0;        // excess
     double result46 = 0; // reported as result 46; nothing sets it
     double taxDue = 0;
     double earlierAdvances = 0;

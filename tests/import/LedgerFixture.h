@@ -30,13 +30,15 @@ public:
         return *this;
     }
     RecordBuilder& id(qint64 value, int offset = 0) {
-        for (int i = 0; i < 8; ++i) bytes[offset + i] = char((quint64(value) >> (8 * i)) & 0xff);
+        for (int i = 0; i < 8; ++i)
+            bytes[offset + i] = char((quint64(value) >> (8 * i)) & 0xff);
         return *this;
     }
     RecordBuilder& amount(int offset, double value) {
         quint64 v;
         std::memcpy(&v, &value, 8);
-        for (int i = 0; i < 8; ++i) bytes[offset + i] = char((v >> (8 * i)) & 0xff);
+        for (int i = 0; i < 8; ++i)
+            bytes[offset + i] = char((v >> (8 * i)) & 0xff);
         return *this;
     }
     RecordBuilder& date(int offset, int day, int month, int year) {
@@ -48,7 +50,8 @@ public:
     // house, flat, town, postcode, post office.
     RecordBuilder& address(int offset, const QStringList& texts) {
         static const int at[] = {0, 19, 42, 69, 100, 108, 116, 143, 150, 177, 183, 196, 209};
-        for (int i = 0; i < texts.size() && i < 13; ++i) text(offset + at[i], texts[i]);
+        for (int i = 0; i < texts.size() && i < 13; ++i)
+            text(offset + at[i], texts[i]);
         return *this;
     }
     QByteArray bytes;
@@ -74,7 +77,8 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 inline void WriteRecords(const QString& path, const QList<RecordBuilder>& records) {
     QByteArray all;
-    for (const RecordBuilder& r : records) all += r.bytes;
+    for (const RecordBuilder& r : records)
+        all += r.bytes;
     WriteBytes(path, all);
 }
 

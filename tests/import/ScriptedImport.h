@@ -7,8 +7,8 @@
 
 class ScriptedImport : public ImportInteraction {
 public:
-    QList<int> picks;            // consumed in order; -1 when exhausted
-    QList<PickerRequest> shown;  // every picker shown
+    QList<int> picks;                                 // consumed in order; -1 when exhausted
+    QList<PickerRequest> shown;                       // every picker shown
     std::optional<std::pair<int, int>> yearAndMonths; // the answer; cancelled when unset
     int asked = 0;
 

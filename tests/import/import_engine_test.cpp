@@ -17,8 +17,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         // The company data importer reads results 2 to 12 from these keys.
-        WriteCompanyIni(dir.filePath("firmatxt.ini"), QStringLiteral("[KPR]\nS1=Łódź\nFAS=100\nINFO1=o'Brien\n"
-                                                                     "INFO2=[4]\n[URZEDY_SKARBOWE]\nVAT-7=100\nPIT-4R=50\n"));
+        WriteCompanyIni(dir.filePath("firmatxt.ini"),
+                        QStringLiteral("[KPR]\nS1=Łódź\nFAS=100\nINFO1=o'Brien\n"
+                                       "INFO2=[4]\n[URZEDY_SKARBOWE]\nVAT-7=100\nPIT-4R=50\n"));
         engine.OnImporterInitialize = [this](TDataImportEngine&, TBaseDataImporter& importer, bool&) {
             if (auto* ledger = dynamic_cast<TWelkorDataImporter*>(&importer)) {
                 ledger->SetKPRPath(dir.path());
@@ -50,8 +51,7 @@ TEST_F(Engine, ListWindowOffersCaptionsAndSelectedOpensItsSection) {
                     "CASE TKPRTOTAL, SELECTED=2\n2=2\nENDCASE\n"
                     "CASE TKPRCOMPANYDATA\n3=3\nENDCASE\n"));
     ASSERT_EQ(person.picks.size(), 1);
-    EXPECT_EQ(person.picks[0],
-              QStringList({"Firma", "Podsumowanie kolumn księgi przychodów i rozchodów"}));
+    EXPECT_EQ(person.picks[0], QStringList({"Firma", "Podsumowanie kolumn księgi przychodów i rozchodów"}));
     EXPECT_EQ(engine.Selected, 2);
     EXPECT_EQ(engine.Results.text(), "2=2\r\n");
     EXPECT_EQ(initialised, QStringList{"TKPRTotal"});
@@ -109,7 +109,8 @@ TEST_F(Engine, ExpandReferencesQuotesFromTheFirstValueThatIsNoNumber) {
         {"]x[11]", "]x[11]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine.ExpandReferences(QString::fromUtf8(c.text)), QString::fromUtf8(c.expanded)) << c.text;
+        EXPECT_EQ(engine.ExpandReferences(QString::fromUtf8(c.text)), QString::fromUtf8(c.expanded))
+            << c.text;
 }
 
 TEST_F(Engine, IfElseAndConditions) {

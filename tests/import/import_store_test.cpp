@@ -72,8 +72,9 @@ TEST_F(ImportStore, LastYearsReturnFillsTheIdentityOnly) {
     doc->ApplyDocumentText("5=2022\r\n52=100.00\r\n");
     doc->ApplyDocumentText(*text);
     const QString result = doc->BuildDocumentText();
-    for (const char* line : {"1=80010112345", "12=KOWALSKA", "13=ANNA", "14=01.01.1980", "509=1004", "22=Łódź",
-                             "163=PL61109010140000071219812874", "147=0000012345", "5=2022", "52=100"})
+    for (const char* line :
+         {"1=80010112345", "12=KOWALSKA", "13=ANNA", "14=01.01.1980", "509=1004", "22=Łódź",
+          "163=PL61109010140000071219812874", "147=0000012345", "5=2022", "52=100"})
         EXPECT_TRUE(result.contains(QString::fromUtf8(line) + "\r\n")) << line;
 }
 
@@ -128,14 +129,16 @@ TEST_F(ImportStore, IntFormImporterMatchesTheTypeWithoutRegardToCase) {
 }
 
 TEST_F(ImportStore, AttachmentTakesTheDeclarationsIdentity) {
-    store("TFRMPIT_37", "1=80010112345\r\n2=82020254321\r\n12=KOWALSKA\r\n13=ANNA\r\n14=01.01.1980\r\n24=KOWALSKI\r\n"
-                        "25=JAN\r\n5=2022\r\n");
+    store("TFRMPIT_37",
+          "1=80010112345\r\n2=82020254321\r\n12=KOWALSKA\r\n13=ANNA\r\n14=01.01.1980\r\n24=KOWALSKI\r\n"
+          "25=JAN\r\n5=2022\r\n");
     const struct {
         const char* window;
         const char* type;
         const char* expected;
     } cases[] = {
-        {"FRMPIT_O", "TFRMPIT_O", "1=80010112345|2=82020254321|5=KOWALSKA|6=ANNA|7=01.01.1980|8=KOWALSKI|9=JAN"},
+        {"FRMPIT_O", "TFRMPIT_O",
+         "1=80010112345|2=82020254321|5=KOWALSKA|6=ANNA|7=01.01.1980|8=KOWALSKI|9=JAN"},
         {"FRMPIT_D", "TFRMPIT_D", "1=80010112345|4=KOWALSKA|5=ANNA|7=KOWALSKI"},
         {"FRMPIT_2K", "TFRMPIT_2K", "3=KOWALSKA|4=ANNA|6=KOWALSKI"},
         {"FRMORD_ZU", "TFRMORD_ZU", "1=80010112345|5=KOWALSKA|8=PIT-37|9=2022"},
@@ -161,10 +164,11 @@ TEST_F(ImportStore, DeclarationTakesTheAttachmentsTotals) {
     const QStringList texts = ImportFromAttachments(*dane, "FRMPIT_37", true);
     ASSERT_EQ(texts.size(), 2); // the ORD-ZU gives nothing
     auto doc = FormDocument::create("TFRMPIT_37");
-    for (const QString& t : texts) doc->ApplyDocumentText(t);
+    for (const QString& t : texts)
+        doc->ApplyDocumentText(t);
     const QString built = doc->BuildDocumentText();
-    for (const char* line : {"124=1500", "125=200", "133=1112.04", "126=300", "128=400", "136=50",
-                             "152=1", "155=1"})
+    for (const char* line :
+         {"124=1500", "125=200", "133=1112.04", "126=300", "128=400", "136=50", "152=1", "155=1"})
         EXPECT_TRUE(built.contains(QString::fromLatin1(line) + "\r\n")) << line;
     // The attachment that was current stays current; the selected one alone gives its own totals.
     EXPECT_EQ(dane->Zalaczniki().current()->FOR_ID, pitO);

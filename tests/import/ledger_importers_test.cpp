@@ -7,10 +7,10 @@
 #include "LedgerFixture.h"
 #include "ScriptedImport.h"
 #include "import/LedgerImporters.h"
-#include "support/QtPrint.h"
-#include "support/ScriptedInteraction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "support/QtPrint.h"
+#include "support/ScriptedInteraction.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(LedgerRecord, DatesAndBoundedReads) {
     const struct {
         int day, month, year;
         const char* text;
-    } dates[] = {{5, 3, 2022, "05.03.2022"}, {0, 3, 2022, "  .  .    "},  {5, 13, 2022, "  .  .    "},
+    } dates[] = {{5, 3, 2022, "05.03.2022"}, {0, 3, 2022, "  .  .    "},   {5, 13, 2022, "  .  .    "},
                  {5, 3, 1799, "  .  .    "}, {31, 12, 2500, "31.12.2500"}, {1, 1, 1800, "01.01.1800"}};
     for (const auto& d : dates) {
         RecordBuilder r(8);
@@ -26,7 +26,9 @@ TEST(LedgerRecord, DatesAndBoundedReads) {
         EXPECT_EQ(LedgerRecord(r.bytes).date(2), QString::fromLatin1(d.text)) << d.day << "." << d.month;
     }
     // A length byte beyond the record reads what the record holds; offsets past it read empty.
-    QByteArray bytes("\x09" "abc", 4);
+    QByteArray bytes("\x09"
+                     "abc",
+                     4);
     const LedgerRecord r(bytes);
     EXPECT_EQ(r.text(0), "abc");
     EXPECT_EQ(r.text(4), QString());
@@ -42,8 +44,7 @@ protected:
         folder = dir.path() + "/";
     }
     QString path(const char* name) const { return folder + QString::fromLatin1(name); }
-    template <class T>
-    void point(T& importer) {
+    template <class T> void point(T& importer) {
         importer.SetKPRPath(folder);
         importer.PL = Cp852;
     }
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(Ledger, Pit11LookupAndNipComparison) {
     WriteRecords(path("2022pits.rek"),
-                 {RecordBuilder(4096).id(7).byte(12, 2).amount(91, 1.0),   // not the closing record
+                 {RecordBuilder(4096).id(7).byte(12, 2).amount(91, 1.0), // not the closing record
                   RecordBuilder(4096).id(7).byte(8, 1).byte(12, 1).amount(91, 2.0),
                   RecordBuilder(4096).id(7).byte(12, 1).amount(91, 3.0)});
     EXPECT_EQ(FindPit11Record(path("2022pits.rek"), 7).amount(91), 3.0);
@@ -78,7 +79,8 @@ TEST_F(Ledger, Pit11LookupAndNipComparison) {
 void WritePersons(const QString& file) {
     RecordBuilder nowak = PersonRecord(1, 0, "Nowak", "Jan", "", "80010112345");
     nowak.date(164, 1, 1, 1980)
-        .address(584, {"POLSKA", "MAZOWIECKIE", "Warszawa", "Polna", "1", "2", "Warszawa", "00-001", "Warszawa"});
+        .address(584,
+                 {"POLSKA", "MAZOWIECKIE", "Warszawa", "Polna", "1", "2", "Warszawa", "00-001", "Warszawa"});
     RecordBuilder zak = PersonRecord(2, 0, "Żak", "Łucja");
     zak.address(584, {"POLSKA"}).address(808, {"", "", "", "Leśna", "3", "", "Łódź", "90-001"});
     WriteRecords(file, {nowak, PersonRecord(3, 1, "Kowalski", "Adam", "111-222-33-44"), zak,
@@ -89,7 +91,8 @@ TEST_F(Ledger, PersonPickerListsSortsAndFilters) {
     WritePersons(path("dane_pr8.rek"));
     auto names = [](const QList<PersonRow>& rows) {
         QStringList out;
-        for (const PersonRow& r : rows) out.append(r.text.trimmed() + "#" + QString::number(r.record));
+        for (const PersonRow& r : rows)
+            out.append(r.text.trimmed() + "#" + QString::number(r.record));
         return out;
     };
     // Ascending Windows-1250 bytes: "Ż" (0xAF) sorts after the Latin letters.
@@ -104,8 +107,13 @@ TEST_F(Ledger, PersonPickerListsSortsAndFilters) {
 
 TEST_F(Ledger, EmployeeImportStoresPersonAndPit11) {
     WritePersons(path("dane_pr8.rek"));
-    WriteRecords(path("2022pits.rek"), {RecordBuilder(4096).id(2).byte(12, 1).amount(91, 54000.5).amount(107, 5400)
-                                            .u16(85, 3).amount(1042 + 8, 12.5)});
+    WriteRecords(path("2022pits.rek"), {RecordBuilder(4096)
+                                            .id(2)
+                                            .byte(12, 1)
+                                            .amount(91, 54000.5)
+                                            .amount(107, 5400)
+                                            .u16(85, 3)
+                                            .amount(1042 + 8, 12.5)});
     TKPREmployee importer;
     point(importer);
     picker.picks = {2};
@@ -173,7 +181,8 @@ TEST_F(Ledger, CompanyDataFromIni) {
                     "[KPR]\nNAZWA_ZUS=Łącka Ewa\n[FIRMA]\nNIP=111-222-33-44\n"
                     "[OSOBA_FIZYCZNA]\nDATA_URODZENIA=12-03-1970\n"
                     "[OSOBA_PRAWNA]\nNAZWA_PELNA1=Ala\n"
-                    "[ADRES_SIEDZIBY]\nULICA=Długa\nDOM=5\nLOKAL=7\nMIEJSCOWOSC=Łódź\nKOD=90-001\nPOCZTA=ŁÓDŹ \nPOWIAT=łódzki\n"
+                    "[ADRES_SIEDZIBY]\nULICA=Długa\nDOM=5\nLOKAL=7\nMIEJSCOWOSC=Łódź\nKOD=90-001\nPOCZTA="
+                    "ŁÓDŹ \nPOWIAT=łódzki\n"
                     "[ADRES_KOREPONDENCJA]\nULICA=Polna\nDOM=1\nMIEJSCOWOSC=Zgierz\nKOD=95-100\nPOCZTA=Łódź\n"
                     "[ADRES_DOKUMENTACJI]\nSKRYTKA=12\nKODUE=PL\n");
     TKPRCompanyData importer;
@@ -272,8 +281,9 @@ TEST_F(Ledger, LumpSumTakesPeselWhenNipIsEmpty) {
 
 TEST_F(Ledger, PartnershipCollectsTheOtherOwners) {
     WriteRecords(path("dane_pr8.rek"),
-                 {PersonRecord(1, 1, "Kowalski", "Adam", "1112223344"), PersonRecord(2, 0, "Pracownik", "Jan"),
-                  PersonRecord(3, 2, "Kowalski", "Adam", "999"), PersonRecord(4, 3, "Nowak", "Ewa", "555")});
+                 {PersonRecord(1, 1, "Kowalski", "Adam", "1112223344"),
+                  PersonRecord(2, 0, "Pracownik", "Jan"), PersonRecord(3, 2, "Kowalski", "Adam", "999"),
+                  PersonRecord(4, 3, "Nowak", "Ewa", "555")});
     WriteRecords(path("2022p28a.rek"), {RecordBuilder(13952).text(91, "1112223344")});
     TKPRRyczaltSpolka importer;
     point(importer);
@@ -295,12 +305,17 @@ TEST_F(Ledger, PartnershipCollectsTheOtherOwners) {
 // A PIT-5 record with one group-1 entry and one of group 2.
 RecordBuilder Pit5(int type, int quarterly) {
     RecordBuilder r(13952);
-    r.id(1).text(91, "1234567890").text(105, "Kowalski").text(137, "Jan").byte(13929, type).byte(13943, quarterly);
+    r.id(1)
+        .text(91, "1234567890")
+        .text(105, "Kowalski")
+        .text(137, "Jan")
+        .byte(13929, type)
+        .byte(13943, quarterly);
     for (int m = 1; m <= 12; ++m) {
-        r.amount(1212 + 104 + 8 * (m - 1), 1000);  // group 1 revenue
-        r.amount(1212 + 208 + 8 * (m - 1), 400);   // group 1 costs
-        r.amount(5428 + 104 + 8 * (m - 1), 100);   // group 2 revenue
-        r.amount(12134 + 8 * (m - 1), 60.5 * m);   // tax due
+        r.amount(1212 + 104 + 8 * (m - 1), 1000); // group 1 revenue
+        r.amount(1212 + 208 + 8 * (m - 1), 400);  // group 1 costs
+        r.amount(5428 + 104 + 8 * (m - 1), 100);  // group 2 revenue
+        r.amount(12134 + 8 * (m - 1), 60.5 * m);  // tax due
     }
     r.amount(12824 + 8 * 3, 50); // earlier advances for March
     return r;
@@ -376,7 +391,8 @@ TEST_F(Ledger, Pit5NotFoundAndBadMonth) {
     importer.PIT5L = 1;
     EXPECT_FALSE(importer.Execute(QString()));
     ASSERT_EQ(person.boxes.size(), 1);
-    EXPECT_TRUE(person.boxes[0].text.startsWith("Wystąpił problem importu z pliku\r" + folder + "2022P5.rek\r"));
+    EXPECT_TRUE(
+        person.boxes[0].text.startsWith("Wystąpił problem importu z pliku\r" + folder + "2022P5.rek\r"));
 }
 
 TEST_F(Ledger, DirectPit5Picker) {

@@ -31,18 +31,19 @@ TfrmImportPicker::TfrmImportPicker(const PickerRequest& request, QWidget* parent
     : QDialog(parent), request_(request) {
     using Kind = PickerRequest::Kind;
     const bool documents = request.kind == Kind::StoredDocument || request.kind == Kind::LastYearDocument;
-    setObjectName(request.kind == Kind::Company      ? QStringLiteral("frmSelectKPRDirectory")
-                  : request.kind == Kind::Person     ? QStringLiteral("frmSelectEmployee")
-                  : request.kind == Kind::Pit5       ? QStringLiteral("frmSelectP5")
+    setObjectName(request.kind == Kind::Company          ? QStringLiteral("frmSelectKPRDirectory")
+                  : request.kind == Kind::Person         ? QStringLiteral("frmSelectEmployee")
+                  : request.kind == Kind::Pit5           ? QStringLiteral("frmSelectP5")
                   : request.kind == Kind::StoredDocument ? QStringLiteral("frmSelectForm")
-                                                     : QStringLiteral("frmSelectOldForm"));
+                                                         : QStringLiteral("frmSelectOldForm"));
     setWindowTitle(request.caption);
     if (request.kind == Kind::Company) setWindowFlag(Qt::WindowStaysOnTopHint);
 
     auto* bar = new QHBoxLayout;
     QPushButton* ok = ToolButton(this, bar, documents ? "actOK" : "btn_Wybierz",
                                  documents ? QStringLiteral("F2 Zatwierdź") : QStringLiteral("F2 Wybierz"));
-    QPushButton* cancel = ToolButton(this, bar, documents ? "actCancel" : "btn_Porzuc", QStringLiteral("ESC Porzuć"));
+    QPushButton* cancel =
+        ToolButton(this, bar, documents ? "actCancel" : "btn_Porzuc", QStringLiteral("ESC Porzuć"));
     bar->addStretch(1);
 
     Lista = new QTableWidget(int(request.rows.size()), int(request.columns.size()), this);
@@ -168,12 +169,14 @@ TfrmAskYearMonths::TfrmAskYearMonths(QWidget* parent) : QDialog(parent) {
     cbxYear = new QComboBox(this);
     cbxYear->setObjectName(QStringLiteral("cbxYear"));
     cbxYear->setEditable(true);
-    for (int y = 1999; y <= 2005; ++y) cbxYear->addItem(QString::number(y));
+    for (int y = 1999; y <= 2005; ++y)
+        cbxYear->addItem(QString::number(y));
     lvwMonths = new QListWidget(this);
     lvwMonths->setObjectName(QStringLiteral("lvwMonths"));
     const QLocale locale = QLocale::system();
     for (int k = 1; k <= 12; ++k) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1\t%2").arg(k).arg(locale.standaloneMonthName(k)), lvwMonths);
+        auto* item = new QListWidgetItem(QStringLiteral("%1\t%2").arg(k).arg(locale.standaloneMonthName(k)),
+                                         lvwMonths);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

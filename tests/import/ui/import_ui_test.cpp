@@ -3,8 +3,8 @@
 // are saved there as PNG pictures.
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
