@@ -15,6 +15,7 @@
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 
+#include "app/ui/AttachmentList.h"
 #include "app/ui/StoreEditing.h"
 #include "forms/FormDocument.h"
 #include "forms/ui/FormEditor.h"
@@ -140,6 +141,50 @@ TEST_F(ImportWindows, F11FillsANewPit37FromLastYearsDatabase) {
     QTest::qWait(50);
     Screenshot(editor.get(), "pit37_after_f11");
     editor->close();
+}
+
+TEST_F(ImportWindows, AttachmentTakesTheIdentityAndGivesItsTotals) {
+    TGlobalKonfig konfig;
+    konfig.BazaDanych = dbPath;
+    konfig.Uzytkownik = "SYSDBA";
+    konfig.Haslo = "plumtrees";
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    StoreEditorHost host(dane);
+    auto declaration = FormEditorWindow::Create("TFRMPIT_37", &host);
+    declaration->Document().ApplyDocumentText("1=80010112345\r\n12=KOWALSKA\r\n13=ANNA\r\n5=2022\r\n");
+    dane.SaveDocument(true, declaration->Document(), false);
+    declaration->SetIsNew(false);
+    declaration->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(declaration.get()));
+
+    // A new PIT/O opens with the declaration's identity; a deduction typed in is saved with it.
+    QString opened;
+    QTimer::singleShot(200, [&] {
+        auto* pitO = qobject_cast<FormEditorWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(pitO, nullptr);
+        opened = pitO->Document().BuildDocumentText();
+        pitO->Document().ApplyDocumentText("11=1500\r\n");
+        Screenshot(pitO, "pit_o_new");
+        pitO->findChild<QPushButton*>("btn_Zapisz")->click();
+    });
+    ScriptedInteraction person;
+    ASSERT_TRUE(OpenEditor(dane, true, "TFRMPIT_O", true, declaration.get()));
+    EXPECT_TRUE(opened.contains("\r\n5=KOWALSKA\r\n")) << opened.toStdString();
+    EXPECT_TRUE(opened.startsWith("1=80010112345\r\n"));
+
+    // "ze wszystkich załączników" carries the PIT/O total into the declaration.
+    TfrmListaZalacznikow list;
+    QTimer::singleShot(200, [&] {
+        list.btn_EksportWszystkie->click();
+        list.reject();
+    });
+    list.ShowAttachments(dane, *declaration);
+    const QString text = declaration->Document().BuildDocumentText();
+    EXPECT_TRUE(text.contains("\r\n124=1500\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\r\n152=1\r\n"));
+    Screenshot(declaration.get(), "pit37_after_attachments");
+    declaration->close();
 }
 
 } // namespace
