@@ -13,6 +13,7 @@
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
 #include "cli/PrintCommands.h"
+#include "cli/ImportCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -57,6 +58,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] script run SCRIPT [--param N=TEXT]... [--params FILE] [--data FILE]\n"
     "                       [--pages LIST] [--zero-as TEXT] [--no-graphics] [--db DB] -o OUT.pdf\n"
     "  sumaris-cli [--utf8] script eval EXPR [--param N=TEXT]... [--zero-as TEXT] [--condition]\n"
+    "  sumaris-cli [--utf8] import DEFINITION | import TYPE FILE --definition DEFINITION\n"
+    "  sumaris-cli [--utf8] ledger companies ROOT | ledger persons COMPANYDIR [--mode M]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
     "  sumaris-cli [--utf8] picture PICTURE VALUE\n";
 
@@ -197,6 +200,7 @@ int RunCli(QStringList args) {
         if (command == u"lint") return lintCommand(args, out);
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
+        if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas")
             return RunXmlCommand(command, args, out.utf8);
         if (command == u"print" || command == u"script") return RunPrintCommand(command, args, out.utf8);

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "util/Encoding.h"
+#include "util/Folders.h"
 #include "util/Interaction.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -463,6 +464,19 @@ void TDane::OpenLastYearDocuments(const QString& formType) {
         readRows(oldAtt_, *oldTx_,
                  QStringLiteral("select * from FORMS where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE"),
                  {formType}, FormsList::OldForms));
+}
+
+void TDane::SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                               const std::function<QString(const QString&, int)>& pickCompany) {
+    codePage = konfig.KPR_PL + 1;
+    ledgerPath = konfig.KatalogFirmy.trimmed().isEmpty() ? konfig.SciezkaKPR : konfig.KatalogFirmy;
+    const QString companyFile = QStringLiteral("firmatxt.ini");
+    if (!FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty()) return;
+    if (pickCompany) {
+        const QString chosen = pickCompany(ledgerPath, codePage);
+        if (!chosen.isEmpty()) ledgerPath = chosen;
+    }
+    found = !FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty();
 }
 
 std::optional<FormRow> TDane::DocumentById(int forId) {

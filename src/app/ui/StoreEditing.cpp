@@ -26,6 +26,8 @@
 #include "store/ui/ReferencePickers.h"
 #include "xml/ui/XmlErrorWindow.h"
 #include "xml/ui/XmlExportCommand.h"
+#include "import/ImportRun.h"
+#include "import/ui/ImportWindows.h"
 
 namespace {
 
@@ -77,6 +79,12 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         }
         editor->SetNotes(dane.Notatki);
         editor->SetIsNew(isNew);
+        if (isAttachment) {
+            // The attachment takes the declaration's identity; notes stay the attachment's own.
+            QtImportInteraction windows(parent);
+            if (const std::optional<QString> text = ImportIntoAttachment(dane, name, isNew))
+                editor->Document().ApplyDocumentText(*text);
+        }
     } catch (const std::exception& e) {
         HideInfoBox();
         ShowBox(BoxError, errorText(e));
@@ -227,7 +235,11 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     return true;
 }
 
-bool StoreEditorHost::ImportData(FormEditorWindow&, QString*) {
-    ShowBox(BoxInfo, QStringLiteral("Pobieranie danych z innych programów nie jest jeszcze dostępne."));
-    return false;
+bool StoreEditorHost::ImportData(FormEditorWindow& editor, QString* documentText) {
+    QtImportInteraction windows(&editor);
+    const std::optional<QString> text =
+        ImportFromScript(editor.Entry().windowName + QStringLiteral(".imp"), QString(), &dane_, dane_.konfig());
+    if (!text) return false;
+    *documentText = *text;
+    return true;
 }
