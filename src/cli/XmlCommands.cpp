@@ -13,6 +13,7 @@
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "xml/DeclarationExport.h"
+#include "xml/MappingFile.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlValidation.h"
 
@@ -214,6 +215,35 @@ int schemasCommand(QStringList args, const Output& output) {
     return status;
 }
 
+// "lint-mapping TYPE | --all": the mapping file of a declaration against its layout and
+// template, one finding per line like the rule linter.
+int lintMappingCommand(QStringList args, const Output& output) {
+    const bool all = takeFlag(args, QStringLiteral("--all"));
+    if (all == !args.isEmpty()) throw UsageError("lint-mapping: expected TYPE or --all");
+    QList<const FormType*> types;
+    if (all) {
+        for (const FormType& t : AllFormTypes())
+            if (!t.isAttachment() && !XmlMappingPath(t.className.mid(1)).isEmpty()) types.append(&t);
+    } else {
+        const FormType& t = formType(args[0]);
+        if (t.isAttachment())
+            throw UsageError(("attachments are exported inside their declaration: " + args[0]).toStdString());
+        types.append(&t);
+    }
+    int status = 0;
+    for (const FormType* t : types) {
+        const QString component = t->className.mid(1);
+        const QString path = XmlMappingPath(component);
+        if (path.isEmpty()) throw std::runtime_error(("no mapping file XMLTEMPL/" + component + ".map").toStdString());
+        const QList<MappingLintFinding> findings =
+            LintMappingFile(path, t->typeCode(), XmlTemplatePath(component));
+        for (const MappingLintFinding& f : findings)
+            output.write(QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
+        if (!findings.isEmpty()) status = 1;
+    }
+    return status;
+}
+
 void printError(const QString& text) {
     const QByteArray bytes = ("sumaris-cli: " + text.simplified() + u'\n').toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -227,6 +257,7 @@ int RunXmlCommand(const QString& command, QStringList args, bool utf8) {
         if (command == u"export") return exportCommand(args);
         if (command == u"validate") return validateCommand(args, output);
         if (command == u"schemas") return schemasCommand(args, output);
+        if (command == u"lint-mapping") return lintMappingCommand(args, output);
         throw UsageError(("unknown command " + command).toStdString());
     } catch (const UsageError& e) {
         printError(QString::fromUtf8(e.what()));
