@@ -23,14 +23,17 @@ namespace {
 const DeclarationMapping* mappingOf(const FormType& type) {
     struct Entry {
         QDateTime modified;
+        qint64 size = 0;
         std::unique_ptr<DeclarationMapping> mapping;
     };
     static QHash<QString, std::shared_ptr<Entry>> cache;
     const QString component = type.className.mid(1);
     const QString path = XmlMappingPath(component);
     if (path.isEmpty()) return nullptr;
-    const QDateTime modified = QFileInfo(path).lastModified();
-    if (auto it = cache.constFind(path); it != cache.constEnd() && (*it)->modified == modified)
+    const QFileInfo info(path);
+    const QDateTime modified = info.lastModified();
+    if (auto it = cache.constFind(path);
+        it != cache.constEnd() && (*it)->modified == modified && (*it)->size == info.size())
         return (*it)->mapping.get();
     MappingProgram program;
     try {
@@ -40,6 +43,7 @@ const DeclarationMapping* mappingOf(const FormType& type) {
     }
     auto entry = std::make_shared<Entry>();
     entry->modified = modified;
+    entry->size = info.size();
     entry->mapping = std::make_unique<DeclarationMapping>(type.typeCode(), component, std::move(program));
     // Earlier entries stay alive: callers may still hold their mapping.
     static QList<std::shared_ptr<Entry>> kept;

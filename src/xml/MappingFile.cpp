@@ -132,7 +132,7 @@ public:
     std::vector<MapStatement> parseBody(const QString& text, MappingProgram* program) {
         lines_ = text.split(u'\n');
         std::vector<MapStatement> body;
-        const QString end = block(body, program, Scope::Top);
+        const QString end = block(body, program, Scope::Top, 0);
         if (!end.isEmpty()) fail(QStringLiteral("'%1' without a block to close").arg(end));
         return body;
     }
@@ -251,7 +251,7 @@ private:
     }
 
     // Reads statements up to "end" / "else" / the end of the text; returns the closing word.
-    QString block(std::vector<MapStatement>& out, MappingProgram* program, Scope scope) {
+    QString block(std::vector<MapStatement>& out, MappingProgram* program, Scope scope, int openLine) {
         while (next_ < lines_.size()) {
             lineNo_ = int(next_) + 1;
             const QString line = lines_[next_++];
@@ -284,8 +284,9 @@ private:
             statement(w, s, program);
             out.push_back(std::move(s));
         }
-        lineNo_ = int(lines_.size());
-        return scope == Scope::Top ? QString() : (fail(QStringLiteral("block not closed with 'end'")), QString());
+        if (scope == Scope::Top) return QString();
+        lineNo_ = openLine;
+        fail(QStringLiteral("block not closed with 'end'"));
     }
 
     bool header(const QStringList& w, MappingProgram& p) const {
@@ -322,10 +323,10 @@ private:
     }
 
     void closeBlock(MapStatement& s, MappingProgram* program, bool allowElse) {
-        const QString end = block(s.body, program, Scope::Block);
+        const QString end = block(s.body, program, Scope::Block, s.line);
         if (end == u"else") {
             if (!allowElse) fail(QStringLiteral("'else' outside an 'if'"));
-            if (block(s.elseBody, program, Scope::Block) != u"end") fail(QStringLiteral("second 'else'"));
+            if (block(s.elseBody, program, Scope::Block, s.line) != u"end") fail(QStringLiteral("second 'else'"));
         }
     }
 
