@@ -10,6 +10,7 @@
 
 #include "util/Folders.h"
 #include "xml/DeclarationExport.h"
+#include "xml/XmlValidation.h"
 
 namespace {
 
@@ -59,21 +60,32 @@ StoredAttachment attachment(const char* type, const QString& text) {
 }
 
 const QString kPit36 = QStringLiteral("1=12345678903\n5=2022\n6=1\n10=1\n609=1435\n12=Kowalski\n13=Jan\n"
-                                      "14=05.03.1980\n");
+                                      "14=05.03.1980\n16=MAZOWIECKIE\n17=WARSZAWA\n18=WARSZAWA\n20=1\n"
+                                      "22=WARSZAWA\n23=00-001\n");
+
+// Our PIT-36 test schema (fixtures/test_pit36.xsd) over the authority's shared types.
+void expectValidPit36(const Exported& e) {
+    XmlValidationOptions fixture;
+    fixture.repositoryFolder = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    const XmlValidationResult check =
+        ValidateXmlData(QStringLiteral(TEST_FIXTURES "/test_pit36.xsd"), QString::fromUtf8(e.result.xml), true,
+                        e.result.namespaceUri, fixture);
+    EXPECT_TRUE(check.valid()) << XmlErrorMessage(check).toStdString() << check.detail.toStdString();
+}
 
 TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
     ScriptedInteraction person;
     const Exported e =
         exportOf(QStringLiteral("TFRMPIT_36"), kPit36,
-                 {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n5=Jan\n7=100\n")),
-                  attachment("TFRMPIT_BM", QStringLiteral("1=0987654321\n4=Kowalska\n5=Anna\n8=50\n")),
+                 {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n5=Jan\n6=05.03.1980\n7=100\n")),
+                  attachment("TFRMPIT_BM", QStringLiteral("1=5261040828\n4=Kowalska\n5=Anna\n6=01.01.1982\n8=50\n")),
                   attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Drugi\n"))});
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-36_Kowalski_Jan.xml"));
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_BM"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_B|etd:Nazwisko")), QStringLiteral("Kowalski"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_BM|etd:Nazwisko")), QStringLiteral("Kowalska"));
     EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_BM|Podmiot1")),
-              QStringLiteral("etd:NIP etd:ImiePierwsze etd:Nazwisko"));
+              QStringLiteral("etd:NIP etd:ImiePierwsze etd:Nazwisko etd:DataUrodzenia"));
     // Neither income nor loss: the first element of each pair states 0.
     EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_BM|PozycjeSzczegolowe"))),
               QStringLiteral("P_8=50 P_9=0 P_24=0 P_27=0 P_32=0"));
@@ -84,6 +96,7 @@ TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
     // Individual taxation: no spouse; P_6 = 1.
     EXPECT_EQ(e.at(QStringLiteral("Podmiot2")), QStringLiteral("<none>"));
     EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_6")), QStringLiteral("1"));
+    expectValidPit36(e);
 }
 
 TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
