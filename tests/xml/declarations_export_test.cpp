@@ -99,6 +99,27 @@ TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
     expectValidPit36(e);
 }
 
+// The manner of taxation decides the spouse: jointly with the address, as a widow(er) without
+// it, individually or as a single parent not at all.
+TEST(DeclarationsExport, Pit36Spouse) {
+    struct Case {
+        const char* boxes;
+        const char* p6;
+        const char* podmiot2;
+    } cases[] = {
+        {"6=0\n606=1\n706=0\n806=0\n", "2", "OsobaFizyczna AdresZamieszkania"},
+        {"6=0\n606=0\n706=1\n806=0\n", "3", "OsobaFizyczna"},
+        {"6=0\n606=0\n706=0\n806=1\n", "4", "<none>"},
+    };
+    for (const Case& c : cases) {
+        const Exported e = exportOf(QStringLiteral("TFRMPIT_36"),
+                                    QString::fromLatin1(c.boxes) + QStringLiteral("2=98765432109\n24=Kowalska\n"
+                                                                                  "25=Anna\n28=MAZOWIECKIE\n"));
+        EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_6")), QString::fromLatin1(c.p6)) << c.boxes;
+        EXPECT_EQ(e.names(QStringLiteral("Podmiot2")), QString::fromLatin1(c.podmiot2)) << c.boxes;
+    }
+}
+
 TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
     ScriptedInteraction person;
     QList<StoredAttachment> three;
