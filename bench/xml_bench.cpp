@@ -10,13 +10,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <stdexcept>
+#include <sys/resource.h>
 
-#include "util/Folders.h"
-#include "xml/DeclarationExport.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
+#include "util/Folders.h"
+#include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
 
 namespace {
@@ -88,7 +88,10 @@ const QString kPit36 = QStringLiteral(
     "90=20000\r\n91=30000\r\n220=30000\r\n256=4000\r\n318=1200\r\n520=0000012345\r\n521=100\r\n");
 
 QString person(int first, int surname, int birth) {
-    return QStringLiteral("1=1234567890\r\n%1=Jan\r\n%2=Kowalski\r\n%3=05.03.1980\r\n").arg(first).arg(surname).arg(birth);
+    return QStringLiteral("1=1234567890\r\n%1=Jan\r\n%2=Kowalski\r\n%3=05.03.1980\r\n")
+        .arg(first)
+        .arg(surname)
+        .arg(birth);
 }
 
 QList<StoredAttachment> pit36Attachments() {
@@ -106,7 +109,8 @@ QList<StoredAttachment> pit36Attachments() {
         {QStringLiteral("TFRMPIT_Z"), person(3, 4, 5) + QStringLiteral("6=A\r\n22=1\r\n")},
         {QStringLiteral("TFRMPIT_D"), person(5, 4, 6) + QStringLiteral("10=A\r\n14=200\r\n")},
         {QStringLiteral("TFRMPIT_M"), person(4, 3, 5) + QStringLiteral("42=1\r\n")},
-        {QStringLiteral("TFRMPIT_O"), person(6, 5, 7) + QStringLiteral("4=1\r\n11=100\r\n171=1234567890\r\n174=100\r\n")},
+        {QStringLiteral("TFRMPIT_O"),
+         person(6, 5, 7) + QStringLiteral("4=1\r\n11=100\r\n171=1234567890\r\n174=100\r\n")},
         {QStringLiteral("TFRMPIT_ZG"), person(4, 3, 5) + QStringLiteral("7=DE\r\n8=100\r\n")},
         {QStringLiteral("TFRMORD_ZU"), QStringLiteral("13=Wyjaśnienie\r\n")},
     };
@@ -132,7 +136,8 @@ BENCHMARK(ExportAndValidatePit36With8Attachments)->Unit(benchmark::kMillisecond)
 QString batchDatabase(const QTemporaryDir& dir) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
     const QString path = dir.filePath(QStringLiteral("batch.fb"));
-    const CreationOutcome outcome = RunCreationScripts(DatabaseTarget{QString(), path, "SYSDBA", "plumtrees"});
+    const CreationOutcome outcome =
+        RunCreationScripts(DatabaseTarget{QString(), path, "SYSDBA", "plumtrees"});
     if (!outcome.ok) throw std::runtime_error(outcome.errors.join(u'\n').toStdString());
     fb::ConnectParams cp;
     cp.database = path;
@@ -141,9 +146,9 @@ QString batchDatabase(const QTemporaryDir& dir) {
     cp.forcedWrites = false;
     fb::Attachment att = fb::Attachment::open(cp);
     fb::Transaction tx = att.startTransaction();
-    fb::Statement insert =
-        att.prepare(tx, QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
-                                       "FOR_DANE, FOR_MASTER_ID, FOR_SERIES) values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    fb::Statement insert = att.prepare(
+        tx, QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                           "FOR_DANE, FOR_MASTER_ID, FOR_SERIES) values (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QList<StoredAttachment> attachments = pit36Attachments();
     int id = 0;
     for (int n = 1; n <= 1000; ++n) {
@@ -153,12 +158,12 @@ QString batchDatabase(const QTemporaryDir& dir) {
         text.replace(QStringLiteral("=Kowalski\r\n"), u'=' + surname + QStringLiteral("\r\n"));
         const int master = ++id;
         insert.execute(tx, {master, QStringLiteral("12345678903"), surname, QStringLiteral("Jan"),
-                            pit36 ? QStringLiteral("TFRMPIT_36") : QStringLiteral("TFRMPIT_37"), text, QVariant(),
-                            QStringLiteral("0;0;")});
+                            pit36 ? QStringLiteral("TFRMPIT_36") : QStringLiteral("TFRMPIT_37"), text,
+                            QVariant(), QStringLiteral("0;0;")});
         const QList<StoredAttachment>& list = pit36 ? attachments : kAttachments;
         for (const StoredAttachment& a : list)
-            insert.execute(tx, {++id, QStringLiteral("12345678903"), surname, QStringLiteral("Jan"), a.typeCode,
-                                a.text, master, QStringLiteral("0;0;")});
+            insert.execute(tx, {++id, QStringLiteral("12345678903"), surname, QStringLiteral("Jan"),
+                                a.typeCode, a.text, master, QStringLiteral("0;0;")});
     }
     att.execute(tx, QStringLiteral("set generator GEN_FORMS_ID to %1").arg(id));
     tx.commit();
@@ -180,13 +185,15 @@ void BatchExport1000(benchmark::State& state) {
     const auto childCpu = [] {
         rusage u{};
         getrusage(RUSAGE_CHILDREN, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
     const double cpuBefore = childCpu();
     for (auto _ : state) {
         const QString out = dir.filePath(QStringLiteral("out%1").arg(run++));
-        const QString command = QStringLiteral("'%1' --utf8 export --db '%2' --all -o '%3' --repository '%4' > '%3.log'")
-                                    .arg(cli, db, out, repo);
+        const QString command =
+            QStringLiteral("'%1' --utf8 export --db '%2' --all -o '%3' --repository '%4' > '%3.log'")
+                .arg(cli, db, out, repo);
         const int status = std::system(command.toLocal8Bit().constData());
         const qsizetype files = QDir(out).entryList(QDir::Files).size();
         if (files != 1000) state.SkipWithError("not every declaration was written");

@@ -1,19 +1,19 @@
 #include "cli/XmlCommands.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 
-#include "util/Encoding.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "util/Encoding.h"
 #include "xml/DeclarationExport.h"
 #include "xml/MappingFile.h"
 #include "xml/XmlDom.h"
@@ -110,7 +110,8 @@ int exportStoredCommand(QStringList args) {
                                      .toStdString());
     if (!FindDeclarationMapping(row->FOR_TYP))
         throw UsageError(("no e-declaration export for " + row->FOR_TYP).toStdString());
-    const XmlExportResult result = ExportDeclarationXml(row->FOR_TYP, row->FOR_DANE, storedAttachments(dane, id));
+    const XmlExportResult result =
+        ExportDeclarationXml(row->FOR_TYP, row->FOR_DANE, storedAttachments(dane, id));
     return writeExport(result, toFile, out);
 }
 
@@ -163,14 +164,16 @@ int exportAllCommand(QStringList args, const Output& output) {
         try {
             result = ExportDeclarationXml(row.FOR_TYP, row.FOR_DANE, storedAttachments(dane, row.FOR_ID));
         } catch (const std::exception& e) {
-            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") + QString::fromUtf8(e.what()).simplified() + u'\n');
+            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
+                         QString::fromUtf8(e.what()).simplified() + u'\n');
             status = 1;
             continue;
         }
         if (!result.produced) {
             output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
-                         (result.templatePath.isEmpty() ? QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.")
-                                                        : QStringLiteral("the template has no Naglowek")) +
+                         (result.templatePath.isEmpty()
+                              ? QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.")
+                              : QStringLiteral("the template has no Naglowek")) +
                          u'\n');
             status = 1;
             continue;
@@ -182,7 +185,8 @@ int exportAllCommand(QStringList args, const Output& output) {
         const QString path = dir.filePath(name);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit()) {
-            output.write(id + u'\t' + name + QStringLiteral("\tBŁĄD EKSPORTU\tcannot write: ") + f.errorString() + u'\n');
+            output.write(id + u'\t' + name + QStringLiteral("\tBŁĄD EKSPORTU\tcannot write: ") +
+                         f.errorString() + u'\n');
             status = 1;
             continue;
         }
@@ -191,7 +195,9 @@ int exportAllCommand(QStringList args, const Output& output) {
             ValidateXmlData(result.schemaLocation, path, false, result.namespaceUri, options);
         QString verdict;
         switch (check.status) {
-        case XmlValidationStatus::Valid: verdict = QStringLiteral("OK"); break;
+        case XmlValidationStatus::Valid:
+            verdict = QStringLiteral("OK");
+            break;
         case XmlValidationStatus::Invalid:
             verdict = QStringLiteral("BŁĄD\t") + XmlErrorMessage(check).simplified();
             status = 1;
@@ -349,11 +355,13 @@ int lintMappingCommand(QStringList args, const Output& output) {
     for (const FormType* t : types) {
         const QString component = t->className.mid(1);
         const QString path = XmlMappingPath(component);
-        if (path.isEmpty()) throw std::runtime_error(("no mapping file XMLTEMPL/" + component + ".map").toStdString());
+        if (path.isEmpty())
+            throw std::runtime_error(("no mapping file XMLTEMPL/" + component + ".map").toStdString());
         const QList<MappingLintFinding> findings =
             LintMappingFile(path, t->typeCode(), XmlTemplatePath(component));
         for (const MappingLintFinding& f : findings)
-            output.write(QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
+            output.write(
+                QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
         if (!findings.isEmpty()) status = 1;
     }
     return status;

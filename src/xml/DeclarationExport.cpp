@@ -10,7 +10,8 @@
 #include "util/Interaction.h"
 
 DeclarationMapping::DeclarationMapping(QString typeCode, QString componentName, MappingProgram program)
-    : typeCode_(std::move(typeCode)), componentName_(std::move(componentName)), program_(std::move(program)) {}
+    : typeCode_(std::move(typeCode)), componentName_(std::move(componentName)), program_(std::move(program)) {
+}
 
 QString XmlMappingPath(const QString& componentName) {
     return FindDataFile(QStringLiteral("XMLTEMPL/") + componentName + QStringLiteral(".map"));

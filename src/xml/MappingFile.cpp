@@ -1,7 +1,7 @@
 #include "xml/MappingFile.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -62,7 +62,7 @@ struct MapStatement {
     QString source; // the line as written
 
     QString name; // In: path; Choice: element; Person/Address: element; Rows: prototype; Attachment
-    std::vector<SetItem> items;                  // Set (one or a run)
+    std::vector<SetItem> items;                   // Set (one or a run)
     std::vector<std::pair<int, int>> ranges;      // Groups
     std::vector<std::pair<int, QString>> choices; // Choice: box and value ("-" removes)
     bool keepWhenNone = false;                    // Choice
@@ -70,11 +70,11 @@ struct MapStatement {
     bool ifFilled = false;                        // Pair
     QStringList names;                            // Remove
     IdentifierRule idRule = IdentifierRule::NipOrPesel;
-    std::vector<int> fields;                      // Person, Address, Rows (key offsets)
-    MapCondition condition;                       // If
+    std::vector<int> fields; // Person, Address, Rows (key offsets)
+    MapCondition condition;  // If
     AttachmentPattern pattern = AttachmentPattern::Single;
-    QString code, warnName, warnDeclaration;      // Attachment
-    std::vector<FieldRef> refs;                   // for the linter
+    QString code, warnName, warnDeclaration; // Attachment
+    std::vector<FieldRef> refs;              // for the linter
     std::vector<MapStatement> body, elseBody;
 };
 
@@ -141,7 +141,11 @@ private:
     enum class Scope { Top, Block };
 
     [[noreturn]] void fail(const QString& message) const {
-        throw MappingError(QStringLiteral("%1:%2: %3").arg(QFileInfo(path_).fileName()).arg(lineNo_).arg(message).toStdString());
+        throw MappingError(QStringLiteral("%1:%2: %3")
+                               .arg(QFileInfo(path_).fileName())
+                               .arg(lineNo_)
+                               .arg(message)
+                               .toStdString());
     }
 
     int number(const QString& w) const {
@@ -326,7 +330,8 @@ private:
         const QString end = block(s.body, program, Scope::Block, s.line);
         if (end == u"else") {
             if (!allowElse) fail(QStringLiteral("'else' outside an 'if'"));
-            if (block(s.elseBody, program, Scope::Block, s.line) != u"end") fail(QStringLiteral("second 'else'"));
+            if (block(s.elseBody, program, Scope::Block, s.line) != u"end")
+                fail(QStringLiteral("second 'else'"));
         }
     }
 
@@ -418,7 +423,8 @@ private:
                     break;
                 }
                 const qsizetype eq = w[i].indexOf(u'=');
-                if (eq <= 0 || eq + 1 == w[i].size()) fail(QStringLiteral("expected BOX=VALUE, not '%1'").arg(w[i]));
+                if (eq <= 0 || eq + 1 == w[i].size())
+                    fail(QStringLiteral("expected BOX=VALUE, not '%1'").arg(w[i]));
                 const int box = number(w[i].left(eq));
                 s.choices.push_back({box, w[i].mid(eq + 1)});
                 s.refs.push_back({box, FieldUse::Box});
@@ -453,10 +459,14 @@ private:
             s.kind = MapStatement::Person;
             expect(w, 7, "person ELEMENT rule|nip|rule-remove ID FIRST SURNAME BIRTH");
             s.name = w[1];
-            if (w[2] == u"rule") s.idRule = IdentifierRule::NipOrPesel;
-            else if (w[2] == u"nip") s.idRule = IdentifierRule::AlwaysNip;
-            else if (w[2] == u"rule-remove") s.idRule = IdentifierRule::NipOrPeselRemoveOther;
-            else fail(QStringLiteral("identifier rule is rule, nip or rule-remove, not '%1'").arg(w[2]));
+            if (w[2] == u"rule")
+                s.idRule = IdentifierRule::NipOrPesel;
+            else if (w[2] == u"nip")
+                s.idRule = IdentifierRule::AlwaysNip;
+            else if (w[2] == u"rule-remove")
+                s.idRule = IdentifierRule::NipOrPeselRemoveOther;
+            else
+                fail(QStringLiteral("identifier rule is rule, nip or rule-remove, not '%1'").arg(w[2]));
             for (int i = 3; i < 7; ++i)
                 s.fields.push_back(number(w[i]));
             for (int i = 0; i < 4; ++i)
@@ -472,7 +482,8 @@ private:
         } else if (k == u"rows") {
             // rows PROTOTYPE key OFFSET... ; body fields are offsets of row i (100*i + offset)
             s.kind = MapStatement::Rows;
-            if (w.size() < 4 || w[2] != u"key") fail(QStringLiteral("expected: rows PROTOTYPE key OFFSET..."));
+            if (w.size() < 4 || w[2] != u"key")
+                fail(QStringLiteral("expected: rows PROTOTYPE key OFFSET..."));
             s.name = w[1];
             qsizetype i = 3;
             s.fields = list(w, i, false);
@@ -483,17 +494,24 @@ private:
             // attachment single|repeated|both ELEMENT CODE [warn NAME [declaration NAME]]
             s.kind = MapStatement::Attachment;
             if (w.size() < 4) fail(QStringLiteral("expected: attachment single|repeated|both ELEMENT CODE"));
-            if (w[1] == u"single") s.pattern = AttachmentPattern::Single;
-            else if (w[1] == u"repeated") s.pattern = AttachmentPattern::Repeated;
-            else if (w[1] == u"both") s.pattern = AttachmentPattern::TaxpayerAndSpouse;
-            else fail(QStringLiteral("attachment pattern is single, repeated or both, not '%1'").arg(w[1]));
+            if (w[1] == u"single")
+                s.pattern = AttachmentPattern::Single;
+            else if (w[1] == u"repeated")
+                s.pattern = AttachmentPattern::Repeated;
+            else if (w[1] == u"both")
+                s.pattern = AttachmentPattern::TaxpayerAndSpouse;
+            else
+                fail(QStringLiteral("attachment pattern is single, repeated or both, not '%1'").arg(w[1]));
             s.name = w[2];
             s.code = w[3];
             for (qsizetype i = 4; i < w.size(); i += 2) {
                 if (i + 1 >= w.size()) fail(QStringLiteral("'%1' without its text").arg(w[i]));
-                if (w[i] == u"warn") s.warnName = w[i + 1];
-                else if (w[i] == u"declaration") s.warnDeclaration = w[i + 1];
-                else fail(QStringLiteral("unexpected '%1'").arg(w[i]));
+                if (w[i] == u"warn")
+                    s.warnName = w[i + 1];
+                else if (w[i] == u"declaration")
+                    s.warnDeclaration = w[i + 1];
+                else
+                    fail(QStringLiteral("unexpected '%1'").arg(w[i]));
             }
             if (s.pattern == AttachmentPattern::TaxpayerAndSpouse && s.warnName.isEmpty())
                 fail(QStringLiteral("a taxpayer-and-spouse attachment needs its warning name"));
@@ -560,9 +578,12 @@ private:
     QString get(Rule rule, int field, const Context& c) const {
         const int n = field + c.rowBase;
         switch (rule) {
-        case Rule::T: return x_.T(n, c.fromAttachment);
-        case Rule::D: return x_.D(n, c.fromAttachment);
-        case Rule::N: return x_.N(n, c.fromAttachment);
+        case Rule::T:
+            return x_.T(n, c.fromAttachment);
+        case Rule::D:
+            return x_.D(n, c.fromAttachment);
+        case Rule::N:
+            return x_.N(n, c.fromAttachment);
         }
         return QString();
     }
@@ -576,17 +597,21 @@ private:
 
     bool test(const MapCondition& k, const Context& c) const {
         switch (k.kind) {
-        case MapCondition::Not: return !test(k.inner.front(), c);
+        case MapCondition::Not:
+            return !test(k.inner.front(), c);
         case MapCondition::Filled: {
             QString all;
             for (int f : k.fields)
                 all += get(k.rule, f, c);
             return !all.trimmed().isEmpty();
         }
-        case MapCondition::Same: return get(k.rule, k.fields[0], c) == get(k.rule, k.fields[1], c);
+        case MapCondition::Same:
+            return get(k.rule, k.fields[0], c) == get(k.rule, k.fields[1], c);
         case MapCondition::Range:
-            return !x_.GetXmlFieldRange(k.fields[0] + c.rowBase, k.fields[1] + c.rowBase, c.fromAttachment).isEmpty();
-        case MapCondition::Box: return x_.Box(k.fields[0] + c.rowBase, c.fromAttachment);
+            return !x_.GetXmlFieldRange(k.fields[0] + c.rowBase, k.fields[1] + c.rowBase, c.fromAttachment)
+                        .isEmpty();
+        case MapCondition::Box:
+            return x_.Box(k.fields[0] + c.rowBase, c.fromAttachment);
         case MapCondition::SumBelow: {
             long long sum = 0;
             for (int f : k.fields)
@@ -619,7 +644,9 @@ private:
             body(s.body, inner);
             break;
         }
-        case MapStatement::If: body(test(s.condition, c) ? s.body : s.elseBody, c); break;
+        case MapStatement::If:
+            body(test(s.condition, c) ? s.body : s.elseBody, c);
+            break;
         case MapStatement::Set:
             for (const SetItem& item : s.items)
                 set(c.element, item, c);
@@ -664,7 +691,8 @@ private:
             break;
         case MapStatement::Person: {
             const int b = c.rowBase;
-            x_.PersonBlock(find(s, c, s.name), {s.fields[0] + b, s.fields[1] + b, s.fields[2] + b, s.fields[3] + b},
+            x_.PersonBlock(find(s, c, s.name),
+                           {s.fields[0] + b, s.fields[1] + b, s.fields[2] + b, s.fields[3] + b},
                            c.fromAttachment, s.idRule);
             break;
         }
@@ -692,8 +720,12 @@ private:
                 });
             break;
         }
-        case MapStatement::Attachment: attachment(s, c); break;
-        case MapStatement::Progress: CurrentInteraction().stepProgress(); break;
+        case MapStatement::Attachment:
+            attachment(s, c);
+            break;
+        case MapStatement::Progress:
+            CurrentInteraction().stepProgress();
+            break;
         }
     }
 
@@ -709,10 +741,13 @@ private:
         case AttachmentPattern::Single:
             x_.FillSingleAttachment(c.element, s.name, s.code, declaration, s.warnName, fill);
             break;
-        case AttachmentPattern::Repeated: x_.FillRepeatingAttachments(c.element, s.name, s.code, fill); break;
+        case AttachmentPattern::Repeated:
+            x_.FillRepeatingAttachments(c.element, s.name, s.code, fill);
+            break;
         case AttachmentPattern::TaxpayerAndSpouse:
             x_.FillSingleAttachment(c.element, s.name, s.code, declaration, s.warnName, fill);
-            x_.FillSingleAttachment(c.element, s.name + u'M', s.code + u'M', declaration, s.warnName + u'M', fill);
+            x_.FillSingleAttachment(c.element, s.name + u'M', s.code + u'M', declaration, s.warnName + u'M',
+                                    fill);
             break;
         }
     }
@@ -742,15 +777,19 @@ namespace {
 
 class Linter {
 public:
-    Linter(QList<MappingLintFinding>& out, QSet<QString> elements) : out_(out), elements_(std::move(elements)) {}
+    Linter(QList<MappingLintFinding>& out, QSet<QString> elements)
+        : out_(out), elements_(std::move(elements)) {}
 
-    void body(const std::vector<MapStatement>& statements, const FormLayout* layout, const QString& form, bool rows) {
+    void body(const std::vector<MapStatement>& statements, const FormLayout* layout, const QString& form,
+              bool rows) {
         for (const MapStatement& s : statements)
             statement(s, layout, form, rows);
     }
 
 private:
-    void report(const MapStatement& s, const QString& message) { out_.append({s.file, s.line, s.source, message}); }
+    void report(const MapStatement& s, const QString& message) {
+        out_.append({s.file, s.line, s.source, message});
+    }
 
     void element(const MapStatement& s, const QString& name) {
         if (elements_.isEmpty()) return;
@@ -771,22 +810,29 @@ private:
                     continue;
                 }
                 if (r.use == FieldUse::Date && (f->kind != FieldKind::Edit || f->mask.isEmpty()))
-                    report(s, QStringLiteral("field %1 of %2 is no date (%3)").arg(r.field).arg(form, f->kindName));
+                    report(
+                        s,
+                        QStringLiteral("field %1 of %2 is no date (%3)").arg(r.field).arg(form, f->kindName));
                 if (r.use == FieldUse::Box && f->kind != FieldKind::Check && f->kind != FieldKind::Radio)
-                    report(s, QStringLiteral("field %1 of %2 is no box (%3)").arg(r.field).arg(form, f->kindName));
+                    report(
+                        s,
+                        QStringLiteral("field %1 of %2 is no box (%3)").arg(r.field).arg(form, f->kindName));
             }
         }
         switch (s.kind) {
         case MapStatement::In:
         case MapStatement::Person:
         case MapStatement::Address:
-        case MapStatement::Rows: element(s, s.name); break;
+        case MapStatement::Rows:
+            element(s, s.name);
+            break;
         case MapStatement::Attachment: {
             element(s, s.name);
             const auto inner = [&](const QString& code) {
                 std::shared_ptr<const FormLayout> l;
                 const FormType* t = FindFormType(u'T' + code);
-                if (!t) report(s, QStringLiteral("unknown attachment type %1").arg(code));
+                if (!t)
+                    report(s, QStringLiteral("unknown attachment type %1").arg(code));
                 else {
                     try {
                         l = LayoutForType(t->typeCode());
@@ -804,7 +850,8 @@ private:
             }
             return;
         }
-        default: break;
+        default:
+            break;
         }
         body(s.body, layout, form, rows || s.kind == MapStatement::Rows);
         body(s.elseBody, layout, form, rows || s.kind == MapStatement::Rows);
@@ -824,7 +871,8 @@ void collectNames(const xmlNode* n, QSet<QString>& names) {
 
 } // namespace
 
-QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& typeCode, const QString& templatePath) {
+QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& typeCode,
+                                          const QString& templatePath) {
     QList<MappingLintFinding> out;
     MappingProgram p;
     try {
@@ -850,7 +898,8 @@ QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& ty
     }
     QSet<QString> names;
     if (templatePath.isEmpty()) {
-        out.append({QFileInfo(path).fileName(), 0, QString(), QStringLiteral("no XML template beside the mapping")});
+        out.append(
+            {QFileInfo(path).fileName(), 0, QString(), QStringLiteral("no XML template beside the mapping")});
     } else {
         try {
             const XmlDocument doc = XmlDocument::load(templatePath);
@@ -870,12 +919,10 @@ QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& ty
     MapStatement header;
     header.file = QFileInfo(path).fileName();
     if (layout) {
-        const std::vector<std::pair<int, FieldUse>> fields = {{p.filingBox, FieldUse::Box},
-                                                             {p.correctionBox, FieldUse::Box},
-                                                             {p.yearField, FieldUse::Value},
-                                                             {p.officeField, FieldUse::Value},
-                                                             {p.surnameField, FieldUse::Value},
-                                                             {p.firstNameField, FieldUse::Value}};
+        const std::vector<std::pair<int, FieldUse>> fields = {
+            {p.filingBox, FieldUse::Box},      {p.correctionBox, FieldUse::Box},
+            {p.yearField, FieldUse::Value},    {p.officeField, FieldUse::Value},
+            {p.surnameField, FieldUse::Value}, {p.firstNameField, FieldUse::Value}};
         for (const auto& [n, use] : fields)
             header.refs.push_back({n, use});
         header.source = QStringLiteral("header / file");

@@ -21,12 +21,12 @@ struct MapStatement;
 
 // One parsed mapping file with the files it includes.
 struct MappingProgram {
-    QString path;                  // the mapping file
-    QString namespaceUri;          // may be empty
-    QString schemaLocation;        // namespace + "schemat.xsd" unless the file says otherwise
-    QString fileNamePrefix;        // "PIT-37_"
+    QString path;           // the mapping file
+    QString namespaceUri;   // may be empty
+    QString schemaLocation; // namespace + "schemat.xsd" unless the file says otherwise
+    QString fileNamePrefix; // "PIT-37_"
     int surnameField = 0, firstNameField = 0;
-    QString declarationName;       // in the too-many-attachments warning
+    QString declarationName; // in the too-many-attachments warning
     int filingBox = 0, correctionBox = 0, yearField = 0, officeField = 0;
     bool keepEmptyAttachments = false; // Zalaczniki stays even when no attachment was found
     std::vector<MapStatement> body;

@@ -68,18 +68,18 @@ void expectValidPit36(const Exported& e) {
     XmlValidationOptions fixture;
     fixture.repositoryFolder = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
     const XmlValidationResult check =
-        ValidateXmlData(QStringLiteral(TEST_FIXTURES "/test_pit36.xsd"), QString::fromUtf8(e.result.xml), true,
-                        e.result.namespaceUri, fixture);
+        ValidateXmlData(QStringLiteral(TEST_FIXTURES "/test_pit36.xsd"), QString::fromUtf8(e.result.xml),
+                        true, e.result.namespaceUri, fixture);
     EXPECT_TRUE(check.valid()) << XmlErrorMessage(check).toStdString() << check.detail.toStdString();
 }
 
 TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
     ScriptedInteraction person;
-    const Exported e =
-        exportOf(QStringLiteral("TFRMPIT_36"), kPit36,
-                 {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n5=Jan\n6=05.03.1980\n7=100\n")),
-                  attachment("TFRMPIT_BM", QStringLiteral("1=5261040828\n4=Kowalska\n5=Anna\n6=01.01.1982\n8=50\n")),
-                  attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Drugi\n"))});
+    const Exported e = exportOf(
+        QStringLiteral("TFRMPIT_36"), kPit36,
+        {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n5=Jan\n6=05.03.1980\n7=100\n")),
+         attachment("TFRMPIT_BM", QStringLiteral("1=5261040828\n4=Kowalska\n5=Anna\n6=01.01.1982\n8=50\n")),
+         attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Drugi\n"))});
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-36_Kowalski_Jan.xml"));
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_BM"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_B|etd:Nazwisko")), QStringLiteral("Kowalski"));
@@ -91,7 +91,8 @@ TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
               QStringLiteral("P_8=50 P_9=0 P_24=0 P_27=0 P_32=0"));
     ASSERT_EQ(person.boxes.size(), 1);
     EXPECT_EQ(person.boxes[0].caption, QStringLiteral("Za dużo załączników"));
-    EXPECT_TRUE(person.boxes[0].text.contains(QStringLiteral("PIT-36 można załączyć najwyżej 1 załącznik PIT-B.")))
+    EXPECT_TRUE(
+        person.boxes[0].text.contains(QStringLiteral("PIT-36 można załączyć najwyżej 1 załącznik PIT-B.")))
         << person.boxes[0].text.toStdString();
     // Individual taxation: no spouse; P_6 = 1.
     EXPECT_EQ(e.at(QStringLiteral("Podmiot2")), QStringLiteral("<none>"));
@@ -112,9 +113,10 @@ TEST(DeclarationsExport, Pit36Spouse) {
         {"6=0\n606=0\n706=0\n806=1\n", "4", "<none>"},
     };
     for (const Case& c : cases) {
-        const Exported e = exportOf(QStringLiteral("TFRMPIT_36"),
-                                    QString::fromLatin1(c.boxes) + QStringLiteral("2=98765432109\n24=Kowalska\n"
-                                                                                  "25=Anna\n28=MAZOWIECKIE\n"));
+        const Exported e =
+            exportOf(QStringLiteral("TFRMPIT_36"),
+                     QString::fromLatin1(c.boxes) + QStringLiteral("2=98765432109\n24=Kowalska\n"
+                                                                   "25=Anna\n28=MAZOWIECKIE\n"));
         EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_6")), QString::fromLatin1(c.p6)) << c.boxes;
         EXPECT_EQ(e.names(QStringLiteral("Podmiot2")), QString::fromLatin1(c.podmiot2)) << c.boxes;
     }
@@ -124,8 +126,10 @@ TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
     ScriptedInteraction person;
     QList<StoredAttachment> three;
     for (const char* income : {"100", "200", "300"})
-        three.append(attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n7=") + QLatin1String(income)));
-    const Exported e = exportOf(QStringLiteral("TFRMPIT_36S"), QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), three);
+        three.append(
+            attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n7=") + QLatin1String(income)));
+    const Exported e =
+        exportOf(QStringLiteral("TFRMPIT_36S"), QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), three);
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")),
               QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_B Zalacznik_PIT_B"));
     QStringList incomes;
@@ -198,8 +202,8 @@ TEST(DeclarationsExport, EmptyAttachmentSectionKeptOnlyWhereTheFormWantsIt) {
     struct Case {
         const char* type;
         bool kept;
-    } cases[] = {{"TFRMPIT_DSF", true},  {"TFRMPIT_DZ", true},   {"TFRMPIT_19A", true},
-                 {"TFRMPIT_38", false},  {"TFRMPIT_16A", false}, {"TFRMPIT_36L", false}};
+    } cases[] = {{"TFRMPIT_DSF", true}, {"TFRMPIT_DZ", true},   {"TFRMPIT_19A", true},
+                 {"TFRMPIT_38", false}, {"TFRMPIT_16A", false}, {"TFRMPIT_36L", false}};
     for (const Case& c : cases) {
         const Exported e = exportOf(QString::fromLatin1(c.type), QStringLiteral("1=12345678903\n"));
         const XmlNode z = FindXmlNode(e.root(), QStringLiteral("Zalaczniki"));
@@ -230,16 +234,17 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
     };
     for (const char* type : {"TFRMPIT_36L", "TFRMPIT_36LS"}) {
         person.boxes.clear();
-        const Exported e =
-            exportOf(QString::fromLatin1(type), QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), attachments);
+        const Exported e = exportOf(QString::fromLatin1(type),
+                                    QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), attachments);
         SCOPED_TRACE(type);
         EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B")), QStringLiteral("Naglowek PozycjeSzczegolowe"));
         const XmlNode b = FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe"));
         EXPECT_EQ(e.names(b), QStringLiteral("P_C P_37"));
         EXPECT_EQ(Exported::cells(b.firstChild()),
                   QStringLiteral("P_C11=1111111111 P_C12=Spółka P_C18=0 P_C19=0"));
-        EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_Z|PozycjeSzczegolowe"))),
-                  QStringLiteral("P_27=B P_35=C"));
+        EXPECT_EQ(
+            Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_Z|PozycjeSzczegolowe"))),
+            QStringLiteral("P_27=B P_35=C"));
         QStringList zg;
         for (const XmlNode& a : FindXmlNode(e.root(), QStringLiteral("Zalaczniki")).children())
             if (a.localName() == u"Zalacznik_PIT_ZG")
@@ -249,7 +254,8 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
         EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_O|etd:Nazwisko")), QStringLiteral("Nowak"));
         // The second PIT/BR is left out with the warning naming PIT-36L in both declarations.
         ASSERT_EQ(person.boxes.size(), 1);
-        EXPECT_TRUE(person.boxes[0].text.contains(QStringLiteral("PIT-36L można załączyć najwyżej 1 załącznik PIT-BR.")))
+        EXPECT_TRUE(person.boxes[0].text.contains(
+            QStringLiteral("PIT-36L można załączyć najwyżej 1 załącznik PIT-BR.")))
             << person.boxes[0].text.toStdString();
     }
     // PIT/B with business figures in PIT-36L: P_7 to P_10 as in PIT-36, and the partnership

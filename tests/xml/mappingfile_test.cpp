@@ -41,7 +41,8 @@ TEST(MappingFile, DamagedFilesAreRefusedWithTheirLine) {
         {"if sum 6 706 1\nend\n", "m.map:4: expected: sum BOX... < LIMIT"},
         {"choice P_6 6\n", "m.map:4: expected BOX=VALUE, not '6'"},
         {"pair 1 2 zero 3\n", "m.map:4: zero names neither field of the pair"},
-        {"person OsobaFizyczna pesel 1 2 3 4\n", "m.map:4: identifier rule is rule, nip or rule-remove, not 'pesel'"},
+        {"person OsobaFizyczna pesel 1 2 3 4\n",
+         "m.map:4: identifier rule is rule, nip or rule-remove, not 'pesel'"},
         {"attachment both Z C\nend\n", "m.map:4: a taxpayer-and-spouse attachment needs its warning name"},
         {"set P_1 = \"open\n", "m.map:4: unterminated \"..."},
         {"include inc/missing.map\n", "m.map:4: no file inc/missing.map to include"},
@@ -57,10 +58,12 @@ TEST(MappingFile, DamagedFilesAreRefusedWithTheirLine) {
         }
     }
     // Without its header or file name line a mapping cannot export.
-    EXPECT_THROW(MappingProgram::parse(QStringLiteral("file X_ 1 2\n"), dir.filePath(QStringLiteral("m.map"))),
-                 MappingError);
-    EXPECT_THROW(MappingProgram::parse(QStringLiteral("header 1 2 3 4\n"), dir.filePath(QStringLiteral("m.map"))),
-                 MappingError);
+    EXPECT_THROW(
+        MappingProgram::parse(QStringLiteral("file X_ 1 2\n"), dir.filePath(QStringLiteral("m.map"))),
+        MappingError);
+    EXPECT_THROW(
+        MappingProgram::parse(QStringLiteral("header 1 2 3 4\n"), dir.filePath(QStringLiteral("m.map"))),
+        MappingError);
 }
 
 TEST(MappingFile, LinterReportsLineByLine) {
@@ -68,24 +71,25 @@ TEST(MappingFile, LinterReportsLineByLine) {
     QTemporaryDir dir;
     const QString map = dir.filePath(QStringLiteral("m.map"));
     write(map, QByteArray(kHead) +
-                   "in PozycjeSzczegolowe\n"          // 4
-                   "  run N 7 8 999\n"                // 5: no field 999
-                   "  set P_14 D 13\n"                // 6: 13 is the first name, no date
-                   "  choice P_6 6=1 52=2\n"          // 7: 52 is an amount, no box
-                   "end\n"                            // 8
-                   "in Podmiot9\n"                    // 9: not in the template
-                   "end\n"                            // 10
-                   "in Zalaczniki\n"                  // 11
+                   "in PozycjeSzczegolowe\n" // 4
+                   "  run N 7 8 999\n"       // 5: no field 999
+                   "  set P_14 D 13\n"       // 6: 13 is the first name, no date
+                   "  choice P_6 6=1 52=2\n" // 7: 52 is an amount, no box
+                   "end\n"                   // 8
+                   "in Podmiot9\n"           // 9: not in the template
+                   "end\n"                   // 10
+                   "in Zalaczniki\n"         // 11
                    "  attachment single Zalacznik_PIT_O FRMPIT_O warn PIT-O\n" // 12
-                   "    rows P_D key 71\n"            // 13
-                   "      set P_D5 T 76\n"            // 14: no row offset 76 on PIT/O
-                   "    end\n"                        // 15
-                   "  end\n"                          // 16
+                   "    rows P_D key 71\n"                                     // 13
+                   "      set P_D5 T 76\n"                      // 14: no row offset 76 on PIT/O
+                   "    end\n"                                  // 15
+                   "  end\n"                                    // 16
                    "  attachment single Zalacznik_X FRMPIT_X\n" // 17: unknown type and element
-                   "  end\n"                          // 18
+                   "  end\n"                                    // 18
                    "end\n");
-    const QList<MappingLintFinding> findings = LintMappingFile(
-        map, QStringLiteral("TFRMPIT_37"), QStringLiteral(SOURCE_ROOT "/data/_BIN2022/XMLTEMPL/frmPit_37.xml"));
+    const QList<MappingLintFinding> findings =
+        LintMappingFile(map, QStringLiteral("TFRMPIT_37"),
+                        QStringLiteral(SOURCE_ROOT "/data/_BIN2022/XMLTEMPL/frmPit_37.xml"));
     QStringList got;
     for (const MappingLintFinding& f : findings)
         got.append(QStringLiteral("%1:%2 %3").arg(f.file).arg(f.line).arg(f.message));
@@ -128,8 +132,10 @@ protected:
     QTemporaryDir dir;
     void SetUp() override {
         SetAppFolder(dir.path());
-        write(dir.filePath(QStringLiteral("_BIN2022/XMLTEMPL/frmPit_16A.xml")),
-              "<D xmlns=\"urn:x/\"><Naglowek><CelZlozenia>1</CelZlozenia></Naglowek><Poz><P_1>t</P_1></Poz></D>");
+        write(
+            dir.filePath(QStringLiteral("_BIN2022/XMLTEMPL/frmPit_16A.xml")),
+            "<D "
+            "xmlns=\"urn:x/\"><Naglowek><CelZlozenia>1</CelZlozenia></Naglowek><Poz><P_1>t</P_1></Poz></D>");
     }
     XmlExportResult run(const QByteArray& body, const QString& text) {
         write(dir.filePath(QStringLiteral("_BIN2022/XMLTEMPL/frmPit_16A.map")), QByteArray(kHead) + body);
@@ -140,8 +146,9 @@ protected:
 TEST_F(OwnMapping, StatementsNotShownByTheDeclarations) {
     // A box chosen as "-" removes the element; "keep" leaves it when no box is ticked; fixed
     // texts; a blank value with iffilled leaves the template's element.
-    XmlExportResult r = run("in Poz\n choice P_1 1=A 2=- keep\n set P_2 = fixed\n set P_1 T 9 iffilled\nend\n",
-                            QStringLiteral("1=0\r\n2=1\r\n"));
+    XmlExportResult r =
+        run("in Poz\n choice P_1 1=A 2=- keep\n set P_2 = fixed\n set P_1 T 9 iffilled\nend\n",
+            QStringLiteral("1=0\r\n2=1\r\n"));
     EXPECT_TRUE(r.xml.contains("<Poz>\n    <P_2>fixed</P_2>\n  </Poz>")) << r.xml.toStdString();
     r = run("in Poz\n choice P_1 1=A 2=- keep\n set P_1 T 9 iffilled\nend\n", QStringLiteral("1=0\r\n"));
     EXPECT_TRUE(r.xml.contains("<P_1>t</P_1>")) << r.xml.toStdString();

@@ -12,14 +12,16 @@
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 
-#include "util/Encoding.h"
 #include "forms/FormDocument.h"
+#include "util/Encoding.h"
 
 namespace {
 
 using Result = CliResult;
 
-Result cli(const QStringList& args, const QByteArray& input = {}) { return RunCliTool(args, input); }
+Result cli(const QStringList& args, const QByteArray& input = {}) {
+    return RunCliTool(args, input);
+}
 
 class StoreExportCli : public StoreTest {
 protected:
@@ -113,19 +115,20 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     const QString taxpayer = QStringLiteral(
         "1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n509=1435\r\n12=Kowalski\r\n13=Jan\r\n14=05.03.1980\r\n"
         "16=MAZOWIECKIE\r\n17=WARSZAWA\r\n18=WARSZAWA\r\n19=PROSTA\r\n20=1\r\n22=WARSZAWA\r\n");
-    const QString valid = put(QStringLiteral("TFRMPIT_37"),
-                              document(QStringLiteral("a.txt"), QStringLiteral("TFRMPIT_37"), QString(),
-                                       taxpayer + QStringLiteral("23=00-001\r\n")));
+    const QString valid =
+        put(QStringLiteral("TFRMPIT_37"), document(QStringLiteral("a.txt"), QStringLiteral("TFRMPIT_37"),
+                                                   QString(), taxpayer + QStringLiteral("23=00-001\r\n")));
     // The same person again, with a postal code the schema refuses.
-    const QString invalid = put(QStringLiteral("TFRMPIT_37"),
-                                document(QStringLiteral("b.txt"), QStringLiteral("TFRMPIT_37"), QString(),
-                                         taxpayer + QStringLiteral("23=00001\r\n")));
+    const QString invalid =
+        put(QStringLiteral("TFRMPIT_37"), document(QStringLiteral("b.txt"), QStringLiteral("TFRMPIT_37"),
+                                                   QString(), taxpayer + QStringLiteral("23=00001\r\n")));
     // A surname that would leave the folder.
     const QString other = put(QStringLiteral("TFRMPIT_37"),
                               document(QStringLiteral("c.txt"), QStringLiteral("TFRMPIT_37"), QString(),
                                        QStringLiteral("1=12345678903\r\n12=../A\r\n13=Ewa\r\n")));
     put(QStringLiteral("TFRMPIT_O"),
-        document(QStringLiteral("o.txt"), QStringLiteral("TFRMPIT_O"), QString(), QStringLiteral("1=12345678903\r\n4=1\r\n5=Kowalski\r\n6=Jan\r\n7=05.03.1980\r\n")),
+        document(QStringLiteral("o.txt"), QStringLiteral("TFRMPIT_O"), QString(),
+                 QStringLiteral("1=12345678903\r\n4=1\r\n5=Kowalski\r\n6=Jan\r\n7=05.03.1980\r\n")),
         valid);
 
     // A local repository with our PIT-37 test schema under the form's name.
@@ -138,11 +141,13 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
         QDir().mkpath(QFileInfo(to).path());
         ASSERT_TRUE(QFile::copy(from, to));
     }
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"), repo + QStringLiteral("/frmPit_37.xsd")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"),
+                            repo + QStringLiteral("/frmPit_37.xsd")));
 
     const QString out = dir.filePath(QStringLiteral("out"));
-    Result r = cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
-                    QStringLiteral("--all"), QStringLiteral("-o"), out, QStringLiteral("--repository"), repo});
+    Result r =
+        cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
+             QStringLiteral("--all"), QStringLiteral("-o"), out, QStringLiteral("--repository"), repo});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
@@ -150,7 +155,8 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     for (const QString& line : lines)
         verdicts.append(line.section(u'\t', 0, 2));
     QStringList expected = {valid + QStringLiteral("\tPIT-37_Kowalski_Jan.xml\tOK"),
-                            invalid + QStringLiteral("\tPIT-37_Kowalski_Jan_") + invalid + QStringLiteral(".xml\tBŁĄD"),
+                            invalid + QStringLiteral("\tPIT-37_Kowalski_Jan_") + invalid +
+                                QStringLiteral(".xml\tBŁĄD"),
                             other + QStringLiteral("\tPIT-37_.._A_Ewa.xml\tBŁĄD")};
     expected.sort();
     EXPECT_EQ(verdicts, expected) << r.out.toStdString();

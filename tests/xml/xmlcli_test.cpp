@@ -16,7 +16,9 @@ namespace {
 
 using Result = CliResult;
 
-Result cli(const QStringList& args, const QByteArray& input = {}) { return RunCliTool(args, input); }
+Result cli(const QStringList& args, const QByteArray& input = {}) {
+    return RunCliTool(args, input);
+}
 
 class XmlCli : public ::testing::Test {
 protected:

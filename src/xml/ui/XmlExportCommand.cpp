@@ -9,9 +9,9 @@
 #include <QUrl>
 #include <exception>
 
+#include "forms/FormTypes.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
-#include "forms/FormTypes.h"
 #include "xml/DeclarationExport.h"
 #include "xml/ui/XmlErrorWindow.h"
 

@@ -122,7 +122,8 @@ TEST(XmlExportCommand, DeclarationsExportAttachmentsDoNot) {
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral(">PIT-38</KodFormularza>")));
     // No local PIT-38 schema: the warning, and the clipboard keeps the document.
     ASSERT_EQ(person.boxes.size(), 1);
-    EXPECT_TRUE(person.boxes[0].text.startsWith(QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.")));
+    EXPECT_TRUE(person.boxes[0].text.startsWith(
+        QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.")));
 
     person.boxes.clear();
     QApplication::clipboard()->clear();
