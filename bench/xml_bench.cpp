@@ -1,11 +1,20 @@
-// Export and local validation of a PIT-37 with PIT/O (two children), PIT/D and PIT-2K. The
-// schema is our test schema of PIT-37 over the shipped shared schemas (the form's own 2022
-// schema is not at hand); it imports the same shared types the real one does.
+// Export and local validation of a PIT-37 with PIT/O (two children), PIT/D and PIT-2K, and of a
+// PIT-36 with eight attachments (goal: at most 200 ms). The schemas are our test schemas over the
+// shipped shared schemas (the forms' own 2022 schemas are not at hand); they import the same
+// shared types the real ones do. The batch export of 1,000 stored declarations by the
+// command-line tool (goal: at most 20 s) runs the built sumaris-cli on a database made here.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/resource.h>
 
+#include "store/DatabaseCreation.h"
+#include "store/Firebird.h"
 #include "util/Folders.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
@@ -72,5 +81,129 @@ void ExportOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(ExportOnly)->Unit(benchmark::kMillisecond);
+
+const QString kPit36 = QStringLiteral(
+    "1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n609=1435\r\n12=Kowalski\r\n13=Jan\r\n14=05.03.1980\r\n"
+    "16=MAZOWIECKIE\r\n17=WARSZAWA\r\n18=WARSZAWA\r\n20=1\r\n22=WARSZAWA\r\n23=00-001\r\n36=1\r\n89=50000\r\n"
+    "90=20000\r\n91=30000\r\n220=30000\r\n256=4000\r\n318=1200\r\n520=0000012345\r\n521=100\r\n");
+
+QString person(int first, int surname, int birth) {
+    return QStringLiteral("1=1234567890\r\n%1=Jan\r\n%2=Kowalski\r\n%3=05.03.1980\r\n")
+        .arg(first)
+        .arg(surname)
+        .arg(birth);
+}
+
+QList<StoredAttachment> pit36Attachments() {
+    QString rows;
+    for (int i = 1; i <= 5; ++i)
+        rows += QStringLiteral("%1=1234567890\r\n%2=Spółka %3\r\n%4=1000\r\n%5=100\r\n")
+                    .arg(100 * i + 11)
+                    .arg(100 * i + 12)
+                    .arg(i)
+                    .arg(100 * i + 18)
+                    .arg(100 * i + 19);
+    return {
+        {QStringLiteral("TFRMPIT_B"), person(5, 4, 6) + QStringLiteral("7=50000\r\n9=20000\r\n") + rows},
+        {QStringLiteral("TFRMPIT_BM"), person(5, 4, 6) + QStringLiteral("8=100\r\n")},
+        {QStringLiteral("TFRMPIT_Z"), person(3, 4, 5) + QStringLiteral("6=A\r\n22=1\r\n")},
+        {QStringLiteral("TFRMPIT_D"), person(5, 4, 6) + QStringLiteral("10=A\r\n14=200\r\n")},
+        {QStringLiteral("TFRMPIT_M"), person(4, 3, 5) + QStringLiteral("42=1\r\n")},
+        {QStringLiteral("TFRMPIT_O"),
+         person(6, 5, 7) + QStringLiteral("4=1\r\n11=100\r\n171=1234567890\r\n174=100\r\n")},
+        {QStringLiteral("TFRMPIT_ZG"), person(4, 3, 5) + QStringLiteral("7=DE\r\n8=100\r\n")},
+        {QStringLiteral("TFRMORD_ZU"), QStringLiteral("13=Wyjaśnienie\r\n")},
+    };
+}
+
+const QString kSchema36 = QStringLiteral(SOURCE_ROOT "/tests/xml/fixtures/test_pit36.xsd");
+
+void ExportAndValidatePit36With8Attachments(benchmark::State& state) {
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+    const XmlValidationOptions options = localOptions();
+    const QList<StoredAttachment> attachments = pit36Attachments();
+    for (auto _ : state) {
+        const XmlExportResult r = ExportDeclarationXml(QStringLiteral("TFRMPIT_36"), kPit36, attachments);
+        const XmlValidationResult v =
+            ValidateXmlData(kSchema36, QString::fromUtf8(r.xml), true, r.namespaceUri, options);
+        if (!v.valid()) state.SkipWithError(XmlErrorMessage(v).toUtf8().constData());
+        benchmark::DoNotOptimize(v.status);
+    }
+}
+BENCHMARK(ExportAndValidatePit36With8Attachments)->Unit(benchmark::kMillisecond);
+
+// 1,000 declarations (PIT-37 and PIT-36 in turn), each PIT-36 with its eight attachments.
+QString batchDatabase(const QTemporaryDir& dir) {
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+    const QString path = dir.filePath(QStringLiteral("batch.fb"));
+    const CreationOutcome outcome =
+        RunCreationScripts(DatabaseTarget{QString(), path, "SYSDBA", "plumtrees"});
+    if (!outcome.ok) throw std::runtime_error(outcome.errors.join(u'\n').toStdString());
+    fb::ConnectParams cp;
+    cp.database = path;
+    cp.user = QStringLiteral("SYSDBA");
+    cp.password = QStringLiteral("plumtrees");
+    cp.forcedWrites = false;
+    fb::Attachment att = fb::Attachment::open(cp);
+    fb::Transaction tx = att.startTransaction();
+    fb::Statement insert = att.prepare(
+        tx, QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                           "FOR_DANE, FOR_MASTER_ID, FOR_SERIES) values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QList<StoredAttachment> attachments = pit36Attachments();
+    int id = 0;
+    for (int n = 1; n <= 1000; ++n) {
+        const bool pit36 = n % 2 == 0;
+        const QString surname = QStringLiteral("Kowalski%1").arg(n);
+        QString text = pit36 ? kPit36 : kDeclaration;
+        text.replace(QStringLiteral("=Kowalski\r\n"), u'=' + surname + QStringLiteral("\r\n"));
+        const int master = ++id;
+        insert.execute(tx, {master, QStringLiteral("12345678903"), surname, QStringLiteral("Jan"),
+                            pit36 ? QStringLiteral("TFRMPIT_36") : QStringLiteral("TFRMPIT_37"), text,
+                            QVariant(), QStringLiteral("0;0;")});
+        const QList<StoredAttachment>& list = pit36 ? attachments : kAttachments;
+        for (const StoredAttachment& a : list)
+            insert.execute(tx, {++id, QStringLiteral("12345678903"), surname, QStringLiteral("Jan"),
+                                a.typeCode, a.text, master, QStringLiteral("0;0;")});
+    }
+    att.execute(tx, QStringLiteral("set generator GEN_FORMS_ID to %1").arg(id));
+    tx.commit();
+    return path;
+}
+
+void BatchExport1000(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString db = batchDatabase(dir);
+    // A local repository holding our test schemas under the forms' names.
+    const QString repo = dir.filePath(QStringLiteral("repo"));
+    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    if (std::system(("cp -r '" + shipped + "' '" + repo + "'").toLocal8Bit().constData()) != 0)
+        state.SkipWithError("cannot copy the repository");
+    QFile::copy(kSchema, repo + QStringLiteral("/frmPit_37.xsd"));
+    QFile::copy(kSchema36, repo + QStringLiteral("/frmPit_36.xsd"));
+    const QString cli = QStringLiteral(SOURCE_ROOT "/build/bin/sumaris-cli");
+    int run = 0;
+    const auto childCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = childCpu();
+    for (auto _ : state) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(run++));
+        const QString command =
+            QStringLiteral("'%1' --utf8 export --db '%2' --all -o '%3' --repository '%4' > '%3.log'")
+                .arg(cli, db, out, repo);
+        const int status = std::system(command.toLocal8Bit().constData());
+        const qsizetype files = QDir(out).entryList(QDir::Files).size();
+        if (files != 1000) state.SkipWithError("not every declaration was written");
+        // Status 1 names a document that did not validate.
+        if (status != 0) state.SkipWithError("a document did not validate (see the .log)");
+    }
+    state.counters["declarations"] = 1000;
+    // The tool's own processor time: the wall time above includes waiting for a shared machine.
+    state.counters["cli_cpu_s"] = childCpu() - cpuBefore;
+}
+BENCHMARK(BatchExport1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -51,6 +51,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] db list --db DB [--type T] [--filter F] [--order O]\n"
     "  sumaris-cli [--utf8] export TYPE FILE [--attachment TYPE=FILE ...] [-o OUT]\n"
     "  sumaris-cli [--utf8] export --db DB --id N [-o OUT]\n"
+    "  sumaris-cli [--utf8] export --db DB --all [--type TYPE] -o DIR\n"
+    "  sumaris-cli [--utf8] lint-mapping TYPE | lint-mapping --all\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
     "  sumaris-cli [--utf8] print TYPE FILE | print --db DB --id N  [--template NAME] [--pages LIST]\n"
@@ -201,7 +203,8 @@ int RunCli(QStringList args) {
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
         if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
-        if (command == u"export" || command == u"validate" || command == u"schemas")
+        if (command == u"export" || command == u"validate" || command == u"schemas" ||
+            command == u"lint-mapping")
             return RunXmlCommand(command, args, out.utf8);
         if (command == u"print" || command == u"script") return RunPrintCommand(command, args, out.utf8);
         if (command == u"words") {

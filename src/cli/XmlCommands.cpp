@@ -1,18 +1,22 @@
 #include "cli/XmlCommands.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 
-#include "util/Encoding.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
 #include "store/Dane.h"
+#include "store/DatabaseCreation.h"
 #include "store/GlobalKonfig.h"
+#include "util/Encoding.h"
 #include "xml/DeclarationExport.h"
+#include "xml/MappingFile.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlValidation.h"
 
@@ -50,28 +54,55 @@ int writeExport(const XmlExportResult& result, bool toFile, const QString& out) 
     return 0;
 }
 
-// "export --db DB --id N": a stored declaration with its stored attachments, in the order the
-// program's attachment list holds them, exactly as the editor's export reads them.
+void repositoryOptions(QStringList& args, XmlValidationOptions& options) {
+    options.repositoryFolder = takeOption(args, QStringLiteral("--repository"));
+    options.registryMirror = takeOption(args, QStringLiteral("--registry"));
+}
+
+// The store named by --db (a plain path for the embedded engine, "host:path" for a server),
+// opened with --user / --password or the defaults.
+struct StoreOptions {
+    QString db, user, password;
+    bool hasUser = false, hasPassword = false;
+    explicit StoreOptions(QStringList& args) {
+        db = takeOption(args, QStringLiteral("--db"));
+        user = takeOption(args, QStringLiteral("--user"), &hasUser);
+        password = takeOption(args, QStringLiteral("--password"), &hasPassword);
+    }
+    void configure(TGlobalKonfig& konfig) const {
+        const DatabaseTarget target = ParseDatabaseAddress(db);
+        konfig.AdresSieciowySerwera = target.server;
+        konfig.BazaDanych = target.path;
+        konfig.Uzytkownik = hasUser ? user : QString::fromLatin1(kDefaultUser);
+        konfig.Haslo = hasPassword ? password : QString::fromLatin1(kDefaultPassword);
+    }
+};
+
+// The stored attachments of a main document, in the order the program's attachment list holds
+// them, exactly as the editor's export reads them.
+QList<StoredAttachment> storedAttachments(TDane& dane, int id) {
+    if (!dane.Forms().locate(id))
+        throw std::runtime_error(QStringLiteral("no main document with FOR_ID %1").arg(id).toStdString());
+    QList<StoredAttachment> attachments;
+    for (const FormRow& a : dane.Zalaczniki().rows())
+        attachments.append({a.FOR_TYP, a.FOR_DANE});
+    return attachments;
+}
+
+// "export --db DB --id N": one stored declaration with its stored attachments.
 int exportStoredCommand(QStringList args) {
-    const QString db = takeOption(args, QStringLiteral("--db"));
+    const StoreOptions store(args);
     bool hasId = false, toFile = false;
     const QString idText = takeOption(args, QStringLiteral("--id"), &hasId);
     const QString out = takeOption(args, QStringLiteral("-o"), &toFile);
-    bool hasUser = false, hasPassword = false;
-    const QString user = takeOption(args, QStringLiteral("--user"), &hasUser);
-    const QString password = takeOption(args, QStringLiteral("--password"), &hasPassword);
-    if (db.isEmpty() || !hasId || !args.isEmpty())
+    if (store.db.isEmpty() || !hasId || !args.isEmpty())
         throw UsageError("export: expected --db DB --id N [-o FILE]");
     bool ok = false;
     const int id = idText.toInt(&ok);
     if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
 
     TGlobalKonfig konfig;
-    const DatabaseTarget target = ParseDatabaseAddress(db);
-    konfig.AdresSieciowySerwera = target.server;
-    konfig.BazaDanych = target.path;
-    konfig.Uzytkownik = hasUser ? user : QString::fromLatin1(kDefaultUser);
-    konfig.Haslo = hasPassword ? password : QString::fromLatin1(kDefaultPassword);
+    store.configure(konfig);
     TDane dane(konfig);
     dane.OpenDatabase();
     const std::optional<FormRow> row = dane.DocumentById(id);
@@ -83,17 +114,115 @@ int exportStoredCommand(QStringList args) {
                                      .toStdString());
     if (!FindDeclarationMapping(row->FOR_TYP))
         throw UsageError(("no e-declaration export for " + row->FOR_TYP).toStdString());
-    // The attachment list follows the current document.
-    if (!dane.Forms().locate(id))
-        throw std::runtime_error(("no main document with FOR_ID " + idText).toStdString());
-    QList<StoredAttachment> attachments;
-    for (const FormRow& a : dane.Zalaczniki().rows())
-        attachments.append({a.FOR_TYP, a.FOR_DANE});
-    const XmlExportResult result = ExportDeclarationXml(row->FOR_TYP, row->FOR_DANE, attachments);
+    const XmlExportResult result =
+        ExportDeclarationXml(row->FOR_TYP, row->FOR_DANE, storedAttachments(dane, id));
     return writeExport(result, toFile, out);
 }
 
-int exportCommand(QStringList args) {
+// A suggested file name made safe as one name in one folder: names come from what the person
+// typed, so separators, reserved and control characters become "_".
+QString safeFileName(QString name) {
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = u'_';
+    if (name.startsWith(u'.')) name.prepend(u'_');
+    return name;
+}
+
+// "export --db DB --all [--type T] -o DIR": every stored declaration (of one type) into DIR,
+// one file each under the editor's suggested name, each validated against the local repository.
+// One line per document: FOR_ID, file, and "OK", "BŁĄD" with the first error, "BRAK SCHEMATU"
+// or "BŁĄD EKSPORTU" with the reason. Status 0 only when every document exported and validated.
+int exportAllCommand(QStringList args, const Output& output) {
+    const StoreOptions store(args);
+    takeFlag(args, QStringLiteral("--all"));
+    bool hasType = false, hasDir = false;
+    const QString typeName = takeOption(args, QStringLiteral("--type"), &hasType);
+    const QString dirName = takeOption(args, QStringLiteral("-o"), &hasDir);
+    XmlValidationOptions options;
+    repositoryOptions(args, options);
+    if (store.db.isEmpty() || !hasDir || dirName.isEmpty() || !args.isEmpty())
+        throw UsageError("export: expected --db DB --all [--type TYPE] -o DIR");
+    QString type = QStringLiteral("TFRMPIT_ALL");
+    if (hasType) {
+        const FormType& t = formType(typeName);
+        if (!FindDeclarationMapping(t.typeCode()))
+            throw UsageError(("no e-declaration export for " + t.typeCode()).toStdString());
+        type = t.typeCode();
+    }
+    QDir dir(dirName);
+    if (!dir.exists() && !QDir().mkpath(dirName))
+        throw std::runtime_error(("cannot create the folder " + dirName).toStdString());
+
+    TGlobalKonfig konfig;
+    store.configure(konfig);
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    dane.QueryDocuments(type, QString(), QString(), QString());
+    const QList<FormRow> rows = dane.Forms().rows();
+    QSet<QString> used;
+    int status = 0;
+    for (const FormRow& row : rows) {
+        if (!FindDeclarationMapping(row.FOR_TYP)) continue; // a form without e-declaration
+        const QString id = QString::number(row.FOR_ID);
+        XmlExportResult result;
+        try {
+            result = ExportDeclarationXml(row.FOR_TYP, row.FOR_DANE, storedAttachments(dane, row.FOR_ID));
+        } catch (const std::exception& e) {
+            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
+                         QString::fromUtf8(e.what()).simplified() + u'\n');
+            status = 1;
+            continue;
+        }
+        if (!result.produced) {
+            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
+                         (result.templatePath.isEmpty()
+                              ? QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.")
+                              : QStringLiteral("the template has no Naglowek")) +
+                         u'\n');
+            status = 1;
+            continue;
+        }
+        // Two documents with the same suggested name keep both: the later gets its number.
+        QString name = safeFileName(result.suggestedFileName);
+        if (used.contains(name.toLower())) name.insert(name.size() - 4, u'_' + id);
+        used.insert(name.toLower());
+        const QString path = dir.filePath(name);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit()) {
+            output.write(id + u'\t' + name + QStringLiteral("\tBŁĄD EKSPORTU\tcannot write: ") +
+                         f.errorString() + u'\n');
+            status = 1;
+            continue;
+        }
+        options.componentName = result.componentName;
+        const XmlValidationResult check =
+            ValidateXmlData(result.schemaLocation, path, false, result.namespaceUri, options);
+        QString verdict;
+        switch (check.status) {
+        case XmlValidationStatus::Valid:
+            verdict = QStringLiteral("OK");
+            break;
+        case XmlValidationStatus::Invalid:
+            verdict = QStringLiteral("BŁĄD\t") + XmlErrorMessage(check).simplified();
+            status = 1;
+            break;
+        case XmlValidationStatus::SchemaUnavailable:
+            verdict = QStringLiteral("BRAK SCHEMATU");
+            status = 1;
+            break;
+        case XmlValidationStatus::LoadFailed:
+            verdict = QStringLiteral("BŁĄD\t") + check.detail.simplified();
+            status = 1;
+            break;
+        }
+        output.write(id + u'\t' + name + u'\t' + verdict + u'\n');
+    }
+    return status;
+}
+
+int exportCommand(QStringList args, const Output& output) {
+    if (args.contains(QStringLiteral("--db")) && args.contains(QStringLiteral("--all")))
+        return exportAllCommand(args, output);
     if (args.contains(QStringLiteral("--db"))) return exportStoredCommand(args);
     QList<StoredAttachment> attachments;
     for (bool present = true; present;) {
@@ -112,11 +241,6 @@ int exportCommand(QStringList args) {
     const XmlExportResult result =
         ExportDeclarationXml(type.typeCode(), readDocumentText(args[1]), attachments);
     return writeExport(result, toFile, out);
-}
-
-void repositoryOptions(QStringList& args, XmlValidationOptions& options) {
-    options.repositoryFolder = takeOption(args, QStringLiteral("--repository"));
-    options.registryMirror = takeOption(args, QStringLiteral("--registry"));
 }
 
 // The namespace of a document's root element; empty when it cannot be read.
@@ -217,6 +341,37 @@ int schemasCommand(QStringList args, const Output& output) {
     return status;
 }
 
+// "lint-mapping TYPE | --all": the mapping file of a declaration against its layout and
+// template, one finding per line like the rule linter.
+int lintMappingCommand(QStringList args, const Output& output) {
+    const bool all = takeFlag(args, QStringLiteral("--all"));
+    if (all == !args.isEmpty()) throw UsageError("lint-mapping: expected TYPE or --all");
+    QList<const FormType*> types;
+    if (all) {
+        for (const FormType& t : AllFormTypes())
+            if (!t.isAttachment() && !XmlMappingPath(t.className.mid(1)).isEmpty()) types.append(&t);
+    } else {
+        const FormType& t = formType(args[0]);
+        if (t.isAttachment())
+            throw UsageError(("attachments are exported inside their declaration: " + args[0]).toStdString());
+        types.append(&t);
+    }
+    int status = 0;
+    for (const FormType* t : types) {
+        const QString component = t->className.mid(1);
+        const QString path = XmlMappingPath(component);
+        if (path.isEmpty())
+            throw std::runtime_error(("no mapping file XMLTEMPL/" + component + ".map").toStdString());
+        const QList<MappingLintFinding> findings =
+            LintMappingFile(path, t->typeCode(), XmlTemplatePath(component));
+        for (const MappingLintFinding& f : findings)
+            output.write(
+                QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
+        if (!findings.isEmpty()) status = 1;
+    }
+    return status;
+}
+
 void printError(const QString& text) {
     const QByteArray bytes = ("sumaris-cli: " + text.simplified() + u'\n').toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -227,9 +382,10 @@ void printError(const QString& text) {
 int RunXmlCommand(const QString& command, QStringList args, bool utf8) {
     Output output{utf8};
     try {
-        if (command == u"export") return exportCommand(args);
+        if (command == u"export") return exportCommand(args, output);
         if (command == u"validate") return validateCommand(args, output);
         if (command == u"schemas") return schemasCommand(args, output);
+        if (command == u"lint-mapping") return lintMappingCommand(args, output);
         throw UsageError(("unknown command " + command).toStdString());
     } catch (const UsageError& e) {
         printError(QString::fromUtf8(e.what()));

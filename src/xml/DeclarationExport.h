@@ -6,29 +6,44 @@
 #include <QList>
 #include <QString>
 
+#include "xml/MappingFile.h"
 #include "xml/XmlExport.h"
 
-// What a declaration form contributes to the export.
+// What a declaration form contributes to the export: its mapping file
+// (XMLTEMPL/<component name>.map) beside its template.
 class DeclarationMapping {
 public:
-    virtual ~DeclarationMapping() = default;
-    // The declaration's type code ("TFRMPIT_37").
-    virtual QString typeCode() const = 0;
-    // The form's namespace in the schema registry; the schema is this followed by "schemat.xsd".
-    virtual QString namespaceUri() const = 0;
-    // The suggested output file name ("PIT-37_Kowalski_Jan.xml").
-    virtual QString suggestedFileName(const XmlExport& x) const = 0;
-    // Fills the template once its header has been found.
-    virtual void Fill(XmlExport& x, XmlNode naglowek) const = 0;
+    DeclarationMapping(QString typeCode, QString componentName, MappingProgram program);
 
-    // The editor's component name ("frmPit_37"): the base name of the template and of the
-    // local schema copy.
-    QString componentName() const;
-    QString schemaLocation() const { return namespaceUri() + QStringLiteral("schemat.xsd"); }
+    // The declaration's type code ("TFRMPIT_37").
+    QString typeCode() const { return typeCode_; }
+    // The form's namespace in the schema registry (empty for a form validated without one).
+    QString namespaceUri() const { return program_.namespaceUri; }
+    // The suggested output file name ("PIT-37_Kowalski_Jan.xml").
+    QString suggestedFileName(const XmlExport& x) const { return program_.suggestedFileName(x); }
+    // Fills the template once its header has been found.
+    void Fill(XmlExport& x, XmlNode naglowek) const { program_.run(x, naglowek); }
+    // Zalaczniki stays in the document even when no attachment was found.
+    bool keepsEmptyAttachments() const { return program_.keepEmptyAttachments; }
+
+    // The editor's component name ("frmPit_37"): the base name of the template, of the mapping
+    // and of the local schema copy.
+    QString componentName() const { return componentName_; }
+    // Normally the namespace followed by "schemat.xsd".
+    QString schemaLocation() const { return program_.schemaLocation; }
+    QString mappingPath() const { return program_.path; }
+
+private:
+    QString typeCode_, componentName_;
+    MappingProgram program_;
 };
 
+// The mapping file of a form type ("XMLTEMPL/frmPit_37.map"); empty when the form has none.
+QString XmlMappingPath(const QString& componentName);
+
 // The mapping of a declaration type (type code or class name, any case); nullptr when the form
-// has no e-declaration export.
+// has no e-declaration export. Mapping files are read once; a damaged one throws XmlExportError
+// naming its line.
 const DeclarationMapping* FindDeclarationMapping(const QString& typeCode);
 QList<const DeclarationMapping*> AllDeclarationMappings();
 

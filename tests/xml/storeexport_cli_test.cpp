@@ -1,7 +1,10 @@
 // sumaris-cli export --db: a stored PIT-37 with its stored attachments gives the same bytes as
 // the export of the same document texts, and only its own attachments go with it.
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -9,14 +12,16 @@
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 
-#include "util/Encoding.h"
 #include "forms/FormDocument.h"
+#include "util/Encoding.h"
 
 namespace {
 
 using Result = CliResult;
 
-Result cli(const QStringList& args, const QByteArray& input = {}) { return RunCliTool(args, input); }
+Result cli(const QStringList& args, const QByteArray& input = {}) {
+    return RunCliTool(args, input);
+}
 
 class StoreExportCli : public StoreTest {
 protected:
@@ -101,6 +106,82 @@ TEST_F(StoreExportCli, StoredDeclarationExportsAsItsTexts) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains("no document with FOR_ID 999"));
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath});
+    EXPECT_EQ(r.status, 2);
+}
+
+// The office's batch before the deadline: every stored declaration into one folder under its
+// suggested name, each checked against the local repository.
+TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
+    const QString taxpayer = QStringLiteral(
+        "1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n509=1435\r\n12=Kowalski\r\n13=Jan\r\n14=05.03.1980\r\n"
+        "16=MAZOWIECKIE\r\n17=WARSZAWA\r\n18=WARSZAWA\r\n19=PROSTA\r\n20=1\r\n22=WARSZAWA\r\n");
+    const QString valid =
+        put(QStringLiteral("TFRMPIT_37"), document(QStringLiteral("a.txt"), QStringLiteral("TFRMPIT_37"),
+                                                   QString(), taxpayer + QStringLiteral("23=00-001\r\n")));
+    // The same person again, with a postal code the schema refuses.
+    const QString invalid =
+        put(QStringLiteral("TFRMPIT_37"), document(QStringLiteral("b.txt"), QStringLiteral("TFRMPIT_37"),
+                                                   QString(), taxpayer + QStringLiteral("23=00001\r\n")));
+    // A surname that would leave the folder.
+    const QString other = put(QStringLiteral("TFRMPIT_37"),
+                              document(QStringLiteral("c.txt"), QStringLiteral("TFRMPIT_37"), QString(),
+                                       QStringLiteral("1=12345678903\r\n12=../A\r\n13=Ewa\r\n")));
+    put(QStringLiteral("TFRMPIT_O"),
+        document(QStringLiteral("o.txt"), QStringLiteral("TFRMPIT_O"), QString(),
+                 QStringLiteral("1=12345678903\r\n4=1\r\n5=Kowalski\r\n6=Jan\r\n7=05.03.1980\r\n")),
+        valid);
+
+    // A local repository with our PIT-37 test schema under the form's name.
+    const QString repo = dir.filePath(QStringLiteral("repo"));
+    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = repo + from.mid(shipped.size());
+        QDir().mkpath(QFileInfo(to).path());
+        ASSERT_TRUE(QFile::copy(from, to));
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"),
+                            repo + QStringLiteral("/frmPit_37.xsd")));
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Result r =
+        cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
+             QStringLiteral("--all"), QStringLiteral("-o"), out, QStringLiteral("--repository"), repo});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QStringList verdicts;
+    for (const QString& line : lines)
+        verdicts.append(line.section(u'\t', 0, 2));
+    QStringList expected = {valid + QStringLiteral("\tPIT-37_Kowalski_Jan.xml\tOK"),
+                            invalid + QStringLiteral("\tPIT-37_Kowalski_Jan_") + invalid +
+                                QStringLiteral(".xml\tBŁĄD"),
+                            other + QStringLiteral("\tPIT-37_.._A_Ewa.xml\tBŁĄD")};
+    expected.sort();
+    EXPECT_EQ(verdicts, expected) << r.out.toStdString();
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("Linia:"))) << r.out.toStdString();
+    QStringList files = QDir(out).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, QStringList({"PIT-37_.._A_Ewa.xml", "PIT-37_Kowalski_Jan.xml",
+                                  "PIT-37_Kowalski_Jan_" + invalid + ".xml"}));
+    // The batch writes what the single export writes, attachments included.
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), valid});
+    EXPECT_EQ(read(out + QStringLiteral("/PIT-37_Kowalski_Jan.xml")), r.out);
+    EXPECT_TRUE(r.out.contains("<Zalacznik_PIT_O>"));
+
+    // One type only, and a local repository without the form's schema.
+    const QString out38 = dir.filePath(QStringLiteral("out38"));
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all"),
+             QStringLiteral("--type"), QStringLiteral("TFRMPIT_38"), QStringLiteral("-o"), out38});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all"),
+             QStringLiteral("--type"), QStringLiteral("TFRMPIT_37"), QStringLiteral("-o"), out38,
+             QStringLiteral("--repository"), dir.filePath(QStringLiteral("nothing"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("PIT-37_Kowalski_Jan.xml\tBRAK SCHEMATU")) << r.out.toStdString();
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all")});
     EXPECT_EQ(r.status, 2);
 }
 

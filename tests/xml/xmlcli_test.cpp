@@ -16,7 +16,9 @@ namespace {
 
 using Result = CliResult;
 
-Result cli(const QStringList& args, const QByteArray& input = {}) { return RunCliTool(args, input); }
+Result cli(const QStringList& args, const QByteArray& input = {}) {
+    return RunCliTool(args, input);
+}
 
 class XmlCli : public ::testing::Test {
 protected:
@@ -114,8 +116,9 @@ TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
 
     Result r = cli({QStringLiteral("schemas"), QStringLiteral("list"), QStringLiteral("--repository"), repo});
     EXPECT_TRUE(r.out.contains("frmPit_37\thttp://crd.gov.pl/wzor/2023/03/13/12275/schemat.xsd\tbrak"));
-    r = cli({QStringLiteral("schemas"), QStringLiteral("fetch"), QStringLiteral("--repository"), repo,
-             QStringLiteral("--registry"), registry.base()});
+    // (every declaration has a schema now; the loopback registry serves PIT-37's)
+    r = cli({QStringLiteral("schemas"), QStringLiteral("fetch"), QStringLiteral("TFRMPIT_37"),
+             QStringLiteral("--repository"), repo, QStringLiteral("--registry"), registry.base()});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray("frmPit_37: OK\n"));
     registry.stop();
@@ -134,8 +137,9 @@ TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
 
     // Unreachable registry: status 2 with the reason.
-    r = cli({QStringLiteral("schemas"), QStringLiteral("fetch"), QStringLiteral("--repository"),
-             dir.filePath(QStringLiteral("x")), QStringLiteral("--registry"), registry.base()});
+    r = cli({QStringLiteral("schemas"), QStringLiteral("fetch"), QStringLiteral("TFRMPIT_37"),
+             QStringLiteral("--repository"), dir.filePath(QStringLiteral("x")), QStringLiteral("--registry"),
+             registry.base()});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.startsWith("frmPit_37: ")) << r.out.toStdString();
 }
@@ -168,6 +172,26 @@ TEST_F(XmlCli, UsageAndInputErrors) {
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// lint-mapping: every shipped mapping is clean; usage errors; a spouse attachment given on the
+// command line goes to the spouse's element.
+TEST_F(XmlCli, LintMappingAndSpouseAttachments) {
+    Result r = cli({QStringLiteral("lint-mapping"), QStringLiteral("--all")});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    r = cli({QStringLiteral("lint-mapping"), QStringLiteral("TFRMPIT_36")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(cli({QStringLiteral("lint-mapping"), QStringLiteral("TFRMPIT_O")}).status, 2);
+    EXPECT_EQ(cli({QStringLiteral("lint-mapping")}).status, 2);
+
+    const QString decl = write(QStringLiteral("pit36.txt"), "1=12345678903\r\n6=1\r\n12=Nowak\r\n13=Jan\r\n");
+    const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n4=Nowak\r\n5=Ewa\r\n");
+    r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
+             QStringLiteral("TFRMPIT_BM=") + b});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("<Zalacznik_PIT_BM>"));
+    EXPECT_FALSE(r.out.contains("<Zalacznik_PIT_B>"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "forms/FormTypes.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "xml/DeclarationExport.h"
@@ -34,6 +35,13 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
     XmlExportOutcome outcome;
     Interaction& person = CurrentInteraction();
     XmlExportResult result;
+    // Attachments are exported inside their declaration: their own command stops after the
+    // common preparation, which tells of a missing template.
+    if (const FormType* type = FindFormType(request.typeCode); type && type->isAttachment()) {
+        if (XmlTemplatePath(type->className.mid(1)).isEmpty())
+            ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+        return outcome;
+    }
     person.infoBox(QStringLiteral("Tworzenie pliku XML"));
     try {
         result = ExportDeclarationXml(request.typeCode, request.declarationText, request.attachments);

@@ -106,4 +106,33 @@ TEST(XmlExportCommand, ClipboardExportValidatesTheClipboardText) {
     EXPECT_TRUE(person.boxes.isEmpty());
 }
 
+// Every declaration's editor exports through its mapping; an attachment's editor stops after
+// the common preparation, which tells of a missing template.
+TEST(XmlExportCommand, DeclarationsExportAttachmentsDoNot) {
+    ScriptedInteraction person;
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+    QTemporaryDir dir;
+    XmlExportRequest request;
+    request.typeCode = QStringLiteral("TFRMPIT_38");
+    request.toClipboard = true;
+    request.validation.repositoryFolder = testRepository(dir);
+    request.declarationText = QStringLiteral("1=12345678903\r\n8=Nowak\r\n9=Ewa\r\n");
+    XmlExportOutcome outcome = RunXmlExport(nullptr, request, nullptr);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral(">PIT-38</KodFormularza>")));
+    // No local PIT-38 schema: the warning, and the clipboard keeps the document.
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_TRUE(person.boxes[0].text.startsWith(
+        QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.")));
+
+    person.boxes.clear();
+    QApplication::clipboard()->clear();
+    request.typeCode = QStringLiteral("TFRMPIT_B");
+    outcome = RunXmlExport(nullptr, request, nullptr);
+    EXPECT_FALSE(outcome.written);
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_EQ(person.boxes[0].text, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
 } // namespace
