@@ -120,10 +120,11 @@ TEST(XmlExportCommand, DeclarationsExportAttachmentsDoNot) {
     XmlExportOutcome outcome = RunXmlExport(nullptr, request, nullptr);
     EXPECT_TRUE(outcome.written);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral(">PIT-38</KodFormularza>")));
-    // No local PIT-38 schema: the warning, and the clipboard keeps the document.
+    // No local PIT-38 schema: the offline checks say what they covered, and the clipboard keeps
+    // the document.
     ASSERT_EQ(person.boxes.size(), 1);
     EXPECT_TRUE(person.boxes[0].text.startsWith(
-        QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.")));
+        QStringLiteral("Schematu tego formularza nie ma w lokalnym repozytorium")));
 
     person.boxes.clear();
     QApplication::clipboard()->clear();
