@@ -12,6 +12,7 @@
 #include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
+#include "cli/UpdateCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -52,7 +53,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
-    "  sumaris-cli [--utf8] picture PICTURE VALUE\n";
+    "  sumaris-cli [--utf8] picture PICTURE VALUE\n"
+    "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n";
 
 int formCommand(QStringList args, const Output& out) {
     if (args.isEmpty()) throw UsageError("form: missing verb");
@@ -185,6 +187,7 @@ int RunCli(QStringList args) {
         if (command == u"lint") return lintCommand(args, out);
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
+        if (command == u"update") return RunUpdateCommand(args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas")
             return RunXmlCommand(command, args, out.utf8);
         if (command == u"words") {
