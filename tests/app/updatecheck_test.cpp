@@ -252,7 +252,9 @@ TEST(UpdateCheckTest, ProgressPanelFollowsTheTransfer) {
         ASSERT_GE(start, 0);
         EXPECT_EQ(s[start].maximum, withLength ? size : 0);
         EXPECT_EQ(s[start].position, 0);
-        if (withLength) EXPECT_EQ(s[start].status, QStringLiteral("Przesyłanie: 300000"));
+        if (withLength) {
+            EXPECT_EQ(s[start].status, QStringLiteral("Przesyłanie: 300000"));
+        }
         ASSERT_GE(s.size(), start + 3);
         const TransferState& last = s[s.size() - 2];
         if (withLength) {
