@@ -60,7 +60,7 @@ TUpdatePages::TUpdatePages(QObject* parent) : QObject(parent) {
     transfer->setContentsMargins(0, 6, 0, 0);
     pb_Transfer = new QProgressBar(pnl_Transfer);
     pb_Transfer->setObjectName(QStringLiteral("pb_Transfer"));
-    pb_Transfer->setRange(0, 0);
+    pb_Transfer->setRange(0, 1); // an empty bar at rest (a range of 0 would animate as busy)
     pb_Transfer->setValue(0);
     pb_Transfer->setTextVisible(false);
     lbl_Info = new QLabel(pnl_Transfer);
@@ -106,8 +106,9 @@ void TUpdatePages::prepare(UpdateCheck& check) {
 void TUpdatePages::showTransfer(const TransferState& s) {
     // The bar counts in kilobytes when a package is larger than its int range allows.
     const int scale = s.maximum > INT_MAX ? 1024 : 1;
-    pb_Transfer->setRange(0, int(s.maximum / scale));
-    pb_Transfer->setValue(int(s.position / scale));
+    // A transfer of unknown size leaves the bar empty; the status line counts the bytes.
+    pb_Transfer->setRange(0, s.maximum > 0 ? int(s.maximum / scale) : 1);
+    pb_Transfer->setValue(s.maximum > 0 ? int(s.position / scale) : 0);
     lbl_Info->setText(s.info);
     lbl_Status->setText(s.status);
 }
