@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
 #endif
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
         ::setenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit().constData(), 1);
 #ifdef QT_WIDGETS_LIB
     QApplication app(argc, argv);
+#elif defined(QT_GUI_LIB)
+    QGuiApplication app(argc, argv); // fonts and images of the printouts
 #else
     QCoreApplication app(argc, argv);
 #endif

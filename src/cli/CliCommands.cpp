@@ -13,6 +13,8 @@
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
 #include "cli/UpdateCommands.h"
+#include "cli/PrintCommands.h"
+#include "cli/ImportCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -52,6 +54,13 @@ const char* kUsage =
     "  sumaris-cli [--utf8] export --db DB --id N [-o OUT]\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
+    "  sumaris-cli [--utf8] print TYPE FILE | print --db DB --id N  [--template NAME] [--pages LIST]\n"
+    "                       [--zero-as TEXT] [--upper] [--no-graphics] -o OUT.pdf | print list TYPE\n"
+    "  sumaris-cli [--utf8] script run SCRIPT [--param N=TEXT]... [--params FILE] [--data FILE]\n"
+    "                       [--pages LIST] [--zero-as TEXT] [--no-graphics] [--db DB] -o OUT.pdf\n"
+    "  sumaris-cli [--utf8] script eval EXPR [--param N=TEXT]... [--zero-as TEXT] [--condition]\n"
+    "  sumaris-cli [--utf8] import DEFINITION | import TYPE FILE --definition DEFINITION\n"
+    "  sumaris-cli [--utf8] ledger companies ROOT | ledger persons COMPANYDIR [--mode M]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
     "  sumaris-cli [--utf8] picture PICTURE VALUE\n"
     "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n";
@@ -75,6 +84,8 @@ int formCommand(QStringList args, const Output& out) {
         if (hasSeries) doc->ExpandSeries(series);
         doc->ApplyDocumentText(text);
         out.write(doc->BuildDocumentText());
+        // Values the form refused (beyond a box's maximum) are not kept: say which.
+        for (const QString& r : doc->takeRefusals()) out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -109,7 +120,11 @@ int evalCommand(QStringList args, const Output& out) {
     else ev = std::make_unique<TConditionEvaluator>();
     ev->caseSensitive = caseSensitive;
     ev->setCondition(args[0]);
-    out.write(ev->EvaluateText() + u'\n');
+    const QString value = ev->EvaluateText();
+    // The program swallows a failing expression into an empty value; here it is an error.
+    if (!ev->lastError().isEmpty())
+        throw std::runtime_error(("eval: " + ev->lastError() + " in " + args[0]).toStdString());
+    out.write(value + u'\n');
     return 0;
 }
 
@@ -188,8 +203,10 @@ int RunCli(QStringList args) {
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
         if (command == u"update") return RunUpdateCommand(args, out.utf8);
+        if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas")
             return RunXmlCommand(command, args, out.utf8);
+        if (command == u"print" || command == u"script") return RunPrintCommand(command, args, out.utf8);
         if (command == u"words") {
             if (args.size() != 1) throw UsageError("words: expected one amount");
             out.write(AmountInWords(ParseNumber(args[0])) + u'\n');

@@ -52,11 +52,7 @@ int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
     if (args.size() != 1) throw UsageError("db create: expected PATH");
     const DatabaseTarget t = targetOf(args[0], base.user, base.password);
     const CreationOutcome outcome = RunCreationScripts(t);
-    if (!outcome.ok) {
-        for (const QString& e : outcome.errors)
-            std::fprintf(stderr, "%s\n", e.toLocal8Bit().constData());
-        return 1;
-    }
+    if (!outcome.ok) throw std::runtime_error(outcome.errors.join(QStringLiteral("; ")).toStdString());
     TGlobalKonfig konfig;
     TDane dane(konfig);
     openStore(konfig, dane, t);
@@ -170,6 +166,10 @@ int RunDbCommand(QStringList args, bool utf8) {
     try {
         if (args.isEmpty()) throw UsageError("db: missing verb");
         const QString verb = args.takeFirst();
+        if (verb == u"--help" || verb == u"-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         DatabaseTarget base;
         base.user = takeOption(args, QStringLiteral("--user"), nullptr, QString::fromLatin1(kDefaultUser));
         base.password = takeOption(args, QStringLiteral("--password"), nullptr, QString::fromLatin1(kDefaultPassword));
@@ -184,13 +184,11 @@ int RunDbCommand(QStringList args, bool utf8) {
         if (verb == u"get") return get(args, t, out);
         if (verb == u"list") return list(args, t, out);
         throw UsageError(("db: unknown verb " + verb).toStdString());
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "sumaris-cli: %s\n%s", e.what(), kUsage);
-        return 2;
     } catch (const std::exception& e) {
+        // Every failure is one line on standard error and status 2 (`db --help` shows the usage).
         const QByteArray msg =
             ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
         std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
-        return 1;
+        return 2;
     }
 }

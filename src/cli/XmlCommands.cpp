@@ -30,8 +30,16 @@ int writeExport(const XmlExportResult& result, bool toFile, const QString& out) 
         if (!result.templatePath.isEmpty())
             throw std::runtime_error(
                 ("the template " + result.templatePath + " has no Naglowek").toStdString());
-        return 1; // the missing template has been reported
+        throw std::runtime_error("no XML template for " + result.componentName.toStdString());
     }
+    // A value the tax office would refuse is refused here, before anything is written.
+    const XmlValidationResult check =
+        CheckXmlOffline(result.xml, result.suggestedFileName, result.componentName, XmlValidationOptions{});
+    if (check.status == XmlValidationStatus::Invalid)
+        throw std::runtime_error(QStringLiteral("export: Linia:%1 %2: %3")
+                                     .arg(check.line)
+                                     .arg(check.reason, check.sourceText)
+                                     .toStdString());
     if (toFile) {
         QSaveFile f(out);
         if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit())
@@ -160,15 +168,16 @@ int validateCommand(QStringList args, const Output& output) {
         output.write(XmlErrorMessage(r).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
         return 1;
     case XmlValidationStatus::SchemaUnavailable:
-        output.write(SchemaUnavailableMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
-                         u'\n' + r.detail + u'\n',
+        // Only the offline checks could run, and they found nothing: not an error of the file.
+        output.write((r.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage())
+                             .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                         u'\n',
                      stderr);
-        return 1;
+        return r.offline ? 0 : 2;
     case XmlValidationStatus::LoadFailed:
-        output.write(XmlLoadFailedMessage(file, r.detail).replace(u'\r', u'\n') + u'\n', stderr);
-        return 1;
+        throw std::runtime_error(XmlLoadFailedMessage(file, r.detail).simplified().toStdString());
     }
-    return 1;
+    return 2;
 }
 
 int schemasCommand(QStringList args, const Output& output) {
@@ -202,7 +211,7 @@ int schemasCommand(QStringList args, const Output& output) {
             output.write(m->componentName() + QStringLiteral(": OK\n"));
         } else {
             output.write(m->componentName() + QStringLiteral(": ") + error + u'\n');
-            status = 1;
+            status = 2;
         }
     }
     return status;
@@ -227,6 +236,6 @@ int RunXmlCommand(const QString& command, QStringList args, bool utf8) {
         return 2;
     } catch (const std::exception& e) {
         printError(QString::fromUtf8(e.what()));
-        return 1;
+        return 2;
     }
 }

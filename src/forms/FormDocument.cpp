@@ -42,11 +42,11 @@ bool parseStrictNumber(const QString& text, double* out) {
 }
 
 // Trims blanks and control characters from both ends.
-QString trimControls(const QString& s) {
-    int b = 0, e = int(s.size());
+QString trimControls(QStringView s) {
+    qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= 32) ++b;
     while (e > b && s[e - 1].unicode() <= 32) --e;
-    return s.mid(b, e - b);
+    return s.mid(b, e - b).toString();
 }
 
 } // namespace
@@ -128,7 +128,15 @@ void FormDocument::SetControlValue(FormField* f, const QString& text) {
         if (comma >= 0) t[comma] = u'.';
         double v = 0;
         if (!parseStrictNumber(t, &v)) v = 0;
+        givenText_ = t; // a refusal names the value as given, not its nearest double
+        // A text with no more decimals than the field keeps is its own rounding (the common
+        // case of stored texts); the exact decimal rounding is for the rest.
+        const qsizetype dot = t.indexOf(u'.');
+        exactText_ = (dot < 0 ? 0 : t.size() - dot - 1) <= f->def().decimals && !t.contains(u'e') && !t.contains(u'E') &&
+                     t.size() <= 16;
         setNumber(f, v);
+        exactText_ = false;
+        givenText_.clear();
         return;
     }
     case FieldKind::Check:
@@ -169,13 +177,52 @@ QString FormDocument::GetFieldText(int number) const { return ReadValue(FindFiel
 
 void FormDocument::SetFieldText(int number, const QString& text) { WriteValue(FindFieldControl(number), text); }
 
-void FormDocument::setNumber(FormField* f, double value) {
-    double v = RoundHalfAway(value, f->def().decimals);
-    if (v == 0) v = 0; // no negative zero
-    if (v == f->value_) return;
+bool FormDocument::setNumber(FormField* f, double value) {
+    // Counts of series rows are whole numbers whatever decimals the count box shows.
+    const bool count = f->def().key == u"SERIA";
+    double v = exactText_ && !count ? value : RoundHalfAway(value, count ? 0 : f->def().decimals);
+    if (v == 0 || !std::isfinite(v)) v = 0; // no negative zero
+    if (count && v < 0) v = 0;
+    if (f->def().maxValue > 0 && std::fabs(v) > f->def().maxValue) {
+        refuse(f, QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
+                      .arg(givenText_.isEmpty() ? QString::number(value, 'f', f->def().decimals) : givenText_,
+                           QString::number(f->def().maxValue, 'f', f->def().decimals)));
+        return false;
+    }
+    if (v == f->value_) return true;
     f->value_ = v;
     f->numberTextValid_ = false;
     emit fieldChanged(f);
+    return true;
+}
+
+void FormDocument::refuse(FormField* f, const QString& reason) {
+    const QString label = f->label().trimmed();
+    refusals_.append(QStringLiteral("%1%2: %3")
+                         .arg(f->number())
+                         .arg(label.isEmpty() ? QString() : QStringLiteral(" (") + label + u')', reason));
+    emit valueRefused(f, reason);
+}
+
+QStringList FormDocument::takeRefusals() {
+    QStringList r;
+    r.swap(refusals_);
+    return r;
+}
+
+QStringList FormDocument::CheckLimits() const {
+    QStringList out;
+    for (const auto& f : fields_) {
+        if (f->kind() != FieldKind::Edit && f->kind() != FieldKind::Numeric && f->kind() != FieldKind::Memo) continue;
+        const QString why = f->def().limitViolation(GetControlValue(f.get()));
+        if (!why.isEmpty()) {
+            const QString label = f->label().trimmed();
+            out.append(QStringLiteral("%1%2: %3")
+                           .arg(f->number())
+                           .arg(label.isEmpty() ? QString() : QStringLiteral(" (") + label + u')', why));
+        }
+    }
+    return out;
 }
 
 void FormDocument::setChecked(FormField* f, bool checked) {
@@ -228,20 +275,29 @@ QString FormDocument::BuildDocumentText() const {
 }
 
 void FormDocument::ApplyDocumentText(const QString& text) {
-    if (!indexValid_) rebuildIndex();
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = text.split(lineBreak);
-    for (const QString& line : lines) {
-        int eq = line.indexOf(u'=');
+    // Every position of each number, found once: a number may stand in several places (a
+    // template field and its copies keep distinct numbers, but a layout may repeat one).
+    QHash<int, QList<int>> positions;
+    positions.reserve(qsizetype(fields_.size()));
+    for (size_t i = 0; i < fields_.size(); ++i) positions[fields_[i]->number()].append(int(i));
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n') ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        start = end;
+        if (start < n && text[start] == u'\r') ++start; // CR LF, CR or LF end a line
+        if (start < n && text[start] == u'\n') ++start;
+        const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) continue;
         bool ok = false;
-        int number = line.left(eq).toInt(&ok);
+        const int number = line.left(eq).toInt(&ok);
         if (!ok || number <= 0) continue;
-        auto it = index_.constFind(number);
-        if (it == index_.constEnd()) continue;
+        auto it = positions.constFind(number);
+        if (it == positions.constEnd()) continue;
         const QString value = trimControls(line.mid(eq + 1));
-        for (size_t i = size_t(*it); i < fields_.size(); ++i)
-            if (fields_[i]->number() == number) SetControlValue(fields_[i].get(), value);
+        for (int i : *it) SetControlValue(fields_[size_t(i)].get(), value);
     }
 }
 
@@ -281,9 +337,16 @@ int FormDocument::seriesCount(int k) const {
     return c ? int(std::lround(c->value())) : 0;
 }
 
+int FormDocument::lastSeriesRow(int k) const {
+    int last = 0;
+    for (const auto& f : fields_)
+        if (f->seriesK() == k && f->seriesRow() > last) last = f->seriesRow();
+    return last;
+}
+
 void FormDocument::CreateSeriesRow(int k, int i) {
     const SeriesDef* s = layout_->seriesByK(k);
-    if (!s || i <= 0) return;
+    if (!s || i <= 0 || i > kMaxSeriesRows) return;
     for (int idx : s->templateFields) {
         const FieldDef& def = layout_->fields[idx];
         const FormField* tmpl = fields_[size_t(idx)].get(); // layout fields keep their layout positions
@@ -301,22 +364,29 @@ void FormDocument::CreateSeriesRow(int k, int i) {
     emit seriesRowAdded(k, i);
 }
 
+// Rows follow the rows that exist, whatever the count box was given: the count only ever
+// says how many rows there are.
 void FormDocument::AddSeriesRow(int k) {
     FormField* c = countField(k);
     if (!c) return;
-    int count = seriesCount(k) + 1;
-    if (count > kMaxSeriesRows) return;
-    setNumber(c, count);
-    CreateSeriesRow(k, count);
+    const int row = lastSeriesRow(k) + 1;
+    if (row > kMaxSeriesRows) return;
+    CreateSeriesRow(k, row);
+    setNumber(c, row);
 }
 
 void FormDocument::RemoveSeriesRow(int k) {
     FormField* c = countField(k);
-    if (!c || c->value() <= 0) return;
-    int row = int(std::lround(c->value()));
+    if (!c) return;
+    const int row = lastSeriesRow(k);
+    if (row <= 0) {
+        setNumber(c, 0);
+        return;
+    }
+    // Only row fields go: the layout's template fields (row 0) stay whatever the count said.
     std::erase_if(fields_, [&](const std::unique_ptr<FormField>& f) { return f->seriesK() == k && f->seriesRow() == row; });
     indexValid_ = false;
-    setNumber(c, c->value() - 1);
+    setNumber(c, row - 1);
     emit seriesRowRemoved(k, row);
 }
 
@@ -330,11 +400,9 @@ void FormDocument::ExpandSeries(const QString& seriesText) {
         indexValid_ = false;
     for (auto it = dropped.crbegin(); it != dropped.crend(); ++it) emit seriesRowRemoved(it->first, it->second);
     QString s = seriesText.trimmed();
-    int k = 0;
     for (size_t i = 0; i < size_t(layout_->fields.size()); ++i) {
         FormField* f = fields_[i].get();
         if (!f->def().isNumeric() || f->def().key != u"SERIA") continue;
-        ++k;
         QString countText;
         int semi = s.indexOf(u';');
         if (semi >= 0) {
@@ -347,6 +415,11 @@ void FormDocument::ExpandSeries(const QString& seriesText) {
             setNumber(f, 0);
             rows = 0;
         }
+        // The series is the one this box counts; its number need not be its place in the window.
+        int k = 0;
+        for (const SeriesDef& sd : layout_->series)
+            if (sd.countField == f->number()) k = sd.k;
+        if (k == 0) continue;
         for (int r = 1; r <= rows; ++r) CreateSeriesRow(k, r);
     }
 }

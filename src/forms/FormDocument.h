@@ -80,8 +80,10 @@ public:
     QString GetFieldText(int number) const;
     void SetFieldText(int number, const QString& text);
 
-    // Direct setters used by the editor and tests.
-    void setNumber(FormField* f, double value);
+    // Direct setters used by the editor and tests. A number beyond the field's maximum is
+    // refused (the field keeps its value, valueRefused tells why): it could not be stored or
+    // exported without losing digits.
+    bool setNumber(FormField* f, double value);
     void setChecked(FormField* f, bool checked);
     void setText(FormField* f, const QString& text);
     void setEditBuffer(FormField* f, const QString& buffer);
@@ -93,6 +95,11 @@ public:
     KeyValues keyValues() const;
     // Empties every field: texts empty (a mask shows its literals), numbers 0, boxes unchecked.
     void ClearFields();
+    // Fields whose value breaks the layout's limits (a text longer than the e-declaration takes,
+    // an amount beyond the maximum): "<number>: <reason>" for each, in window order.
+    QStringList CheckLimits() const;
+    // Values refused since the document was made or the list was last taken.
+    QStringList takeRefusals();
 
     // Series.
     void ExpandSeries(const QString& seriesText);
@@ -109,9 +116,12 @@ signals:
     void fieldChanged(FormField* field);
     void seriesRowAdded(int k, int i);
     void seriesRowRemoved(int k, int i);
+    void valueRefused(FormField* field, const QString& reason);
 
 private:
     FormField* countField(int k) const;
+    int lastSeriesRow(int k) const;
+    void refuse(FormField* f, const QString& reason);
     void setRadio(FormField* f, bool checked);
     void rebuildIndex() const;
 
@@ -120,4 +130,7 @@ private:
     std::vector<std::unique_ptr<FormField>> fields_;
     mutable QHash<int, int> index_; // number -> first position in fields_
     mutable bool indexValid_ = false;
+    QStringList refusals_;
+    QString givenText_;
+    bool exactText_ = false;
 };

@@ -1,5 +1,8 @@
 #include "forms/FormLayout.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -93,6 +96,36 @@ int FieldDef::displayDecimals() const {
     return n;
 }
 
+double FieldDef::defaultMaxValue(int decimals) {
+    const int whole = std::clamp(15 - decimals, 1, 14);
+    return std::pow(10.0, whole) - std::pow(10.0, -decimals);
+}
+
+QString FieldDef::limitViolation(const QString& text) const {
+    if (isNumeric()) {
+        QString t = text.trimmed();
+        if (t.isEmpty()) return QString();
+        t.replace(u',', u'.');
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok || !std::isfinite(v)) return QStringLiteral("wartość \"%1\" nie jest liczbą").arg(text.left(40));
+        if (std::fabs(v) > maxValue * (1 + 1e-15))
+            return QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
+                .arg(t, QString::number(maxValue, 'f', decimals));
+        const qsizetype dot = t.indexOf(u'.');
+        if (dot >= 0) {
+            qsizetype end = t.size();
+            while (end > dot + 1 && t[end - 1] == u'0') --end;
+            if (end - dot - 1 > decimals)
+                return QStringLiteral("wartość %1 ma więcej niż %2 miejsc po przecinku").arg(t).arg(decimals);
+        }
+        return QString();
+    }
+    if ((kind == FieldKind::Edit || kind == FieldKind::Memo) && maxLength > 0 && text.trimmed().size() > maxLength)
+        return QStringLiteral("tekst ma %1 znaków, a pole przyjmuje najwyżej %2").arg(text.trimmed().size()).arg(maxLength);
+    return QString();
+}
+
 FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
     FormLayout layout;
     QSet<int> numbers;
@@ -183,7 +216,11 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                     const QString value = w.text.mid(eq + 1);
                     if (name == u"mask") f.mask = value;
                     else if (name == u"max") f.maxLength = toInt(value, lineNo, "max");
-                    else if (name == u"dp") f.decimals = toInt(value, lineNo, "dp");
+                    else if (name == u"maxval") {
+                        bool ok = false;
+                        f.maxValue = value.toDouble(&ok);
+                        if (!ok || !(f.maxValue > 0)) fail(lineNo, QStringLiteral("niepoprawna wartość maxval: %1").arg(value));
+                    } else if (name == u"dp") f.decimals = toInt(value, lineNo, "dp");
                     else if (name == u"fmt") f.displayFormat = value;
                     else if (name == u"key") f.key = value.toUpper();
                     else if (name == u"group") f.group = toInt(value, lineNo, "group");
@@ -198,6 +235,11 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 static const QStringList keys = {QString(), "IDEN1", "IDEN2", "IDEN3", "IDEN4", "SERIA"};
                 if (!keys.contains(f.key)) fail(lineNo, QStringLiteral("nieznany klucz: %1").arg(f.key));
                 if (f.decimals < 0 || f.decimals > 15) fail(lineNo, QStringLiteral("niedozwolona liczba miejsc po przecinku"));
+                if (f.maxLength < 0) fail(lineNo, QStringLiteral("niedozwolona długość max"));
+                if (f.isNumeric()) {
+                    const double limit = FieldDef::defaultMaxValue(f.decimals);
+                    if (f.maxValue <= 0 || f.maxValue > limit) f.maxValue = limit;
+                }
                 if (currentSeries >= 0) {
                     f.series = layout.series[currentSeries].k;
                     layout.series[currentSeries].templateFields.append(int(layout.fields.size()));

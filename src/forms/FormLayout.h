@@ -14,7 +14,8 @@ struct FieldDef {
     QString kindName;   // the kind as written: masked, text, upper, amount, whole, count, ...
     FieldKind kind = FieldKind::Edit;
     QString mask;
-    int maxLength = 0;
+    int maxLength = 0;  // text fields: the most characters the e-declaration type takes (0: none)
+    double maxValue = 0; // numeric fields: the largest magnitude kept (set from the kind's default)
     bool upper = false;
     int decimals = 2;
     QString displayFormat;
@@ -33,6 +34,13 @@ struct FieldDef {
     // Decimals of the display format (",0.00" -> 2, ",0" -> 0).
     int displayDecimals() const;
     bool displayGrouped() const { return displayFormat.startsWith(u','); }
+    // Why a stored value text breaks the field's limits (too long, too large, too many decimals,
+    // not a number), in Polish; empty when it keeps them.
+    QString limitViolation(const QString& text) const;
+    // The largest magnitude a numeric field with `decimals` places keeps exactly: fifteen
+    // significant digits (what a stored value text holds), at most the fourteen whole digits
+    // of the e-declaration amount types.
+    static double defaultMaxValue(int decimals);
 };
 
 struct SeriesDef {

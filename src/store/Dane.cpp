@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "util/Encoding.h"
+#include "util/Folders.h"
 #include "util/Interaction.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -465,6 +466,19 @@ void TDane::OpenLastYearDocuments(const QString& formType) {
                  {formType}, FormsList::OldForms));
 }
 
+void TDane::SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                               const std::function<QString(const QString&, int)>& pickCompany) {
+    codePage = konfig.KPR_PL + 1;
+    ledgerPath = konfig.KatalogFirmy.trimmed().isEmpty() ? konfig.SciezkaKPR : konfig.KatalogFirmy;
+    const QString companyFile = QStringLiteral("firmatxt.ini");
+    if (!FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty()) return;
+    if (pickCompany) {
+        const QString chosen = pickCompany(ledgerPath, codePage);
+        if (!chosen.isEmpty()) ledgerPath = chosen;
+    }
+    found = !FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty();
+}
+
 std::optional<FormRow> TDane::DocumentById(int forId) {
     QList<FormRow> rows = readRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"),
                                    {forId}, FormsList::Forms);
@@ -647,6 +661,27 @@ int TDane::CopyAttachment() {
 OppLoadResult TDane::LoadOppList(const QString& path) {
     if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
     return ::LoadOppList(att_, path);
+}
+
+TDane::ReportRows TDane::RunReportQuery(const QString& sql, const QVariantList& params, int maxRows) {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    ReportRows out;
+    fb::Transaction tx = att_.startTransaction(true);
+    {
+        fb::Statement st = att_.prepare(tx, sql);
+        fb::Cursor cur = st.open(tx, params);
+        for (int i = 0; i < cur.columnCount(); ++i)
+            out.columns.append(cur.columnName(i).toUpper());
+        while (out.rows.size() < maxRows && cur.fetch()) {
+            QStringList row;
+            for (const QVariant& v : cur.values())
+                row.append(v.toString());
+            out.rows.append(row);
+        }
+        cur.close();
+    }
+    tx.commit();
+    return out;
 }
 
 ReferenceCounts TDane::CountReferenceRows() {

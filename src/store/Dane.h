@@ -190,6 +190,22 @@ public:
     OppLoadResult LoadOppList(const QString& path);
     ReferenceCounts CountReferenceRows();
 
+    // A print script's own query, read in a read-only transaction of its own (it sees what is
+    // committed, never the open editor's work), with its parameters bound; at most maxRows rows.
+    struct ReportRows {
+        QStringList columns; // upper case
+        QList<QStringList> rows;
+    };
+    ReportRows RunReportQuery(const QString& sql, const QVariantList& params, int maxRows);
+
+    // Points a ledger importer at a ledger company folder: `codePage` becomes the configured ledger
+    // code page + 1, `ledgerPath` the chosen company's folder, or the ledger folder when none is
+    // chosen. When "firmatxt.ini" is not there, `pickCompany` (given the path and code page) may
+    // return another folder; `found` then tells whether the file is in the final path. When the
+    // file is there at once, `found` is left as it was.
+    static void SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                                   const std::function<QString(const QString& path, int codePage)>& pickCompany);
+
     // The ORDER BY clause for an order text, empty when the text is empty or is not a list
     // of FORMS columns each optionally followed by ASC or DESC.
     static QString OrderClause(const QString& order);

@@ -48,6 +48,7 @@ XmlExportResult ExportDeclarationXml(const QString& typeCode, const QString& dec
     mapping->Fill(x, naglowek);
     const XmlNode zalaczniki = FindXmlNode(x.root(), QStringLiteral("Zalaczniki"));
     if (zalaczniki && !x.AnyAttachmentExported) zalaczniki.parent().removeChild(zalaczniki);
+    CheckXmlCharacters(x.root());
     result.xml = doc.serialize();
     result.produced = true;
     return result;

@@ -153,6 +153,60 @@ void ShowTooManyAttachments(const QString& declarationName, const QString& attac
             QStringLiteral("Za dużo załączników"));
 }
 
+namespace {
+
+// The first character XML 1.0 cannot hold in a UTF-8 text (a control character other than
+// tab and line ends, U+FFFE, U+FFFF), or -1.
+int forbiddenCharacter(const xmlChar* text) {
+    for (const xmlChar* p = text; p && *p; ++p) {
+        if (*p < 0x20 && *p != 0x09 && *p != 0x0A && *p != 0x0D) return *p;
+        if (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return p[2] == 0xBE ? 0xFFFE : 0xFFFF;
+    }
+    return -1;
+}
+
+QString elementPath(const xmlNode* n) {
+    QStringList names;
+    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) names.prepend(XmlNode(const_cast<xmlNode*>(n)).name());
+    return names.join(u'/');
+}
+
+void checkCharacters(const xmlNode* n) {
+    for (; n; n = n->next) {
+        const xmlNode* owner = n->type == XML_ELEMENT_NODE ? n : n->parent;
+        int bad = -1;
+        QString value;
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+            bad = forbiddenCharacter(n->content);
+            if (bad >= 0) value = QString::fromUtf8(reinterpret_cast<const char*>(n->content));
+        } else if (n->type == XML_ELEMENT_NODE) {
+            for (const xmlAttr* a = n->properties; a && bad < 0; a = a->next)
+                for (const xmlNode* c = a->children; c && bad < 0; c = c->next) {
+                    bad = forbiddenCharacter(c->content);
+                    if (bad >= 0) value = QString::fromUtf8(reinterpret_cast<const char*>(c->content));
+                }
+        }
+        if (bad >= 0) {
+            for (QChar& ch : value)
+                if (ch.unicode() < 0x20 || ch.unicode() >= 0xFFFE) ch = u'?';
+            throw XmlExportError(QStringLiteral("Wartość elementu %1 zawiera znak niedozwolony w dokumencie XML "
+                                                "(kod %2): \"%3\". Usuń ten znak z pola formularza; "
+                                                "plik XML nie został zapisany.")
+                                     .arg(elementPath(owner))
+                                     .arg(bad)
+                                     .arg(value.left(80))
+                                     .toStdString());
+        }
+        if (n->type == XML_ELEMENT_NODE) checkCharacters(n->children);
+    }
+}
+
+} // namespace
+
+void CheckXmlCharacters(XmlNode root) {
+    if (root) checkCharacters(root.raw());
+}
+
 // ---------------------------------------------------------------------------------------------
 // XmlExport
 
@@ -262,16 +316,41 @@ void XmlExport::PersonBlock(XmlNode person, const PersonFields& f, bool fromAtta
     SetXmlChild(person, QStringLiteral("etd:DataUrodzenia"), D(f.birthDate, fromAttachment));
 }
 
+namespace {
+
+bool isInside(const xmlNode* node, const xmlNode* ancestor) {
+    for (const xmlNode* n = node; n; n = n->parent)
+        if (n == ancestor) return true;
+    return false;
+}
+
+// Drops the address variant that is not used. When a template nests the kept variant inside
+// it, the kept one takes its place first, so nothing written later goes into freed memory.
+void dropOtherAddress(XmlNode adres, XmlNode kept, const QString& otherName) {
+    const XmlNode other = FindXmlNode(adres, otherName);
+    if (!other || other == kept || other == adres || !isInside(other.raw(), adres.raw())) return;
+    if (kept && isInside(kept.raw(), other.raw())) {
+        xmlNode* k = kept.raw();
+        xmlReplaceNode(other.raw(), k);
+        xmlFreeNode(other.raw());
+        xmlReconciliateNs(k->doc, k);
+        return;
+    }
+    other.parent().removeChild(other);
+}
+
+} // namespace
+
 void XmlExport::AddressBlock(XmlNode adres, const AddressFields& f, bool fromAttachment) {
     QString country = T(f.country, fromAttachment).toUpper();
     if (country.isEmpty()) country = QStringLiteral("PL");
     XmlNode kept;
     if (country != u"PL") {
         kept = FindXmlNode(adres, QStringLiteral("AdresZagr"));
-        RemoveXmlChild(adres, QStringLiteral("AdresPol"));
+        dropOtherAddress(adres, kept, QStringLiteral("AdresPol"));
     } else {
         kept = FindXmlNode(adres, QStringLiteral("AdresPol"));
-        RemoveXmlChild(adres, QStringLiteral("AdresZagr"));
+        dropOtherAddress(adres, kept, QStringLiteral("AdresZagr"));
         SetXmlChild(kept, QStringLiteral("Wojewodztwo"), T(f.wojewodztwo, fromAttachment));
         SetXmlChild(kept, QStringLiteral("Powiat"), T(f.powiat, fromAttachment));
         SetXmlChild(kept, QStringLiteral("Gmina"), T(f.gmina, fromAttachment));

@@ -53,6 +53,10 @@ void SetXmlChild(XmlNode element, const QString& name, const QString& value);
 void SetXmlChildIfFilled(XmlNode element, const QString& name, const QString& value);
 void RemoveXmlChild(XmlNode element, const QString& name);
 
+// Throws XmlExportError naming the element when a text or attribute of the document holds a
+// character XML 1.0 cannot (a control character such as U+0001): such a file would not parse.
+void CheckXmlCharacters(XmlNode root);
+
 // Exactly 10 characters (trimmed) is a NIP, anything else a PESEL.
 bool IsNipIdentifier(const QString& text);
 // "0" becomes empty.

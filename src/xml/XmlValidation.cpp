@@ -10,9 +10,13 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "forms/FormLayout.h"
+#include "forms/FormTypes.h"
 #include "xml/HttpSchemaFetcher.h"
 #include "xml/LibXmlSupport.h"
 #include "xml/XmlDom.h"
@@ -213,7 +217,8 @@ void storeFetched(const SchemaLoader& loader, const XmlValidationOptions& option
 
 // Compiles the schema; on failure the reason is in `why`.
 SchemaPtr compileSchema(const QString& location, const QString& namespaceUri,
-                        const XmlValidationOptions& options, QString* why) {
+                        const XmlValidationOptions& options, QString* why,
+                        const QByteArray* inMemory = nullptr) {
     const QString repository = repositoryOf(options);
     const QString folder = isHttp(location) ? QString() : QFileInfo(location).absolutePath();
     SchemaLoader loader(options, repository, folder);
@@ -223,7 +228,9 @@ SchemaPtr compileSchema(const QString& location, const QString& namespaceUri,
         LibXmlLoaderScope scope(
             [&](const char* url, xmlParserCtxtPtr ctxt) { return loader.load(url, ctxt); });
         const QByteArray url = location.toUtf8();
-        xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(url.constData());
+        xmlSchemaParserCtxtPtr parser =
+            inMemory ? xmlSchemaNewMemParserCtxt(inMemory->constData(), int(inMemory->size()))
+                     : xmlSchemaNewParserCtxt(url.constData());
         if (parser) {
             xmlSchemaSetParserStructuredErrors(parser, &LibXmlErrorScope::handler, &errors);
             schema.reset(xmlSchemaParse(parser));
@@ -236,7 +243,9 @@ SchemaPtr compileSchema(const QString& location, const QString& namespaceUri,
                                            : QStringLiteral("the schema did not load");
         return nullptr;
     }
-    const QString target = QString::fromUtf8(reinterpret_cast<const char*>(schema->targetNamespace));
+    const QString target = schema->targetNamespace
+                               ? QString::fromUtf8(reinterpret_cast<const char*>(schema->targetNamespace))
+                               : QString();
     if (!namespaceUri.isEmpty() && target != namespaceUri) {
         *why = QStringLiteral("the schema's namespace is %1, not %2").arg(target, namespaceUri);
         return nullptr;
@@ -257,6 +266,231 @@ QString lineOf(const QByteArray& bytes, int line) {
     if (end < 0) end = bytes.size();
     return QString::fromUtf8(bytes.mid(start, end - start)).trimmed();
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// Checks without the form's schema
+
+const QString kEtd = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/");
+const QString kEtdFile = QStringLiteral("StrukturyDanych_v12-0E.xsd");
+// The country dictionary at hand is a later version than the 2022 forms import; country codes
+// have not changed in a way that matters to a taxpayer's address.
+const QString kKck = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2023/09/06/eD/KodyKrajow/");
+const QString kKckFile = QStringLiteral("KodyKrajow_v13-0E.xsd");
+const QString kTus = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2021/12/23/eD/KodyUrzedowSkarbowychExWUS/");
+const QString kTusFile = QStringLiteral("KodyUrzedowSkarbowychExWUS_v8-0E.xsd");
+const QString kCheckNs = QStringLiteral("urn:sumaris:sprawdzenie-offline");
+
+// The elements of the header, subject and address blocks and the shared types they take.
+struct OfflineType {
+    const char* element;
+    const char* type; // prefixed: etd, kck, tus
+};
+constexpr OfflineType kOfflineTypes[] = {
+    {"NIP", "etd:TNrNIP"},
+    {"PESEL", "etd:TNrPESEL"},
+    {"ImiePierwsze", "etd:TImie"},
+    {"Nazwisko", "etd:TNazwisko"},
+    {"DataUrodzenia", "etd:TData"},
+    {"KodKraju", "kck:TKodKraju"},
+    {"Wojewodztwo", "etd:TJednAdmin"},
+    {"Powiat", "etd:TJednAdmin"},
+    {"Gmina", "etd:TJednAdmin"},
+    {"Ulica", "etd:TUlica"},
+    {"NrDomu", "etd:TNrBudynku"},
+    {"NrLokalu", "etd:TNrLokalu"},
+    {"Miejscowosc", "etd:TMiejscowosc"},
+    {"KodPocztowy", "etd:TKodPocztowy"},
+    {"Rok", "etd:TRok"},
+    {"KodUrzedu", "tus:TKodUS1"},
+    {"CelZlozenia", "etd:TCelZlozenia"},
+};
+
+const char* offlineTypeOf(const xmlNode* n) {
+    for (const OfflineType& t : kOfflineTypes)
+        if (xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(t.element))) return t.type;
+    return nullptr;
+}
+
+bool hasElementChildren(const xmlNode* n) {
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return true;
+    return false;
+}
+
+QString nodePath(const xmlNode* n) {
+    QStringList names;
+    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) names.prepend(XmlNode(const_cast<xmlNode*>(n)).localName());
+    return names.join(u'/');
+}
+
+// The schema of the check document: one element per checked name, of the shared type; the
+// shared schemas come from the repository (the registry's addresses through its catalog).
+QByteArray offlineSchema() {
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:etd=\"" + kEtd.toUtf8() +
+                   "\" xmlns:kck=\"" + kKck.toUtf8() + "\" xmlns:tus=\"" + kTus.toUtf8() + "\" targetNamespace=\"" +
+                   kCheckNs.toUtf8() + "\" elementFormDefault=\"qualified\">\n";
+    x += "<xsd:import namespace=\"" + kEtd.toUtf8() + "\" schemaLocation=\"" + kEtd.toUtf8() + kEtdFile.toUtf8() + "\"/>\n";
+    x += "<xsd:import namespace=\"" + kKck.toUtf8() + "\" schemaLocation=\"" + kKck.toUtf8() + kKckFile.toUtf8() + "\"/>\n";
+    x += "<xsd:import namespace=\"" + kTus.toUtf8() + "\" schemaLocation=\"" + kTus.toUtf8() + kTusFile.toUtf8() + "\"/>\n";
+    x += "<xsd:element name=\"Sprawdzenie\"><xsd:complexType><xsd:choice minOccurs=\"0\" maxOccurs=\"unbounded\">\n";
+    for (const OfflineType& t : kOfflineTypes)
+        x += QByteArray("<xsd:element name=\"") + t.element + "\" type=\"" + t.type + "\"/>\n";
+    x += "</xsd:choice></xsd:complexType></xsd:element>\n</xsd:schema>\n";
+    return x;
+}
+
+// The layout of the form whose P_n boxes an element holds: the declaration's, or an
+// attachment's inside its Zalacznik_<form> element.
+std::shared_ptr<const FormLayout> layoutOf(const QString& typeCode) {
+    if (!FindFormType(typeCode)) return nullptr;
+    try {
+        return LayoutForType(typeCode);
+    } catch (const LayoutError&) {
+        return nullptr;
+    }
+}
+
+const FieldDef* fieldOf(const FormLayout& layout, int number) {
+    if (const FieldDef* f = layout.fieldByNumber(number)) return f;
+    // A row of a series: template number + 100 × row.
+    for (const SeriesDef& s : layout.series)
+        for (int idx : s.templateFields) {
+            const FieldDef& t = layout.fields[idx];
+            if (number > t.number && (number - t.number) % 100 == 0 && (number - t.number) / 100 <= 999) return &t;
+        }
+    return nullptr;
+}
+
+struct OfflineFinding {
+    int line = 0;
+    QString reason;
+};
+
+class OfflineChecker {
+public:
+    OfflineChecker(const QString& declarationType, const XmlValidationOptions& options)
+        : options_(options), declaration_(layoutOf(declarationType)) {}
+
+    void walk(const xmlNode* n, const FormLayout* layout) {
+        for (; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            const FormLayout* inner = layout;
+            const QByteArray name(reinterpret_cast<const char*>(n->name));
+            if (name.startsWith("Zalacznik_")) {
+                // Zalacznik_PIT_O holds a PIT/O, Zalacznik_ORD-ZU an ORD-ZU.
+                const QString code =
+                    QStringLiteral("TFRM") + QString::fromUtf8(name.mid(10)).toUpper().replace(u'-', u'_');
+                auto it = attachments_.find(code);
+                if (it == attachments_.end()) it = attachments_.insert(code, layoutOf(code));
+                inner = it->get();
+            }
+            if (!hasElementChildren(n)) leaf(n, name, inner);
+            else walk(n->children, inner);
+        }
+    }
+
+    // The first finding by line, after the shared types have been checked too.
+    std::optional<OfflineFinding> finish() {
+        checkTypes();
+        return first_;
+    }
+
+private:
+    void note(int line, const QString& reason) {
+        if (!first_ || line < first_->line) first_ = OfflineFinding{line, reason};
+    }
+
+    void leaf(const xmlNode* n, const QByteArray& name, const FormLayout* layout) {
+        xmlChar* content = xmlNodeGetContent(n);
+        const QString value = QString::fromUtf8(reinterpret_cast<const char*>(content));
+        xmlFree(content);
+        const int line = int(xmlGetLineNo(n));
+        if (offlineTypeOf(n) && n->parent && n->parent->type == XML_ELEMENT_NODE) {
+            typed_.append({n, value, line});
+            return;
+        }
+        if (!layout || !name.startsWith("P_")) return;
+        bool ok = false;
+        const int number = name.mid(2).toInt(&ok);
+        if (!ok || number <= 0) return;
+        const FieldDef* def = fieldOf(*layout, number);
+        if (!def) return;
+        const QString why = def->limitViolation(value);
+        if (!why.isEmpty()) note(line, QStringLiteral("Element '%1' (pole %2): %3").arg(nodePath(n)).arg(number).arg(why));
+    }
+
+    void checkTypes() {
+        if (typed_.isEmpty()) return;
+        XmlValidationOptions local = options_;
+        local.localRepository = true;
+        QString why;
+        const QByteArray xsd = offlineSchema();
+        SchemaPtr schema = compileSchema(QStringLiteral("sprawdzenie-offline.xsd"), kCheckNs, local, &why, &xsd);
+        if (!schema) return; // the shared schemas are not in the repository either: nothing to check against
+        // One element per line, so that the reported line leads back to the document's line.
+        xmlDocPtr check = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        xmlNodePtr root = xmlNewDocNode(check, nullptr, reinterpret_cast<const xmlChar*>("Sprawdzenie"), nullptr);
+        xmlDocSetRootElement(check, root);
+        xmlNsPtr ns = xmlNewNs(root, reinterpret_cast<const xmlChar*>(kCheckNs.toUtf8().constData()), nullptr);
+        xmlSetNs(root, ns);
+        for (const Typed& t : typed_) {
+            xmlAddChild(root, xmlNewDocText(check, reinterpret_cast<const xmlChar*>("\n")));
+            xmlNewTextChild(root, ns, t.node->name, reinterpret_cast<const xmlChar*>(t.value.toUtf8().constData()));
+        }
+        xmlChar* mem = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(check, &mem, &size, "UTF-8");
+        xmlFreeDoc(check);
+        const QByteArray bytes(reinterpret_cast<const char*>(mem), size);
+        xmlFree(mem);
+        LibXmlErrorScope errors;
+        xmlDocPtr parsed = xmlReadMemory(bytes.constData(), int(bytes.size()), "sprawdzenie.xml", "UTF-8",
+                                         XML_PARSE_NONET | XML_PARSE_BIG_LINES);
+        if (!parsed) return;
+        // The XML declaration and the root's start tag come first, then one line per element.
+        const int firstLine = 3;
+        xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema.get());
+        std::vector<std::pair<int, QString>> found;
+        struct Sink {
+            std::vector<std::pair<int, QString>>* found;
+        } sink{&found};
+        xmlSchemaSetValidStructuredErrors(
+            validator,
+            [](void* ctx, xmlErrorPtr e) {
+                if (e && e->level >= XML_ERR_ERROR)
+                    static_cast<Sink*>(ctx)->found->push_back({e->line, QString::fromUtf8(e->message).trimmed()});
+            },
+            &sink);
+        xmlSchemaValidateDoc(validator, parsed);
+        xmlSchemaFreeValidCtxt(validator);
+        xmlFreeDoc(parsed);
+        const QString prefix = u'{' + kCheckNs + u'}';
+        for (const auto& [line, message] : found) {
+            const int index = line - firstLine;
+            if (index < 0 || index >= typed_.size()) continue;
+            const Typed& t = typed_[index];
+            QString reason = message;
+            reason.replace(prefix + QString::fromUtf8(reinterpret_cast<const char*>(t.node->name)), nodePath(t.node));
+            note(t.line, reason);
+        }
+    }
+
+    struct Typed {
+        const xmlNode* node;
+        QString value;
+        int line;
+    };
+    const XmlValidationOptions& options_;
+    std::shared_ptr<const FormLayout> declaration_;
+    QHash<QString, std::shared_ptr<const FormLayout>> attachments_;
+    QList<Typed> typed_;
+    std::optional<OfflineFinding> first_;
+
+public:
+    const FormLayout* declaration() const { return declaration_.get(); }
+};
 
 } // namespace
 
@@ -281,12 +515,10 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
     result.schemaLocation = schemaLocation;
 
     SchemaPtr schema;
+    bool schemaMissing = false;
     if (!schemaLocation.isEmpty()) {
         schema = compileSchema(schemaLocation, namespaceUri, options, &result.detail);
-        if (!schema) {
-            result.status = XmlValidationStatus::SchemaUnavailable;
-            return result;
-        }
+        schemaMissing = !schema;
     }
 
     QByteArray bytes;
@@ -300,6 +532,15 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
             return result;
         }
         bytes = f.readAll();
+    }
+    if (schemaMissing) {
+        // Check what can be checked without it; the person hears that the full check waits.
+        XmlValidationResult offline =
+            CheckXmlOffline(bytes, textMode ? QStringLiteral("clipboard.xml") : data, options.componentName, options);
+        offline.detail = result.detail;
+        offline.schemaLocation = result.schemaLocation;
+        if (offline.status == XmlValidationStatus::Valid) offline.status = XmlValidationStatus::SchemaUnavailable;
+        return offline;
     }
 
     LibXmlErrorScope errors;
@@ -351,7 +592,8 @@ XmlValidationResult ValidateXml(const QString& schemaLocation, const QString& da
     XmlValidationResult result = ValidateXmlData(schemaLocation, data, textMode, namespaceUri, options);
     if (!options.localRepository) person.infoBox(QString());
     if (result.status == XmlValidationStatus::SchemaUnavailable)
-        ShowBox(BoxWarning, SchemaUnavailableMessage(), QStringLiteral("Błąd"));
+        ShowBox(BoxWarning, result.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage(),
+                result.offline ? QString() : QStringLiteral("Błąd"));
     else if (result.status == XmlValidationStatus::LoadFailed)
         ShowBox(BoxInfo, XmlLoadFailedMessage(data, result.detail), QStringLiteral("Sumaris 2022"));
     return result;
@@ -386,4 +628,45 @@ QString XmlLoadFailedMessage(const QString& data, const QString& error) {
 QString XmlSavedMessage(bool textMode, const QString& fileName) {
     if (textMode) return QStringLiteral("Dokument XML pomyślnie zapisano w SCHOWKU SYSTEMOWYM.");
     return QStringLiteral("Dokument XML pomyślnie zapisano w pliku \r\n") + fileName;
+}
+
+XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name, const QString& componentName,
+                                    const XmlValidationOptions& options) {
+    XmlValidationResult result;
+    result.offline = true;
+    LibXmlErrorScope errors;
+    xmlDocPtr doc = nullptr;
+    {
+        LibXmlLoaderScope nothingExternal;
+        const QByteArray url = name.toUtf8();
+        doc = xmlReadMemory(bytes.constData(), int(bytes.size()), url.constData(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_BIG_LINES);
+    }
+    if (!doc || errors.first().present) {
+        if (doc) xmlFreeDoc(doc);
+        result.status = XmlValidationStatus::Invalid;
+        result.line = errors.first().line;
+        result.reason = errors.first().present ? errors.first().message : QStringLiteral("not an XML document");
+        result.sourceText = lineOf(bytes, result.line);
+        return result;
+    }
+    OfflineChecker checker(componentName.isEmpty() ? QString() : u'T' + componentName.toUpper(), options);
+    checker.walk(xmlDocGetRootElement(doc), checker.declaration());
+    const std::optional<OfflineFinding> finding = checker.finish();
+    xmlFreeDoc(doc);
+    if (finding) {
+        result.status = XmlValidationStatus::Invalid;
+        result.line = finding->line;
+        result.reason = finding->reason;
+        result.sourceText = lineOf(bytes, finding->line);
+    }
+    return result;
+}
+
+QString OfflineCheckedMessage() {
+    return QStringLiteral("Schematu tego formularza nie ma w lokalnym repozytorium i nie można go teraz pobrać.\r\n"
+                          "Sprawdzono dane podmiotu i adresu oraz ograniczenia pól (długości tekstów, kwoty) "
+                          "i nie znaleziono błędów.\r\n"
+                          "Pełna weryfikacja wymaga jednorazowego pobrania schematu formularza przy połączeniu "
+                          "z internetem.");
 }

@@ -50,6 +50,9 @@ struct XmlValidationResult {
     QString sourceText; // the text of the line, trimmed
     QString detail;     // why the schema or the data could not be loaded
     QString schemaLocation;
+    // The form's schema was not at hand: only the offline checks ran (CheckXmlOffline). With
+    // status SchemaUnavailable they found nothing; with Invalid the line is theirs.
+    bool offline = false;
     bool valid() const { return status == XmlValidationStatus::Valid; }
 };
 
@@ -57,12 +60,23 @@ QString DefaultRepositoryFolder();
 // Repozytorium/<componentName>.xsd (found without regard to case when it exists).
 QString LocalSchemaPath(const QString& componentName, const QString& repositoryFolder = QString());
 
-// Validates without asking or telling anybody. `data` is the file's path, or in text mode the
+// Validates without asking or telling anybody. When the form's schema cannot be had, the
+// offline checks run instead (result.offline). `data` is the file's path, or in text mode the
 // document itself. With the local repository the schema location is replaced by the form's
 // local copy when a component name is given, and registry addresses are read from the
 // repository's copies. An empty schema location checks well-formedness only.
 XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data, bool textMode,
                                     const QString& namespaceUri, const XmlValidationOptions& options);
+
+// What can be checked without the form's schema: well-formedness; the header, subject and
+// address elements (Rok, KodUrzedu, NIP, PESEL, names, dates, address parts) against the shared
+// type schemas of the repository; and every P_<n> value against the limits of field n in the
+// layout of the form (`componentName`, "frmPit_37") or of the attachment whose Zalacznik_<form>
+// element holds it. Returns Valid or Invalid with the first finding (line, reason, source text).
+XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name, const QString& componentName,
+                                    const XmlValidationOptions& options);
+// The one message when only the offline checks could run and found nothing.
+QString OfflineCheckedMessage();
 
 // The validation step of an export: as ValidateXmlData, and a schema that cannot be had or data
 // that cannot be read is reported through the interaction. The caller shows the outcome (the

@@ -42,7 +42,7 @@ TEST(Cli, EvalLintAndRecalc) {
     EXPECT_EQ(cli({"eval", "'abc'"}).out, QByteArray("ABC\n"));
     EXPECT_EQ(cli({"eval", "--case-sensitive", "'abc'"}).out, QByteArray("abc\n"));
     EXPECT_EQ(cli({"eval", "--import", "9999999999"}).out, QByteArray("9999999999\n"));
-    EXPECT_EQ(cli({"eval", "P_12"}).out, QByteArray("\n"));
+    EXPECT_EQ(cli({"eval", "P_12"}).status, 2); // an unknown name is an error here, not an empty value
 
     QTemporaryDir dir;
     QFile rules(dir.filePath("bad.exp"));
@@ -70,6 +70,11 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwo) {
         {"form"},
         {"nonsense"},
         {"words"},
+        {"eval", "1/0"},
+        {"eval", "1+"},
+        {"db", "get", "--db", dir.filePath("missing.fdb"), "1"},
+        {"db", "list"},
+        {"db", "restore", dir.filePath("missing.gbk"), dir.filePath("x.fdb")},
     };
     for (const QStringList& args : bad) {
         Result r = cli(args);

@@ -210,6 +210,89 @@ TEST_F(Document, ExpandSeriesEdgeCases) {
     EXPECT_EQ(doc->fieldCount(), 25);
 }
 
+// Counts are whole numbers: a stored fraction must not make "Usuń" take the template fields
+// (row 0) nor make "Dodaj" skip or repeat a row.
+TEST_F(Document, FractionalCountsAreWholeRows) {
+    struct Case {
+        const char* text;
+        int first, second;
+    } cases[] = {{"1000=0.4\r\n2000=0,3\r\n", 0, 0}, {"1000=1.6\r\n2000=-2\r\n", 2, 0}, {"1000=2.5\r\n", 3, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        doc->ApplyDocumentText(QString::fromLatin1(c.text));
+        doc->ExpandSeries(doc->keyValues().series);
+        EXPECT_EQ(doc->seriesCount(1), c.first) << c.text;
+        EXPECT_EQ(doc->seriesCount(2), c.second) << c.text;
+        for (int k : {1, 2}) {
+            for (int i = 0; i < 4; ++i) doc->RemoveSeriesRow(k);
+            EXPECT_NE(doc->FindFieldControl(k == 1 ? 11 : 31), nullptr) << "template gone: " << c.text;
+            doc->AddSeriesRow(k);
+            EXPECT_NE(doc->FindFieldControl(k == 1 ? 111 : 131), nullptr) << c.text;
+            EXPECT_EQ(doc->seriesCount(k), 1) << c.text;
+        }
+    }
+    // A count that disagrees with the rows on screen: "Dodaj" follows the rows.
+    SetUp();
+    doc->ExpandSeries(QStringLiteral("1;"));
+    doc->ApplyDocumentText(QStringLiteral("1000=5\r\n"));
+    doc->AddSeriesRow(1);
+    EXPECT_EQ(doc->seriesCount(1), 2);
+    EXPECT_NE(doc->FindFieldControl(211), nullptr);
+    EXPECT_EQ(doc->FindFieldControl(611), nullptr);
+}
+
+// The series a count box belongs to is the one the layout says, not the box's place.
+TEST(SeriesLayout, SeriesNumberedApartFromItsPlace) {
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QStringLiteral(
+        "form frmX \"X\"\nfield 900 count key=SERIA calc \"Liczba\"\nseries 5 count=900 \"W @\"\n"
+        "field 11 amount \"A\"\nendseries\n")));
+    FormDocument doc(layout);
+    doc.ExpandSeries(QStringLiteral("2;"));
+    doc.ApplyDocumentText(QStringLiteral("111=1.5\r\n211=2\r\n"));
+    EXPECT_EQ(doc.GetFieldText(111), QStringLiteral("1.5"));
+    EXPECT_EQ(doc.GetFieldText(211), QStringLiteral("2"));
+    doc.AddSeriesRow(5);
+    EXPECT_NE(doc.FindFieldControl(311), nullptr);
+    EXPECT_EQ(doc.seriesCount(5), 3);
+}
+
+// A number appearing at several places gets every line's value at each place; the last line wins.
+TEST_F(Document, ApplyingReachesEveryPlaceOfANumber) {
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QStringLiteral(
+        "form frmX \"X\"\nfield 1000 count key=SERIA calc\nseries 1 count=1000\nfield 11 text\nendseries\n")));
+    FormDocument d(layout);
+    d.ExpandSeries(QStringLiteral("1;"));
+    d.ApplyDocumentText(QStringLiteral("11=a\n111=b\r111=c\r\n11=d"));
+    EXPECT_EQ(d.GetFieldText(11), QStringLiteral("d"));
+    EXPECT_EQ(d.GetFieldText(111), QStringLiteral("c"));
+}
+
+// Amounts beyond what a stored text and the e-declaration keep are refused, never cut; texts
+// beyond the e-declaration's length are kept whole and reported.
+TEST_F(Document, LimitsRefuseOrReport) {
+    FormField* amount = doc->FindFieldControl(44);
+    EXPECT_EQ(amount->def().maxValue, 9999999999999.99);
+    EXPECT_EQ(doc->FindFieldControl(56)->def().maxValue, 99999999999999.0);
+    doc->ApplyDocumentText(QStringLiteral("44=9999999999999.99\r\n"));
+    EXPECT_EQ(line(44), QStringLiteral("9999999999999.99"));
+    doc->ApplyDocumentText(QStringLiteral("44=99999999999999.99\r\n56=-99999999999999\r\n"));
+    EXPECT_EQ(line(44), QStringLiteral("9999999999999.99")); // the previous value stays
+    EXPECT_EQ(line(56), QStringLiteral("-99999999999999"));
+    EXPECT_FALSE(doc->setNumber(amount, -1e14));
+    const QStringList refused = doc->takeRefusals();
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_TRUE(refused[0].startsWith(QStringLiteral("44 (Przychód): kwota 99999999999999.99 przekracza"))) << qPrintable(refused[0]);
+    EXPECT_TRUE(doc->takeRefusals().isEmpty());
+
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QStringLiteral(
+        "form frmX \"X\"\nfield 19 text max=65 \"Ulica\"\nfield 44 amount maxval=100 \"Procent\"\n")));
+    FormDocument d(layout);
+    d.ApplyDocumentText(QStringLiteral("19=") + QString(300, u'U') + QStringLiteral("\r\n44=100.5\r\n"));
+    EXPECT_EQ(d.GetFieldText(19).size(), 300);
+    EXPECT_EQ(d.CheckLimits(), QStringList{QStringLiteral("19 (Ulica): tekst ma 300 znaków, a pole przyjmuje najwyżej 65")});
+    EXPECT_EQ(d.takeRefusals().size(), 1);
+}
+
 TEST(SeriesNumberOf, LastRunOfDigits) {
     EXPECT_EQ(FormDocument::SeriesNumberOf(QStringLiteral("btn_12_add")), QStringLiteral("12"));
     EXPECT_EQ(FormDocument::SeriesNumberOf(QStringLiteral("btn_1_Remove")), QStringLiteral("1"));

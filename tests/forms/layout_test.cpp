@@ -3,6 +3,7 @@
 // address fields by these numbers, so a slip here breaks them silently.
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,31 @@ TEST_F(LayoutFiles, Pit37KeysAndCalculatedFields) {
     EXPECT_EQ(calculated, 35);
     for (int n : {54, 55, 127, 137}) EXPECT_TRUE(layout->fieldByNumber(n)->calculated) << n;
     for (int n : {515, 527, 561}) EXPECT_TRUE(layout->fieldByNumber(n)->upper) << n;
+}
+
+} // namespace
+
+namespace {
+
+// Names and address parts go into the shared e-declaration types; a box that takes more than
+// its type would let the person type an export the tax office refuses.
+TEST_F(LayoutFiles, NameAndAddressBoxesCarryTheirTypesLengths) {
+    const QHash<QString, int> lengths = {
+        {"Nazwisko", 81}, {"Nazwisko (gdy brak numeru PESEL)", 81}, {"Imię", 30}, {"Pierwsze imię", 30},
+        {"Imię (gdy brak numeru PESEL)", 30}, {"Województwo", 36}, {"Powiat", 36}, {"Gmina", 36},
+        {"Ulica", 65}, {"Nr domu", 9}, {"Nr lokalu", 10}, {"Miejscowość", 56}, {"kod kraju", 2},
+    };
+    // The layouts whose limits have been set; a layout joins when its boxes get theirs.
+    const QStringList files = {"frmPit_37.lay", "frmPit_O.lay", "frmPit_d.lay", "frmPit_2k.lay", "frmORD_ZU.lay"};
+    for (const QString& file : files) {
+        const FormLayout layout = FormLayout::load(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT/") + file);
+        for (const FieldDef& f : layout.fields) {
+            const QString label = f.label.trimmed();
+            if (f.kind == FieldKind::Edit && f.mask.isEmpty() && lengths.contains(label))
+                EXPECT_EQ(f.maxLength, lengths.value(label)) << qPrintable(file) << " field " << f.number;
+            if (f.isNumeric()) EXPECT_GT(f.maxValue, 0) << qPrintable(file) << " field " << f.number;
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 #include "support/ScriptedInteraction.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
+#include "forms/rules/RuleLinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -108,6 +113,46 @@ TEST_F(Rules, DynSumAndIteration) {
     engine->SetRules({"100=DYNSUM([111],100,seriesCountEdt_1)"});
     engine->Recalculate();
     EXPECT_EQ(doc->GetFieldText(100), QStringLiteral("0"));
+}
+
+// A range of fields beyond the form's numbers fails its own line at once (no hours of work, no
+// gigabytes, no overflowed counters); the linter names the line; the other lines still run.
+TEST_F(Rules, RangesBeyondTheFormAreErrorsOfTheirLine) {
+    const QStringList bad = {
+        "44 = DYNSUM([1],1,2000000000)",
+        "ITERATION = 1;1;2000000000;[1]",
+        "ITERATION = 2147483647;2147483647;3;[@1]",
+        "45 = DYNSUM([2147483647],2147483647,3)",
+        "100 = DYNSUM([111],-100,3)",
+    };
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QString::fromUtf8(kLayout)));
+    for (const QString& line : bad) {
+        SetUp();
+        doc->ApplyDocumentText(QStringLiteral("44=7\r\n"));
+        QStringList failures;
+        engine->onFailure = [&](int index, const QString&, const QString& error) { failures << QString::number(index) + u':' + error; };
+        engine->SetRules({line, QStringLiteral("101=[44]*2")});
+        engine->RunPass();
+        EXPECT_EQ(failures.size(), 1) << qPrintable(line) << qPrintable(failures.join(u'|'));
+        EXPECT_TRUE(failures.value(0).startsWith(u"0:")) << qPrintable(failures.value(0));
+        EXPECT_EQ(doc->GetFieldText(101), QStringLiteral("14")) << qPrintable(line);
+
+        bool named = false;
+        for (const LintFinding& f : LintRules({line}, layout))
+            named = named || (f.line == 1 && f.message.contains(u"wykracza"));
+        EXPECT_TRUE(named) << qPrintable(line);
+    }
+}
+
+// A rule file that cannot be read is never dropped without a word.
+TEST_F(Rules, UnreadableRuleFileIsReported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("X.EXP"));
+    ASSERT_TRUE(QDir().mkdir(path)); // there, but no file to read
+    ScriptedInteraction person;
+    EXPECT_FALSE(engine->LoadRules(path));
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"Nie można odczytać pliku reguł")) << qPrintable(person.boxes[0].text);
 }
 
 TEST_F(Rules, ErrorHintsKeepTheirLetters) {

@@ -93,12 +93,12 @@ TEST_F(StoreExportCli, StoredDeclarationExportsAsItsTexts) {
 
     // An attachment, a missing document and a missing number are refused.
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), pitOId});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains("attachment of document " + id.toLatin1())) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"),
              QStringLiteral("999")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains("no document with FOR_ID 999"));
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath});
     EXPECT_EQ(r.status, 2);

@@ -70,11 +70,31 @@ TEST_F(XmlCli, ExportThenValidate) {
     EXPECT_TRUE(r.out.startsWith("Linia:7\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("\n<Rok>20</Rok>\n")) << r.out.toStdString();
 
-    // No local copy of the form's schema: nothing checked, status 1 and the warning.
-    QTemporaryDir empty;
-    r = cli({QStringLiteral("validate"), out, QStringLiteral("--repository"), empty.path()});
+    // No local copy of the form's schema: the offline checks find nothing, status 0 and the
+    // message on standard error; a value they forbid gives status 1 and the report.
+    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), out, QStringLiteral("--type"), QStringLiteral("TFRMPIT_37")});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(u"jednorazowego pobrania schematu formularza")) << r.err.toStdString();
+    broken = xml;
+    broken.replace("<Miejscowosc>", "<Ulica>" + QByteArray(300, 'U') + "</Ulica><Miejscowosc>");
+    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), write(QStringLiteral("street.xml"), broken),
+             QStringLiteral("--type"), QStringLiteral("TFRMPIT_37")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("weryfikacja")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Linia:")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("maxLength")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\n<Ulica>UUU")) << r.out.toStdString();
+
+    // The export itself refuses what the tax office would: nothing is written, status 2.
+    const QString refused = dir.filePath(QStringLiteral("refused.xml"));
+    for (const QByteArray& line : {QByteArray("5=abcd\r\n"), QByteArray("19=") + QByteArray(300, 'U') + "\r\n",
+                                   QByteArray("12=Ko\x01walski\r\n")}) {
+        r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
+                 write(QStringLiteral("bad.txt"), line + QByteArray(kDeclaration)), QStringLiteral("-o"), refused});
+        EXPECT_EQ(r.status, 2) << line.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(refused));
+    }
 }
 
 TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
@@ -113,10 +133,10 @@ TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
     r = cli({QStringLiteral("validate"), out, QStringLiteral("--repository"), repo});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
 
-    // Unreachable registry: status 1 with the reason.
+    // Unreachable registry: status 2 with the reason.
     r = cli({QStringLiteral("schemas"), QStringLiteral("fetch"), QStringLiteral("--repository"),
              dir.filePath(QStringLiteral("x")), QStringLiteral("--registry"), registry.base()});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.startsWith("frmPit_37: ")) << r.out.toStdString();
 }
 
@@ -129,10 +149,13 @@ TEST_F(XmlCli, UsageAndInputErrors) {
         {{QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), decl, QStringLiteral("--attachment"), decl},
          2},
         {{QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), dir.filePath(QStringLiteral("brak.txt"))},
-         1},
+         2},
         {{QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
           write(QStringLiteral("zly.txt"), "6=x\r\n")},
-         1},
+         2},
+        {{QStringLiteral("validate"), dir.filePath(QStringLiteral("brak.xml")), QStringLiteral("--type"),
+          QStringLiteral("TFRMPIT_37")},
+         2},
         {{QStringLiteral("validate")}, 2},
         {{QStringLiteral("validate"), decl, QStringLiteral("--type"), QStringLiteral("TFRMPIT_37"),
           QStringLiteral("--schema"), decl},

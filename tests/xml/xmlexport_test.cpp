@@ -84,6 +84,53 @@ TEST(XmlExportBlocks, HeaderChoosesPurposeLaterBoxWinning) {
 
 const char* kRows = "<r><S><a/><row><k/><v/></row><b/></S></r>";
 
+// A template may nest one address variant inside the other: the variant kept is filled in its
+// place, the other one goes, and nothing is written into a removed element.
+TEST(XmlExportBlocks, NestedAddressVariants) {
+    const AddressFields f{515, 16, 17, 18, 19, 20, 21, 22, 23};
+    struct Case {
+        const char* adres;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"<AdresPol><AdresZagr/></AdresPol>", "515=DE\r\n22=Berlin\r\n",
+         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></AdresZagr></AdresZamieszkania>"},
+        {"<AdresZagr><AdresPol/></AdresZagr>", "22=Radom\r\n",
+         "<AdresZamieszkania><AdresPol><KodKraju>PL</KodKraju><Miejscowosc>Radom</Miejscowosc></AdresPol></AdresZamieszkania>"},
+        {"<AdresPol/><AdresZagr/>", "515=DE\r\n22=Berlin\r\n",
+         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></AdresZagr></AdresZamieszkania>"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray tmpl = QByteArray("<Deklaracja xmlns:etd=\"e\"><Podmiot1><AdresZamieszkania>") + c.adres +
+                                "</AdresZamieszkania></Podmiot1></Deklaracja>";
+        XmlDocument doc = XmlDocument::parse(tmpl, QStringLiteral("t.xml"));
+        XmlExport x(doc, QString::fromLatin1(c.text), {});
+        x.AddressBlock(FindXmlNode(x.root(), QStringLiteral("AdresZamieszkania")), f);
+        QByteArray out = doc.serialize();
+        out.replace(" ", "").replace("\n", "");
+        EXPECT_TRUE(out.contains(QByteArray(c.expected).replace(" ", ""))) << c.adres << "\n" << out.constData();
+    }
+}
+
+// A value XML cannot hold stops the export with a message naming the element, before anything
+// is written.
+TEST(XmlExportBlocks, ControlCharactersAreRefused) {
+    XmlDocument doc = parse("<r xmlns:etd=\"e\"><OsobaFizyczna/></r>");
+    XmlExport x(doc, QStringLiteral("12=NO\x01WAK\r\n13=Jan\tMaria\r\n1=12345678903\r\n14=  .  .    \r\n"), {});
+    x.PersonBlock(FindXmlNode(x.root(), QStringLiteral("OsobaFizyczna")), PersonFields{1, 13, 12, 14});
+    try {
+        CheckXmlCharacters(x.root());
+        ADD_FAILURE() << "accepted";
+    } catch (const XmlExportError& e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains(u"r/OsobaFizyczna/etd:Nazwisko")) << qPrintable(m);
+        EXPECT_TRUE(m.contains(u"(kod 1)")) << qPrintable(m);
+        EXPECT_TRUE(m.contains(u"nie został zapisany")) << qPrintable(m);
+    }
+    XmlDocument fine = parse("<r><a b=\"x\">tab\tand line\nbreaks</a></r>");
+    EXPECT_NO_THROW(CheckXmlCharacters(fine.documentElement()));
+}
+
 TEST(XmlExportBlocks, RepeatingRowsStandAtThePrototypeInOrder) {
     struct Case {
         const char* text;

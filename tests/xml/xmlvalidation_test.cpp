@@ -109,16 +109,15 @@ TEST(XmlValidation, MissingSchemaIsReportedNotTreatedAsAnError) {
         const XmlValidationResult r = ValidateXml(kLocation, QString::fromUtf8(exportedPit37()), true,
                                                   kNamespace, localOptions(repo, &network));
         EXPECT_EQ(r.status, XmlValidationStatus::SchemaUnavailable) << repo.toStdString();
+        EXPECT_TRUE(r.offline);
         EXPECT_FALSE(r.detail.isEmpty());
     }
     EXPECT_EQ(network.calls, 0);
+    // One message: what was checked, and that the full check needs the schema fetched once.
     ASSERT_EQ(person.boxes.size(), 2);
     EXPECT_EQ(person.boxes[0].kind, int(BoxWarning));
-    EXPECT_EQ(person.boxes[0].caption, QStringLiteral("Błąd"));
-    EXPECT_EQ(person.boxes[0].text,
-              QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.\r\n\r\n"
-                             "Dokument zostanie zapisany, ale weryfikacja \r\n"
-                             "struktury dokumentu nie bedzie przeprowadzona."));
+    EXPECT_EQ(person.boxes[0].text, OfflineCheckedMessage());
+    EXPECT_TRUE(OfflineCheckedMessage().contains(u"jednorazowego pobrania schematu formularza"));
 
     // A schema of another namespace does not serve.
     QTemporaryDir other;
@@ -126,6 +125,50 @@ TEST(XmlValidation, MissingSchemaIsReportedNotTreatedAsAnError) {
         ValidateXmlData(kLocation, QString::fromUtf8(exportedPit37()), true, QStringLiteral("urn:inny"),
                         localOptions(makeRepository(other, true), &network));
     EXPECT_EQ(r.status, XmlValidationStatus::SchemaUnavailable);
+}
+
+// Without the form's schema (not shipped, no network) the header, subject and address values
+// are checked against the shared types of the repository and every P_n value against its box's
+// limits: each fault gives its line, reason and source text.
+TEST(XmlValidation, OfflineChecksFindWhatTheSharedTypesAndLimitsForbid) {
+    ScriptedInteraction person;
+    QTemporaryDir dir;
+    NoNetwork network;
+    const XmlValidationOptions options = localOptions(makeRepository(dir, false), &network);
+    XmlValidationResult r = ValidateXmlData(kLocation, QString::fromUtf8(exportedPit37()), true, kNamespace, options);
+    EXPECT_EQ(r.status, XmlValidationStatus::SchemaUnavailable) << qPrintable(r.reason);
+    EXPECT_TRUE(r.offline);
+
+    struct Case {
+        QByteArray from, to;
+        const char* reason;
+        const char* source;
+    } cases[] = {
+        {"<Ulica>", "<Ulica>" + QByteArray(300, 'U'), "maxLength", "<Ulica>UUU"},
+        {"<Rok>2022</Rok>", "<Rok>abcd</Rok>", "TRok", "<Rok>abcd</Rok>"},
+        {"<etd:PESEL>12345678903</etd:PESEL>", "<etd:PESEL>1234</etd:PESEL>", "\\d{11}", "<etd:PESEL>1234"},
+        {"<KodUrzedu>1435</KodUrzedu>", "<KodUrzedu>9999</KodUrzedu>", "'9999' is not an element of the set", "<KodUrzedu>9999"},
+        {"<PozycjeSzczegolowe>", "<PozycjeSzczegolowe>\n<P_44>99999999999999.99</P_44>", "pole 44", "<P_44>"},
+        {"<PozycjeSzczegolowe>", "<PozycjeSzczegolowe>\n<P_44>1.234</P_44>", "miejsc po przecinku", "<P_44>"},
+    };
+    for (const Case& c : cases) {
+        QByteArray xml = exportedPit37();
+        if (!c.from.startsWith("<Ulica>")) {
+            ASSERT_TRUE(xml.contains(c.from)) << c.from.constData();
+            xml.replace(c.from, c.to);
+        } else {
+            xml.replace("<Miejscowosc>", "<Ulica>" + QByteArray(300, 'U') + "</Ulica>\n<Miejscowosc>");
+        }
+        r = ValidateXmlData(kLocation, QString::fromUtf8(xml), true, kNamespace, options);
+        ASSERT_EQ(r.status, XmlValidationStatus::Invalid) << c.reason;
+        EXPECT_TRUE(r.offline);
+        EXPECT_TRUE(r.reason.contains(QLatin1String(c.reason))) << qPrintable(r.reason);
+        EXPECT_TRUE(r.sourceText.startsWith(QLatin1String(c.source))) << qPrintable(r.sourceText);
+        EXPECT_EQ(QString::fromUtf8(xml).split(u'\n').value(r.line - 1).trimmed(), r.sourceText);
+        EXPECT_TRUE(XmlErrorMessage(r).startsWith(QStringLiteral("Linia:%1\r\n").arg(r.line)));
+    }
+    EXPECT_EQ(network.calls, 0);
+    EXPECT_TRUE(person.boxes.isEmpty()); // ValidateXmlData tells nobody
 }
 
 TEST(XmlValidation, FirstErrorWithLineReasonAndSource) {

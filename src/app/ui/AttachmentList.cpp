@@ -1,6 +1,7 @@
 #include "util/ui/WindowPlacement.h"
 #include "app/ui/AttachmentList.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +26,8 @@
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
 #include "store/Dane.h"
+#include "import/ImportRun.h"
+#include "import/ui/ImportWindows.h"
 
 namespace {
 
@@ -264,9 +267,20 @@ void TfrmListaZalacznikow::ToggleSpouseVariant() {
 void TfrmListaZalacznikow::ExportToParent(bool all) {
     if (pm_Nowy->isEmpty()) return;
     if (!all && Model->rowCount() == 0) return;
-    ShowBox(BoxInfo,
-            QStringLiteral("Przenoszenie danych z załączników do deklaracji nie jest jeszcze dostępne."),
-            QStringLiteral("Informacja"));
+    if (!dane_) return;
+    // The declaration's editor is open under the list.
+    FormEditorWindow* declaration = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<FormEditorWindow*>(w); editor && editor->Entry().windowName == windowName_)
+            declaration = editor;
+    if (!declaration) return;
+    const FormRow* chosen = Model->RowAt(grd_Zalaczniki->currentIndex().row());
+    const int remembered = dane_->Zalaczniki().current() ? dane_->Zalaczniki().current()->FOR_ID : -1;
+    if (!all && (!chosen || !dane_->Zalaczniki().locate(chosen->FOR_ID))) return;
+    QtImportInteraction windows(this);
+    for (const QString& text : ImportFromAttachments(*dane_, windowName_, all))
+        declaration->Document().ApplyDocumentText(text);
+    if (remembered >= 0) dane_->Zalaczniki().locate(remembered);
 }
 
 bool TfrmListaZalacznikow::eventFilter(QObject* watched, QEvent* event) {

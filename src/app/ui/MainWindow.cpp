@@ -1,3 +1,4 @@
+#include "util/ui/PageTitle.h"
 #include "util/ui/WindowPlacement.h"
 #include "app/ui/MainWindow.h"
 
@@ -49,18 +50,6 @@ QFont boldFont(const QWidget* w) {
     return f;
 }
 } // namespace
-
-QLabel* PageTitle(const QString& title, QWidget* parent) {
-    auto* caption = new QLabel(title, parent);
-    caption->setObjectName(QStringLiteral("lbl_Title"));
-    caption->setStyleSheet(
-        QStringLiteral("QLabel { background: #1f3a6e; color: white; padding: 6px 10px; }"));
-    QFont f = caption->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    caption->setFont(f);
-    return caption;
-}
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -156,6 +145,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     htmlLayout->addWidget(Web);
     pg_KPRList = new TCompanyPage(GlobalKonfig());
     pg_Arch = new TArchivePage(GlobalKonfig());
+    pg_Arch->SetStore([] { return App.Dane; });
     pg_PITY = new TRegistryPage(GlobalKonfig());
     pg_Konfig = new TKonfigPage(GlobalKonfig());
     updatePages = new TUpdatePages(this);

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: menu tree on the left, the page of the chosen menu action on the right.
 #include <QMainWindow>
+
+#include "util/ui/PageTitle.h"
 #include <QStringList>
 #include <memory>
 
@@ -23,7 +25,6 @@ class TUpdatePages;
 // versions. The settings proper belong to TGlobalKonfig.
 
 // The title bar across the top of a page.
-QLabel* PageTitle(const QString& title, QWidget* parent);
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT

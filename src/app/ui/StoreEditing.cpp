@@ -1,3 +1,4 @@
+#include "util/Settings.h"
 #include "app/ui/StoreEditing.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -17,11 +19,15 @@
 #include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
+#include "print/PrintJob.h"
+#include "print/ui/PrintDialog.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/NotesWindow.h"
 #include "store/ui/ReferencePickers.h"
 #include "xml/ui/XmlErrorWindow.h"
 #include "xml/ui/XmlExportCommand.h"
+#include "import/ImportRun.h"
+#include "import/ui/ImportWindows.h"
 
 namespace {
 
@@ -73,6 +79,12 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         }
         editor->SetNotes(dane.Notatki);
         editor->SetIsNew(isNew);
+        if (isAttachment) {
+            // The attachment takes the declaration's identity; notes stay the attachment's own.
+            QtImportInteraction windows(parent);
+            if (const std::optional<QString> text = ImportIntoAttachment(dane, name, isNew))
+                editor->Document().ApplyDocumentText(*text);
+        }
     } catch (const std::exception& e) {
         HideInfoBox();
         ShowBox(BoxError, errorText(e));
@@ -176,11 +188,17 @@ void StoreEditorHost::EditAttachments(FormEditorWindow& editor) {
     list.ShowAttachments(dane_, editor);
 }
 
-QStringList StoreEditorHost::PrintTemplates(FormEditorWindow&) {
-    return {};
+QStringList StoreEditorHost::PrintTemplates(FormEditorWindow& editor) {
+    return PrintTemplateCaptions(editor.Document().typeCode());
 }
 
-void StoreEditorHost::Print(FormEditorWindow&, int) {}
+void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
+    // What is printed is what has just been stored.
+    const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
+    FirebirdScriptDatabase database(dane_);
+    ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, row ? row->FOR_DANE : QString(),
+                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenSettings().get());
+}
 
 bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     if (target == XmlTarget::Preview) {
@@ -217,7 +235,11 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     return true;
 }
 
-bool StoreEditorHost::ImportData(FormEditorWindow&, QString*) {
-    ShowBox(BoxInfo, QStringLiteral("Pobieranie danych z innych programów nie jest jeszcze dostępne."));
-    return false;
+bool StoreEditorHost::ImportData(FormEditorWindow& editor, QString* documentText) {
+    QtImportInteraction windows(&editor);
+    const std::optional<QString> text =
+        ImportFromScript(editor.Entry().windowName + QStringLiteral(".imp"), QString(), &dane_, dane_.konfig());
+    if (!text) return false;
+    *documentText = *text;
+    return true;
 }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "app/ui/MainWindow.h"
+#include "util/ui/PageTitle.h"
 #include "store/GlobalKonfig.h"
 
 namespace {

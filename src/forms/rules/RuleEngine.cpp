@@ -1,10 +1,13 @@
 #include "forms/rules/RuleEngine.h"
+#include <QRegularExpression>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "util/Encoding.h"
 #include "util/Folders.h"
+#include "util/Interaction.h"
 #include "util/Numbers.h"
 #include "forms/FormDocument.h"
 
@@ -27,6 +30,34 @@ QString defaultValue(ConditionType t) {
 }
 
 bool isWholeNumber(const QString& text) { return !text.isEmpty() && IsIntegerText(text); }
+
+// The rows of a series stop at 999, so no field of a form is numbered beyond its largest layout
+// number plus 100 rows' worth of each.
+constexpr qint64 kMaxRows = 999;
+
+qint64 largestFieldNumber(const FormLayout& layout) {
+    qint64 largest = 0;
+    for (const FieldDef& f : layout.fields) largest = std::max<qint64>(largest, f.number);
+    return layout.series.isEmpty() ? largest : largest + 100 * kMaxRows;
+}
+
+// A range of fields beyond the form: an error of its line, never hours of work or an overflow.
+class RangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A whole number of the rules, or an error naming what it is; never an overflowed int.
+qint64 wholeNumber(const QString& text, const char* what) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw std::runtime_error(std::string(what) + ": not a whole number: " + text.toStdString());
+    if (v < -1000000000 || v > 1000000000)
+        throw RangeError(QStringLiteral("%1: %2 wykracza poza numery pól formularza")
+                             .arg(QLatin1String(what), text.trimmed())
+                             .toStdString());
+    return v;
+}
 
 } // namespace
 
@@ -76,6 +107,19 @@ QString TFieldConditionEvaluator::SubstituteReferences(const QString& text) {
         if (value.isEmpty()) {
             out += defaultValue(conditionType);
         } else {
+            // A very small or very large number is stored in exponent form (5E-6); it is still
+            // a number, written out in full so that the expression reads it as one.
+            if (conditionType == ConditionType::ctNumeric && !IsRuleNumber(value)) {
+                static const QRegularExpression exponent(QStringLiteral("^-?\\d+(\\.\\d+)?[eE][-+]?\\d{1,3}$"));
+                bool ok = false;
+                const double d = exponent.match(value).hasMatch() ? value.toDouble(&ok) : 0.0;
+                if (ok && std::isfinite(d) && std::fabs(d) < 1e15) {
+                    value = FixedNumberText(d, 15, false);
+                    while (value.endsWith(u'0')) value.chop(1);
+                    if (value.endsWith(u'.')) value.chop(1);
+                    if (value == u"-0") value = QStringLiteral("0");
+                }
+            }
             if (conditionType == ConditionType::ctNumeric && !IsRuleNumber(value))
                 conditionType = ConditionType::ctString;
             if (conditionType == ConditionType::ctString) {
@@ -109,17 +153,25 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         path = FindDataFile(QStringLiteral("EXPR/") + fileName);
     SetRules({});
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+    QString text;
     try {
-        QString text = ReadTextFile(path);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-        QStringList lines = text.split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-        SetRules(lines);
-        Recalculate();
-    } catch (...) {
-        SetRules({});
+        text = ReadTextFile(path);
+    } catch (const std::exception& e) {
+        // The form then has no rules, and the person is told so: its figures would be wrong.
+        ShowBox(BoxError, QStringLiteral("Nie można odczytać pliku reguł %1:\r\n%2\r\nFormularz nie będzie przeliczany.")
+                              .arg(path, QString::fromUtf8(e.what())));
         return false;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    SetRules(lines);
+    try {
+        Recalculate();
+    } catch (const std::exception& e) {
+        // A failing line fails alone inside the pass; whatever escapes it keeps the rules loaded.
+        ShowBox(BoxError, QStringLiteral("Błąd obliczeń według pliku reguł %1:\r\n%2").arg(path, QString::fromUtf8(e.what())));
     }
     return true;
 }
@@ -306,14 +358,14 @@ QString RuleEngine::GetVariable(const QString& name) const { return variables_.v
 
 int RuleEngine::countValue(const QString& text) {
     const QString t = text.trimmed();
-    if (isWholeNumber(t)) return IntegerOrZero(t);
+    if (isWholeNumber(t)) return int(wholeNumber(t, "count"));
     // The name of a series count field, seriesCountEdt_<k>.
     if (t.startsWith(QLatin1String("seriesCountEdt_"), Qt::CaseInsensitive)) {
         bool ok = false;
         int k = t.mid(15).toInt(&ok);
         if (ok && doc_.layout().seriesByK(k)) {
             const QString edit = FormDocument::NumericEditText(doc_.FindFieldControl(doc_.layout().seriesByK(k)->countField));
-            return edit.isEmpty() ? 0 : IntegerOrZero(edit);
+            return edit.isEmpty() ? 0 : int(wholeNumber(edit, "count"));
         }
     }
     throw std::runtime_error("no such component: " + t.toStdString());
@@ -337,15 +389,35 @@ QString RuleEngine::ExpandDynSum(const QString& expression) {
     const QString step = parts[1].trimmed();
     if (!isWholeNumber(start) || !isWholeNumber(step)) return bad;
     int count = 0;
+    qint64 a = 0, d = 0;
     try {
         count = countValue(parts[2]);
+        a = wholeNumber(start, "DYNSUM start");
+        d = wholeNumber(step, "DYNSUM step");
+    } catch (const RangeError&) {
+        throw;
     } catch (...) {
         return bad;
     }
-    const int a = IntegerOrZero(start), d = IntegerOrZero(step);
+    checkRange("DYNSUM", a, d, count);
     QStringList refs;
-    for (int i = 0; i < count; ++i) refs << QStringLiteral("[%1]").arg(a + i * d);
+    refs.reserve(count);
+    for (qint64 i = 0; i < count; ++i) refs << QStringLiteral("[%1]").arg(a + i * d);
     return QStringLiteral("SUM(") + refs.join(u',') + u')';
+}
+
+void RuleEngine::checkRange(const char* what, qint64 first, qint64 step, qint64 count) const {
+    if (count <= 0) return;
+    const qint64 largest = largestFieldNumber(doc_.layout());
+    const qint64 last = first + (count - 1) * step; // all within ±10^9 · 10^9: no overflow
+    if (count > largest || first < 1 || first > largest || last < 1 || last > largest)
+        throw RangeError(QStringLiteral("%1: pola %2..%3 (%4 pozycji) wykraczają poza numery pól formularza (1..%5)")
+                                     .arg(QLatin1String(what))
+                                     .arg(first)
+                                     .arg(last)
+                                     .arg(count)
+                                     .arg(largest)
+                                     .toStdString());
 }
 
 void RuleEngine::RunIteration(const QString& expression) {
@@ -353,9 +425,10 @@ void RuleEngine::RunIteration(const QString& expression) {
     if (parts.size() < 4) throw std::runtime_error("ITERATION needs start;step;count;template");
     const QString startText = parts[0].trimmed(), stepText = parts[1].trimmed();
     if (!isWholeNumber(startText) || !isWholeNumber(stepText)) throw std::runtime_error("ITERATION: bad numbers");
-    const int start = IntegerOrZero(startText), step = IntegerOrZero(stepText);
+    const qint64 start = wholeNumber(startText, "ITERATION start"), step = wholeNumber(stepText, "ITERATION step");
     const int count = countValue(parts[2]);
     const QString tmpl = parts.mid(3).join(u';');
+    checkRange("ITERATION", start + step, step, count);
     for (int i = 1; i <= count; ++i) {
         QString expr;
         for (int k = 0; k < tmpl.size(); ++k) {
@@ -367,9 +440,9 @@ void RuleEngine::RunIteration(const QString& expression) {
             while (e < tmpl.size() && (tmpl[e].isDigit() || tmpl[e] == u'-')) ++e;
             const QString num = tmpl.mid(k + 1, e - k - 1);
             if (!isWholeNumber(num)) throw std::runtime_error("ITERATION: @ without a number");
-            expr += QString::number(IntegerOrZero(num) + i * step);
+            expr += QString::number(wholeNumber(num, "ITERATION @") + i * step);
             k = e - 1;
         }
-        doc_.SetFieldText(start + i * step, evaluateChecked(expr));
+        doc_.SetFieldText(int(start + i * step), evaluateChecked(expr));
     }
 }

@@ -84,6 +84,8 @@ private:
     void runAction(const Action& a);
     QString evaluateChecked(const QString& expression);
     int countValue(const QString& text);
+    // A DYNSUM or ITERATION over fields beyond the form's numbers is an error of its line.
+    void checkRange(const char* what, qint64 first, qint64 step, qint64 count) const;
     QString evaluateCached(const QString& expression);
 
     FormDocument& doc_;

@@ -27,7 +27,10 @@ void fillSamples(FormDocument& doc) {
     for (int i = 0; i < doc.fieldCount(); ++i) {
         FormField* f = doc.fieldAt(i);
         switch (f->kind()) {
-        case FieldKind::Numeric: doc.setNumber(f, 1000 + f->number() % 97 + 0.25); break;
+        case FieldKind::Numeric:
+            // A series count says how many rows there are; it keeps the rows made above.
+            if (f->def().key != u"SERIA") doc.setNumber(f, 1000 + f->number() % 97 + 0.25);
+            break;
         case FieldKind::Check: doc.setChecked(f, true); break;
         case FieldKind::Radio:
             if (!groups.contains(f->def().group)) {

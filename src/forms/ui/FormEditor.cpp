@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/AppWindows.h"
 #include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
@@ -90,7 +89,7 @@ FormEditorWindow::FormEditorWindow(std::unique_ptr<FormDocument> document, const
     // The window sees key presses before its controls do.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
-    SetTestTools(TestMode);
+    SetTestTools(false); // the program shows them for /TEST
     restorePlacement();
 }
 
@@ -243,7 +242,13 @@ QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
             c->setColorNormal(c->colorDisabled());
         }
         connect(c, &TMorvekCalcEdit::valueEdited, this, [this, c](double v) {
-            if (FormField* ff = fieldOf(c)) doc_->setNumber(ff, v);
+            FormField* ff = fieldOf(c);
+            if (ff && !doc_->setNumber(ff, v)) {
+                // Beyond the box's maximum: say so and show the value the box keeps.
+                const QStringList why = doc_->takeRefusals();
+                showValue(c, ff);
+                ShowBox(BoxWarning, QStringLiteral("Wartość nie została przyjęta:\r\n") + why.join(QStringLiteral("\r\n")));
+            }
         });
         w = c;
         break;

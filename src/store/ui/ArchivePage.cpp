@@ -15,8 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ui/AppWindows.h"
-#include "app/ui/MainWindow.h"
+#include "util/ui/PageTitle.h"
 #include "store/Archive.h"
 #include "store/GlobalKonfig.h"
 
@@ -135,17 +134,17 @@ void TArchivePage::SetEdits(const ArchiveEdits& edits) {
 }
 
 void TArchivePage::FillEdits() {
-    if (App.Dane) SetEdits(DataArchive(*App.Dane, konfig_).Edits());
+    if (store()) SetEdits(DataArchive(*store(), konfig_).Edits());
 }
 
 void TArchivePage::StoreEdits() {
-    if (App.Dane) DataArchive(*App.Dane, konfig_).StoreEdits(Edits());
+    if (store()) DataArchive(*store(), konfig_).StoreEdits(Edits());
 }
 
 void TArchivePage::FactoryArchiveSettings() {
-    if (!App.Dane) return;
+    if (!store()) return;
     ArchiveEdits edits = Edits();
-    if (DataArchive(*App.Dane, konfig_).ResetToFactory(edits)) SetEdits(edits);
+    if (DataArchive(*store(), konfig_).ResetToFactory(edits)) SetEdits(edits);
 }
 
 void TArchivePage::Browse() {
@@ -176,24 +175,24 @@ void TArchivePage::SetBusy(bool busy) {
 }
 
 void TArchivePage::Archiwizuj() {
-    if (!App.Dane || busy_) return;
+    if (!store() || busy_) return;
     ArchiveObserver observer;
     observer.line = [this](const QString& line) { AppendLine(line); };
     observer.idle = keepPainting;
     observer.busy = [this](bool busy) { SetBusy(busy); };
-    DataArchive(*App.Dane, konfig_).Archiwizuj(Edits(), observer);
+    DataArchive(*store(), konfig_).Archiwizuj(Edits(), observer);
     SetBusy(false);
 }
 
 void TArchivePage::Odtwarzaj() {
-    if (!App.Dane || busy_) return;
+    if (!store() || busy_) return;
     ArchiveObserver observer;
     observer.line = [this](const QString& line) { AppendLine(line); };
     observer.idle = keepPainting;
     observer.busy = [this](bool busy) { SetBusy(busy); };
     // The reconnection uses the settings as they stand: the configuration page's edits are
     // only filled while that page is shown, and would otherwise wipe the database settings.
-    const ArchiveOutcome outcome = DataArchive(*App.Dane, konfig_).Odtwarzaj(Edits(), observer);
+    const ArchiveOutcome outcome = DataArchive(*store(), konfig_).Odtwarzaj(Edits(), observer);
     SetBusy(false);
     if (outcome != ArchiveOutcome::Cancelled) emit databaseRestored();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // "Archiwizacja danych": backup of the current database into a backup file and restore from
 // one, with the services' progress lines in a log.
 #include <QWidget>
@@ -10,10 +11,14 @@ class QToolButton;
 struct ArchiveEdits;
 struct TGlobalKonfig;
 
+class TDane;
+
 class TArchivePage : public QWidget {
     Q_OBJECT
 public:
     explicit TArchivePage(TGlobalKonfig& konfig, QWidget* parent = nullptr);
+    // Where the page finds the data module (which may be made after the page, or replaced).
+    void SetStore(std::function<TDane*()> store) { store_ = std::move(store); }
 
     // Edits from the settings (the archive file proposed for today), and back.
     void FillEdits();
@@ -44,6 +49,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    TDane* store() const { return store_ ? store_() : nullptr; }
+    std::function<TDane*()> store_;
     ArchiveEdits Edits() const;
     void SetEdits(const ArchiveEdits& edits);
     void AppendLine(const QString& line);

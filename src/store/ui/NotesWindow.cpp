@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/ui/AppWindows.h"
 #include "store/Dane.h"
 
 TfrmNotatki::TfrmNotatki(QWidget* parent) : QDialog(parent) {
@@ -63,6 +62,4 @@ void TfrmNotatki::Execute(QString& notes) {
     if (text != shown) notes = QString(text).replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void EditNotes() {
-    if (App.Dane && App.frmNotatki) App.frmNotatki->Execute(App.Dane->Notatki);
-}
+

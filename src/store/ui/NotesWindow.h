@@ -21,5 +21,3 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The notes of the data module's current document in the program's notes window.
-void EditNotes();

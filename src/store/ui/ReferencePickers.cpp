@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/ui/AppWindows.h"
 #include "util/Encoding.h"
 #include "util/Interaction.h"
 #include "store/Dane.h"
@@ -285,11 +284,4 @@ bool PickOrganisation(TDane& dane, QWidget* parent, QString& krs) {
     }
 }
 
-bool PickTaxOffice(QWidget* parent, QString& code, QString& name) {
-    return App.Dane && PickTaxOffice(*App.Dane, parent, code, name);
-}
 
-bool PickOrganisation(QWidget* parent, QString& krs) {
-    if (!App.Dane) return false;
-    return PickOrganisation(*App.Dane, parent, krs);
-}

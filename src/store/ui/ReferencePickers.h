@@ -102,11 +102,7 @@ public:
 // The tax office register positioned on `code` when it has four characters. True when the
 // person picked an office: `code` (four characters) and `name` then hold it; otherwise both
 // stay as they were. A register that cannot be read shows nothing.
-bool PickTaxOffice(QWidget* parent, QString& code, QString& name);
+bool PickTaxOffice(TDane& dane, QWidget* parent, QString& code, QString& name);
 // The organisation register positioned on `krs` when it has ten characters; true with the
 // picked KRS number in `krs`, which otherwise stays as it was.
-bool PickOrganisation(QWidget* parent, QString& krs);
-
-// The same on a given data module (the ones above use the program's).
-bool PickTaxOffice(TDane& dane, QWidget* parent, QString& code, QString& name);
 bool PickOrganisation(TDane& dane, QWidget* parent, QString& krs);

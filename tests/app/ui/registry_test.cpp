@@ -320,9 +320,10 @@ TEST_F(AttachmentListTest, ChangesStayInTheDeclarationsTransaction) {
                     PressKey(l->grd_Zalaczniki, Qt::Key_Delete);
                     EXPECT_EQ(l->Model->rowCount(), 2);
 
-                    // The export to the declaration is not there yet: it says so and changes nothing.
+                    // The export to the declaration runs its import definition and asks nothing.
+                    const qsizetype boxes = interaction.boxes.size();
                     l->btn_EksportWszystkie->click();
-                    EXPECT_EQ(interaction.boxes.last().caption, QStringLiteral("Informacja"));
+                    EXPECT_EQ(interaction.boxes.size(), boxes);
                     l->btn_Zamknij->click();
                 });
     script.start();

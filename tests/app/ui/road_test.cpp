@@ -77,8 +77,10 @@ QString Computed(const QString& type, const QString& series, const QString& valu
 const QString kPit37Typed =
     QStringLiteral("1=44051401359\r\n5=2022\r\n6=1\r\n10=1\r\n12=Kowalski\r\n13=Jan\r\n"
                    "14=14.05.1944\r\n52=85000.5\r\n53=3000\r\n56=6500\r\n");
-const QString kPitOTyped = QStringLiteral("1=44051401359\r\n4=1\r\n5=Kowalski\r\n6=Jan\r\n201=15232901234\r\n"
-                                          "205=12\r\n301=17261001239\r\n305=12\r\n3000=1\r\n");
+// Identifier, names and birth date come from the declaration; the rest is typed.
+const QString kPitOTyped =
+    QStringLiteral("1=44051401359\r\n4=1\r\n5=Kowalski\r\n6=Jan\r\n7=14.05.1944\r\n201=15232901234\r\n"
+                   "205=12\r\n301=17261001239\r\n305=12\r\n3000=1\r\n");
 
 class RoadTest : public DocumentsTest {
 protected:
@@ -178,9 +180,9 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
         EXPECT_EQ(main->OpenEditors, (QStringList{"FRMPIT_37", "FRMPIT_O"}));
         TypeText(Focused(), QStringLiteral("44051401359"));
         TypeText(Field(e, 4), QStringLiteral("1"));
-        TypeText(Field(e, 5), QStringLiteral("Kowalski"));
-        PressKey(Focused(), Qt::Key_Return);
-        TypeText(Focused(), QStringLiteral("Jan"));
+        // The surname and first name come from the declaration when the attachment opens.
+        EXPECT_TRUE(
+            e->Document().BuildDocumentText().contains(QStringLiteral("\r\n5=Kowalski\r\n6=Jan\r\n")));
         PressKey(Focused(), Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_EQ(e->Pages()->currentIndex(), e->Pages()->count() - 1);
         auto* add = e->findChild<QPushButton*>(QStringLiteral("btn_2_add"));

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/ui/AppWindows.h"
 #include "util/Folders.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
@@ -74,10 +73,8 @@ protected:
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("settings")));
-        TestMode = false;
     }
     void TearDown() override {
-        TestMode = false;
         SetAppFolder(QString());
     }
 
@@ -155,8 +152,8 @@ TEST_F(EditorTest, OpensPit37WithEveryNumberedControlInItsPlace) {
     EXPECT_GE(hint->minimumHeight(), 50);
     // The test tools belong to /TEST only.
     EXPECT_FALSE(w->findChild<QCheckBox*>("chk_NieObliczaj")->isVisible());
-    TestMode = true;
     auto t = Open();
+    t->SetTestTools(true);
     for (const char* name : {"btn_Test", "chk_NieObliczaj", "btn_Czysc"})
         EXPECT_TRUE(t->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name;
 }
@@ -242,8 +239,8 @@ TEST_F(EditorTest, EnterUpAndDownMoveFromControlToControl) {
 }
 
 TEST_F(EditorTest, BezExprStopsTheRules) {
-    TestMode = true;
     auto w = Open();
+    w->SetTestTools(true);
     auto* chk = w->findChild<QCheckBox*>("chk_NieObliczaj");
     ASSERT_NE(chk, nullptr);
     chk->setChecked(true);

@@ -9,7 +9,6 @@
 #include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
 
-#include "app/ui/AppWindows.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/ArchivePage.h"
@@ -28,9 +27,7 @@ protected:
         konfig.ArchiwHaslo = kDefaultPassword;
         dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
-        App.Dane = dane.get();
     }
-    void TearDown() override { App = AppWindows(); }
     TGlobalKonfig konfig;
     std::unique_ptr<TDane> dane;
     ScriptedInteraction interaction;
@@ -38,6 +35,7 @@ protected:
 
 TEST_F(ArchivePageTest, BackupAndRestoreLogTheirLines) {
     TArchivePage page(konfig);
+    page.SetStore([this] { return dane.get(); });
     page.show();
     const QString proposed = dir.path() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + "test.gbk";
     EXPECT_EQ(page.ed_ArchDatabaseName->text(), proposed);

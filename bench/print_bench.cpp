@@ -1,0 +1,92 @@
+// Speed of printing: PIT-37 with a PIT/O to PDF, turning a preview page, and a script of
+// 10,000 commands with a REPEAT over a 1,000-row data table.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "print/PrintJob.h"
+#include "print/PrintList.h"
+#include "print/ScriptPrinter.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+
+namespace {
+
+const QString kPit37 =
+    "1=1234567890\r\n12=KOWALSKI\r\n13=JAN\r\n6=1\r\n52=85000.00\r\n53=3000.00\r\n54=82000.00\r\n"
+    "56=9876\r\n65=1000.50\r\n";
+const QString kPitO = "1=1234567890\r\n12=KOWALSKI\r\n13=JAN\r\n";
+
+void PrintPit37WithPitOToPdf(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        TScriptPrinter printer;
+        QString error;
+        for (const auto& [type, text] :
+             {std::pair{QString("TFRMPIT_37"), kPit37}, std::pair{QString("TFRMPIT_O"), kPitO}}) {
+            const QList<PrintTemplateEntry> list = BuildPrintList(type);
+            RunTemplate(list.first(), type, text, PrintOptions(), printer, &error);
+            WritePdf(printer.Engine(), dir.filePath(type + ".pdf"));
+        }
+    }
+}
+BENCHMARK(PrintPit37WithPitOToPdf)->Unit(benchmark::kMillisecond);
+
+void PreviewPageAtZoom(benchmark::State& state) {
+    TScriptPrinter printer;
+    QString error;
+    RunTemplate(BuildPrintList("TFRMPIT_37").first(), "TFRMPIT_37", kPit37, PrintOptions(), printer, &error);
+    const double scales[] = {0.52, 0.64, 0.78, 0.94, 1.00};
+    int i = 0;
+    for (auto _ : state) {
+        const QImage page =
+            RenderPage(printer.Engine(), i % printer.Engine().PageCount(), 96 * scales[i % 5]);
+        benchmark::DoNotOptimize(page.constBits());
+        ++i;
+    }
+}
+BENCHMARK(PreviewPageAtZoom)->Unit(benchmark::kMillisecond);
+
+void Script10000Commands(benchmark::State& state) {
+    QTemporaryDir dir;
+    QString data = "TABLE ROWS,3,100\r\n";
+    for (int r = 0; r < 1000; ++r)
+        data += QStringLiteral("Row %1</>%2</>%3\r\n").arg(r).arg(r * 1.5).arg(r % 7);
+    data += "ENDTABLE\r\n";
+    WriteTextFile1250(dir.filePath("data.txt"), data);
+    QString script =
+        "MEASURE=MM\r\nPROCEDURE CELL\r\nR=0,0,40,5|1\r\nP100=1,1,38X\r\nT=45,1,R|FORMAT [101],# "
+        "###.##\r\nENDPROC\r\n"
+        "PAGE 0,0\r\nLABEL A\r\nNEXTRECORD ROWS\r\nIF {EVAL [102]<3} CALL CELL,10,0\r\nLABEL B\r\n"
+        "REPEAT A,B,,0,0.25,1000\r\n";
+    int lines = 12;
+    for (int p = 0; lines < 10000; ++p) {
+        script += QStringLiteral("PAGE 0,0\r\n");
+        ++lines;
+        for (int k = 0; k < 50 && lines < 10000; ++k, ++lines)
+            script += QStringLiteral("T=%1,%2|STR 'x'+[%3]\r\n")
+                          .arg(10 + (k % 5) * 30)
+                          .arg(10 + (k / 5) * 20)
+                          .arg(k);
+    }
+    WriteTextFile1250(dir.filePath("s.scr"), script);
+    for (auto _ : state) {
+        TScriptPrinter printer;
+        printer.ScriptFile = dir.filePath("s.scr");
+        printer.DataFile = dir.filePath("data.txt");
+        printer.Run();
+        benchmark::DoNotOptimize(printer.Engine().PageCount());
+    }
+}
+BENCHMARK(Script10000Commands)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data/"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

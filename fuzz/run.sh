@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, address and undefined-behaviour sanitizers) into
+# build-fuzz/ and runs each for SECONDS (default 60) with the seeds of fuzz/corpus/<harness>/.
+#   fuzz/run.sh [SECONDS] [harness ...]      e.g. fuzz/run.sh 300 xml_fuzz rules_fuzz
+# New inputs go to build-fuzz/corpus/<harness>/, findings to build-fuzz/artifacts/; the
+# figures of each run are in build-fuzz/<harness>.log and summed up at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TIME=${1:-60}
+[ $# -gt 0 ] && shift
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+ALL=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
+HARNESSES=${*:-$ALL}
+
+# Builds share the machine: one at a time, through the same lock as scripts/build.sh.
+(
+  flock 9
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    CXX=clang++ cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  fi
+  # shellcheck disable=SC2086
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target $HARNESSES
+) 9>/tmp/sumaris-build.lock
+
+mkdir -p "$BUILD_DIR/artifacts"
+status=0
+for h in $HARNESSES; do
+  mkdir -p "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h"
+  echo "== $h: ${TIME}s"
+  if ! "$BUILD_DIR/$h" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$h-" \
+      "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h" >"$BUILD_DIR/$h.log" 2>&1; then
+    echo "   FINDING: see $BUILD_DIR/$h.log and $BUILD_DIR/artifacts/"
+    status=1
+  fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD_DIR/$h.log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$BUILD_DIR/$h.log" | tail -1 || true)
+  echo "   executions: ${runs:-?}  ${cov:-}"
+done
+exit $status

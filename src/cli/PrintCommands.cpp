@@ -1,0 +1,182 @@
+#include "cli/PrintCommands.h"
+
+#include <QFileInfo>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "cli/CliSupport.h"
+#include "forms/FormTypes.h"
+#include "print/PrintJob.h"
+#include "print/PrintList.h"
+#include "print/ScriptPrinter.h"
+#include "store/Dane.h"
+#include "store/DatabaseCreation.h"
+#include "store/GlobalKonfig.h"
+
+namespace {
+
+// An open database named on the command line ("host:path" for a server).
+struct OpenDatabase {
+    TGlobalKonfig konfig;
+    std::unique_ptr<TDane> dane;
+    explicit OpenDatabase(const QString& db) {
+        const DatabaseTarget target = ParseDatabaseAddress(db);
+        konfig.AdresSieciowySerwera = target.server;
+        konfig.BazaDanych = target.path;
+        konfig.Uzytkownik = QString::fromLatin1(kDefaultUser);
+        konfig.Haslo = QString::fromLatin1(kDefaultPassword);
+        dane = std::make_unique<TDane>(konfig);
+        dane->OpenDatabase();
+    }
+};
+
+PrintOptions takePrintOptions(QStringList& args, const QString& zeroDefault) {
+    PrintOptions o;
+    bool present = false;
+    o.zeroAs = takeOption(args, QStringLiteral("--zero-as"), &present, zeroDefault);
+    o.pages = takeOption(args, QStringLiteral("--pages"));
+    o.upperCase = takeFlag(args, QStringLiteral("--upper"));
+    o.graphics = !takeFlag(args, QStringLiteral("--no-graphics"));
+    return o;
+}
+
+void writeOutput(TScriptPrinter& printer, const QString& out, const QString& title) {
+    WritePdf(printer.Engine(), out, title);
+}
+
+int printCommand(QStringList args, const Output& output) {
+    if (!args.isEmpty() && args[0] == u"list") {
+        args.removeFirst();
+        if (args.size() != 1) throw UsageError("print list: expected TYPE");
+        const FormType* t = FindFormType(args[0]);
+        if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
+        for (const PrintTemplateEntry& e : BuildPrintList(t->typeCode()))
+            output.write(e.name + u'\t' + e.caption + u'\n');
+        return 0;
+    }
+    bool hasOut = false, hasDb = false, hasId = false, hasTemplate = false;
+    const QString out = takeOption(args, QStringLiteral("-o"), &hasOut);
+    const QString db = takeOption(args, QStringLiteral("--db"), &hasDb);
+    const QString idText = takeOption(args, QStringLiteral("--id"), &hasId);
+    const QString templateName = takeOption(args, QStringLiteral("--template"), &hasTemplate);
+    const PrintOptions options = takePrintOptions(args, QStringLiteral("-,--"));
+    if (!hasOut) throw UsageError("print: expected -o OUT.pdf");
+
+    QString typeCode, text;
+    std::unique_ptr<OpenDatabase> database;
+    if (hasDb) {
+        if (!hasId || !args.isEmpty()) throw UsageError("print: expected --db DB --id N -o OUT.pdf");
+        bool ok = false;
+        const int id = idText.toInt(&ok);
+        if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
+        database = std::make_unique<OpenDatabase>(db);
+        const std::optional<FormRow> row = database->dane->DocumentById(id);
+        if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
+        typeCode = row->FOR_TYP;
+        text = row->FOR_DANE;
+    } else {
+        if (args.size() != 2) throw UsageError("print: expected TYPE FILE -o OUT.pdf");
+        typeCode = args[0];
+        text = readDocumentText(args[1]);
+    }
+    const FormType* t = FindFormType(typeCode);
+    if (!t) throw UsageError(("unknown form type " + typeCode).toStdString());
+    const QList<PrintTemplateEntry> list = BuildPrintList(t->typeCode());
+    if (list.isEmpty()) throw std::runtime_error("Brak skryptów wydruku.");
+    const PrintTemplateEntry* entry = &list.first();
+    if (hasTemplate) {
+        entry = nullptr;
+        for (const PrintTemplateEntry& e : list)
+            if (e.name.compare(templateName, Qt::CaseInsensitive) == 0 ||
+                e.caption.compare(templateName, Qt::CaseInsensitive) == 0 ||
+                QFileInfo(e.path).fileName().compare(templateName, Qt::CaseInsensitive) == 0) {
+                entry = &e;
+                break;
+            }
+        if (!entry)
+            throw UsageError(("no template " + templateName + " for " + t->displayName()).toStdString());
+    }
+    TScriptPrinter printer;
+    std::unique_ptr<FirebirdScriptDatabase> sql;
+    if (database) {
+        sql = std::make_unique<FirebirdScriptDatabase>(*database->dane);
+        printer.Database = sql.get();
+    }
+    printer.Description = t->editorCaption();
+    QString error;
+    const bool ok = RunTemplate(*entry, t->typeCode(), text, options, printer, &error);
+    if (!ok && printer.Engine().PageCount() == 0) throw std::runtime_error(error.toStdString());
+    writeOutput(printer, out, t->editorCaption());
+    if (!ok) throw std::runtime_error(error.toStdString());
+    return 0;
+}
+
+void takeParams(QStringList& args, TScriptPrinter& printer) {
+    for (;;) {
+        bool present = false;
+        const QString p = takeOption(args, QStringLiteral("--param"), &present);
+        if (!present) break;
+        const qsizetype eq = p.indexOf(u'=');
+        bool ok = false;
+        const int n = eq > 0 ? p.left(eq).toInt(&ok) : 0;
+        if (!ok || n < 1) throw UsageError(("--param expects N=TEXT: " + p).toStdString());
+        printer.AddParam(n, p.mid(eq + 1));
+    }
+}
+
+int scriptCommand(QStringList args, const Output& output) {
+    if (args.isEmpty()) throw UsageError("script: expected run or eval");
+    const QString verb = args.takeFirst();
+    TScriptPrinter printer;
+    takeParams(args, printer);
+    if (verb == u"eval") {
+        printer.ZeroAs = takeOption(args, QStringLiteral("--zero-as"));
+        const bool condition = takeFlag(args, QStringLiteral("--condition"));
+        if (args.size() != 1) throw UsageError("script eval: expected one expression");
+        printer.PrepareForEvaluation();
+        if (condition)
+            output.write(printer.TestCondition(args[0]) ? QStringLiteral("TRUE\n")
+                                                        : QStringLiteral("FALSE\n"));
+        else
+            output.write(printer.Evaluate(args[0]) + u'\n');
+        return 0;
+    }
+    if (verb != u"run") throw UsageError(("script: unknown verb " + verb).toStdString());
+    bool hasOut = false, hasDb = false;
+    const QString out = takeOption(args, QStringLiteral("-o"), &hasOut);
+    const QString db = takeOption(args, QStringLiteral("--db"), &hasDb);
+    printer.ParamsFile = takeOption(args, QStringLiteral("--params"));
+    printer.DataFile = takeOption(args, QStringLiteral("--data"));
+    const PrintOptions options = takePrintOptions(args, QString());
+    if (!hasOut || args.size() != 1) throw UsageError("script run: expected SCRIPT -o OUT.pdf");
+    const QString script = args[0];
+    if (!QFileInfo::exists(script))
+        throw std::runtime_error(("Wybrany formularz nie istnieje: " + script).toStdString());
+    printer.ScriptFile = QFileInfo(script).absoluteFilePath();
+    printer.ZeroAs = options.zeroAs;
+    printer.PrintGraphics = options.graphics;
+    printer.SetPages(options.pages);
+    printer.LineWidthFactor = 0;
+    printer.Description = QFileInfo(script).fileName();
+    std::unique_ptr<OpenDatabase> database;
+    std::unique_ptr<FirebirdScriptDatabase> sql;
+    if (hasDb) {
+        database = std::make_unique<OpenDatabase>(db);
+        sql = std::make_unique<FirebirdScriptDatabase>(*database->dane);
+        printer.Database = sql.get();
+    }
+    const bool ok = printer.Run();
+    writeOutput(printer, out, printer.Description);
+    if (!ok) throw std::runtime_error(printer.lastError().toStdString());
+    return 0;
+}
+
+} // namespace
+
+int RunPrintCommand(const QString& command, QStringList args, bool utf8) {
+    Output output;
+    output.utf8 = utf8;
+    if (command == u"print") return printCommand(args, output);
+    return scriptCommand(args, output);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The entry points of an import: one engine per run, ledger importers pointed at the ledger
+// company folder first, document importers reading through the store.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class TDane;
+struct TGlobalKonfig;
+
+// Runs the definition `scriptFile` for the data text; the engine's result lines as a document
+// text when an importer succeeded, nothing otherwise. `dane` may be null (no stored documents).
+std::optional<QString> ImportFromScript(const QString& scriptFile, const QString& data, TDane* dane,
+                                        const TGlobalKonfig& konfig);
+
+// The declaration's definition `<window name>_INT.imp` run for its attachments (all of them,
+// or the current one): the result texts of the attachments that gave one, in list order. The
+// attachment that was current stays current.
+QStringList ImportFromAttachments(TDane& dane, const QString& declarationWindowName, bool all);
+
+// The definition that fills an attachment from its declaration when its editor opens:
+// `<window name>_EXT.imp` for a new attachment, `_EXT_E.imp` for a stored one.
+std::optional<QString> ImportIntoAttachment(TDane& dane, const QString& attachmentWindowName, bool isNew);

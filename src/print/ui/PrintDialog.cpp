@@ -1,0 +1,281 @@
+#include "print/ui/PrintDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "print/PrintJob.h"
+#include "print/ScriptPrinter.h"
+#include "print/ui/PreviewForm.h"
+#include "print/ui/ScriptWindows.h"
+#include "util/Interaction.h"
+
+namespace {
+const QString kGroup = QStringLiteral("Software/Morvek/Sumaris2022/FormPos");
+}
+
+TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("Wydruk"));
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const QString& name, const QString& text, const std::function<void()>& fn) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, fn);
+        buttons->addWidget(b);
+    };
+    add(QStringLiteral("btn_Drukuj"), QStringLiteral("&Drukuj F8"), [this] { Drukuj(); });
+    add(QStringLiteral("btn_Pokaz"), QStringLiteral("&Pokaż F9"), [this] { Pokaz(); });
+    add(QStringLiteral("btn_Drukarka"), QStringLiteral("&Ustaw drukarkę F4"), [this] { UstawDrukarke(); });
+    add(QStringLiteral("btn_Wspolrzedne"), QStringLiteral("&Współrzędne F5"), [this] { Wspolrzedne(); });
+    add(QStringLiteral("btn_Edycja"), QStringLiteral("&Edycja arkusza F6"), [this] { EdycjaArkusza(); });
+    add(QStringLiteral("btn_Koniec"), QStringLiteral("&Koniec ESC"), [this] { reject(); });
+    layout->addLayout(buttons);
+
+    auto* form = new QFormLayout;
+    edCaption_ = new QLineEdit(this);
+    edCaption_->setObjectName(QStringLiteral("ed_Caption"));
+    edCaption_->setReadOnly(true);
+    edFormName_ = new QLineEdit(this);
+    edFormName_->setObjectName(QStringLiteral("ed_FormName"));
+    edFormName_->setReadOnly(true);
+    form->addRow(QStringLiteral("Opis wydruku:"), edCaption_);
+    form->addRow(QStringLiteral("Formularz wydruku:"), edFormName_);
+    printerLabel_ = new QLabel(this);
+    form->addRow(QStringLiteral("Drukarka:"), printerLabel_);
+    layout->addLayout(form);
+
+    chkBig_ = new QCheckBox(QStringLiteral("Drukuj DUŻYMI literami"), this);
+    chkBig_->setObjectName(QStringLiteral("chk_PrintBigLetters"));
+    chkGraphics_ = new QCheckBox(QStringLiteral("Drukuj wypełnienia i grafikę"), this);
+    chkGraphics_->setObjectName(QStringLiteral("chk_PrintGraphics"));
+    cbbZero_ = new QComboBox(this);
+    cbbZero_->setObjectName(QStringLiteral("cbb_Zero"));
+    cbbZero_->setEditable(true);
+    cbbZero_->addItems({QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("-,--"),
+                        QStringLiteral("-"), QStringLiteral(" ")});
+    layout->addWidget(chkBig_);
+    layout->addWidget(chkGraphics_);
+    auto* zero = new QHBoxLayout;
+    zero->addWidget(new QLabel(QStringLiteral("Zera drukuj jako:"), this));
+    zero->addWidget(cbbZero_);
+    zero->addStretch();
+    layout->addLayout(zero);
+
+    // Options of report templates; scripts and the layout printout have none of them.
+    advanced_ = new QGroupBox(QStringLiteral(" Opcje zaawansowane"), this);
+    advanced_->hide();
+    layout->addWidget(advanced_);
+
+    pagesLabel_ = new QLabel(QStringLiteral("Wydrukuj strony:"), this);
+    pagesBox_ = new QScrollArea(this);
+    pagesBox_->setWidgetResizable(true);
+    pagesBox_->setWidget(new QWidget);
+    new QHBoxLayout(pagesBox_->widget());
+    pagesLabel_->hide();
+    pagesBox_->hide();
+    layout->addWidget(pagesLabel_);
+    layout->addWidget(pagesBox_);
+    layout->addStretch();
+
+    bool big = false, graphics = true;
+    QString zeroAs = QStringLiteral("-,--");
+    if (settings_) {
+        settings_->beginGroup(kGroup);
+        big = settings_->value(QStringLiteral("frmPrint/PrintBigLetters"), false).toBool();
+        graphics = settings_->value(QStringLiteral("frmPrint/PrintGraphics"), true).toBool();
+        zeroAs = settings_->value(QStringLiteral("frmPrint/Zero"), zeroAs).toString();
+        settings_->endGroup();
+    }
+    chkBig_->setChecked(big);
+    chkGraphics_->setChecked(graphics);
+    cbbZero_->setCurrentText(zeroAs);
+    printerLabel_->setText(PrinterLabel());
+    resize(620, 300);
+}
+
+TfrmPrint::~TfrmPrint() = default;
+
+QString TfrmPrint::PrinterLabel() const {
+    if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
+        return printer_.outputFileName();
+    const QString name =
+        printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
+    return name.isEmpty() ? QStringLiteral("brak zainstalowanej drukarki") : name;
+}
+
+void TfrmPrint::rebuildPageBoxes(int count) {
+    qDeleteAll(pageBoxes_);
+    pageBoxes_.clear();
+    for (int i = 1; i <= count; ++i) {
+        auto* box = new QCheckBox(QStringLiteral("strona &%1").arg(i), pagesBox_->widget());
+        box->setChecked(true);
+        pagesBox_->widget()->layout()->addWidget(box);
+        pageBoxes_.append(box);
+    }
+    // The boxes stay hidden, with their label, as the program always kept them.
+}
+
+void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEntry& entry,
+                              const QString& typeCode, const QString& documentText,
+                              const QString& versionText, int pageBoxes) {
+    edCaption_->setText(description);
+    entry_ = entry;
+    typeCode_ = typeCode;
+    documentText_ = documentText;
+    versionText_ = versionText;
+    edFormName_->setText(entry.fromLayout ? entry.caption : entry.path);
+    rebuildPageBoxes(pageBoxes);
+    printerLabel_->setText(PrinterLabel());
+}
+
+PrintOptions TfrmPrint::Options() const {
+    PrintOptions o;
+    o.upperCase = chkBig_->isChecked();
+    o.graphics = chkGraphics_->isChecked();
+    o.zeroAs = cbbZero_->currentText();
+    QStringList pages;
+    for (int i = 0; i < pageBoxes_.size(); ++i)
+        if (pageBoxes_[i]->isChecked()) pages.append(QString::number(i + 1));
+    o.pages = pages.join(u',');
+    return o;
+}
+
+bool TfrmPrint::Prepare(TScriptPrinter& printer) {
+    printer.Description = edCaption_->text();
+    printer.Title = QStringLiteral("Drukowanie");
+    printer.Database = database;
+    setWindowTitle(QStringLiteral("Trwa przygotowanie wydruku..."));
+    QString error;
+    const bool ok = RunTemplate(entry_, typeCode_, documentText_, Options(), printer, &error);
+    setWindowTitle(QStringLiteral("Wydruk"));
+    if (!ok && printer.Engine().PageCount() == 0) {
+        ShowBox(BoxWarning, error);
+        return false;
+    }
+    if (!ok && error.startsWith(QStringLiteral("Wybrany formularz nie istnieje"))) {
+        ShowBox(BoxWarning, error);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmPrint::Drukuj() {
+    TScriptPrinter printer;
+    if (!Prepare(printer)) return false;
+    return PrintPages(printer.Engine(), printer_, this);
+}
+
+bool TfrmPrint::Pokaz() {
+    TScriptPrinter printer;
+    if (!Prepare(printer)) return false;
+    TPreviewForm preview(printer.Engine(), this);
+    preview.printer = &printer_;
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
+    return true;
+}
+
+void TfrmPrint::UstawDrukarke() {
+    // The system dialog chooses a printer, or a PDF file.
+    QPrintDialog dialog(&printer_, this);
+    dialog.setWindowTitle(QStringLiteral("Wybierz drukarkę"));
+    dialog.exec();
+    printerLabel_->setText(PrinterLabel());
+}
+
+void TfrmPrint::Wspolrzedne() {
+    // Only scripts have page offsets to calibrate; the printout generated from a layout is
+    // answered like a report template.
+    if (entry_.fromLayout) {
+        ShowBox(BoxInfo, QStringLiteral("Dla formularzy FR3 nie przewidziano ustawiania współędnych"));
+        return;
+    }
+    TfrmUstawXY window(this);
+    window.Open(entry_.path);
+    window.exec();
+}
+
+void TfrmPrint::EdycjaArkusza() {
+    if (entry_.fromLayout || !QFileInfo::exists(entry_.path)) return;
+    TfrmEditScript editor(this);
+    if (editor.Open(entry_.path)) editor.exec();
+}
+
+void TfrmPrint::saveOptions() {
+    if (!settings_) return;
+    settings_->beginGroup(kGroup);
+    settings_->setValue(QStringLiteral("frmPrint/PrintBigLetters"), chkBig_->isChecked());
+    settings_->setValue(QStringLiteral("frmPrint/PrintGraphics"), chkGraphics_->isChecked());
+    settings_->setValue(QStringLiteral("frmPrint/Zero"), cbbZero_->currentText());
+    settings_->endGroup();
+}
+
+void TfrmPrint::done(int result) {
+    saveOptions();
+    QDialog::done(result);
+}
+
+void TfrmPrint::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_F8:
+        Drukuj();
+        return;
+    case Qt::Key_F9:
+        Pokaz();
+        return;
+    case Qt::Key_F4:
+        UstawDrukarke();
+        return;
+    case Qt::Key_F5:
+        Wspolrzedne();
+        return;
+    case Qt::Key_F6:
+        EdycjaArkusza();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return; // swallowed
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+QStringList PrintTemplateCaptions(const QString& typeCode) {
+    QStringList captions;
+    for (const PrintTemplateEntry& e : BuildPrintList(typeCode))
+        captions.append(e.caption);
+    return captions;
+}
+
+void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex, const QString& documentText,
+                     const QString& description, const QString& versionText, ScriptDatabase* database,
+                     QSettings* settings) {
+    const QList<PrintTemplateEntry> list = BuildPrintList(typeCode);
+    if (templateIndex < 0 || templateIndex >= list.size()) {
+        ShowBox(BoxInfo, QStringLiteral("Brak skryptów wydruku."));
+        return;
+    }
+    TfrmPrint dialog(settings, parent);
+    dialog.database = database;
+    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText);
+    dialog.exec();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The print dialog: one template of a form printed for a stored document, to the printer or
+// into the preview, with the options kept in the settings.
+#include <QDialog>
+#include <QPrinter>
+#include <memory>
+
+#include "print/PrintList.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSettings;
+class ScriptDatabase;
+class TScriptPrinter;
+
+class TfrmPrint : public QDialog {
+    Q_OBJECT
+public:
+    // settings: where the options are kept between runs (group FormPos); may be null.
+    explicit TfrmPrint(QSettings* settings = nullptr, QWidget* parent = nullptr);
+    ~TfrmPrint() override;
+
+    // Prepares the dialog for one template (does not show it).
+    void PrintTemplate(const QString& description, const PrintTemplateEntry& entry, const QString& typeCode,
+                       const QString& documentText, const QString& versionText, int pageBoxes = 0);
+    ScriptDatabase* database = nullptr; // SQL datasets of the scripts (not owned)
+
+    PrintOptions Options() const;
+    // Runs the template; false after the warning box when nothing could be printed.
+    bool Prepare(TScriptPrinter& printer);
+    bool Drukuj();
+    bool Pokaz(); // preview, modal
+    void UstawDrukarke();
+    void Wspolrzedne();
+    void EdycjaArkusza();
+    QString PrinterLabel() const;
+    QPrinter& Printer() { return printer_; } // chosen by "&Ustaw drukarkę F4"
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void saveOptions();
+    void rebuildPageBoxes(int count);
+
+    QSettings* settings_;
+    PrintTemplateEntry entry_;
+    QString typeCode_, documentText_, versionText_;
+    QPrinter printer_{QPrinter::HighResolution};
+    QLineEdit *edCaption_, *edFormName_;
+    QCheckBox *chkBig_, *chkGraphics_;
+    QComboBox* cbbZero_;
+    QGroupBox* advanced_;
+    QLabel* pagesLabel_;
+    QScrollArea* pagesBox_;
+    QList<QCheckBox*> pageBoxes_;
+    QLabel* printerLabel_;
+};
+
+// From the form editor: the template captions of a form, and printing one of them.
+QStringList PrintTemplateCaptions(const QString& typeCode);
+void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex, const QString& documentText,
+                     const QString& description, const QString& versionText, ScriptDatabase* database,
+                     QSettings* settings);

@@ -1,0 +1,99 @@
+// The print list of a form, the values handed to templates and their user functions.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "print/PrintList.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+
+namespace {
+
+TEST(PrintList, OnlyTheFirstFieldSelectsTheLine) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("Wydruki.dat");
+    WriteTextFile1250(list, "TFRMPIT_O;TFRMPIT_37;o.scr\r\n"
+                            "tfrmpit_37; ;a.scr;;c:\\abs\\b.scr; lead.scr\r\n"
+                            "TFRMPIT_37;second.scr\r\n");
+    EXPECT_EQ(
+        ReadPrintList("TFRMPIT_37", list),
+        QStringList({"a.scr", "c:\\abs\\b.scr", " lead.scr"})); // blank fields skipped, others as written
+    EXPECT_EQ(ReadPrintList("TFRMPIT_D", list), QStringList());
+    EXPECT_EQ(ReadPrintList("TFRMPIT_37", dir.filePath("missing.dat")), QStringList());
+    EXPECT_EQ(TemplatePath("c:\\abs\\b.scr"), "c:\\abs\\b.scr");
+    EXPECT_TRUE(TemplatePath(" lead.scr").endsWith("Print/ lead.scr")); // the blank stays: no such file
+}
+
+TEST(PrintList, ScriptCaptionFromItsLastNameLine) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("x.scr");
+    WriteTextFile1250(script, "NAME=First\r\nPAGE 0,0\r\nNAME= Zeznanie PIT-37 \r\n");
+    EXPECT_EQ(TemplateCaption(script), "Zeznanie PIT-37");
+    EXPECT_EQ(TemplateCaption(dir.filePath("none.scr")), "none.scr");
+}
+
+TEST(PrintList, ReportVariablesFollowTheValueRules) {
+    PrintOptions o;
+    o.zeroAs = "-,--";
+    const QString doc =
+        "0=skipped\r\nx=skipped\r\n1=0\r\n2=0.5\r\n3=0123\r\n4=123456789012345\r\n5=Kowalski\r\n"
+        "6=0,5\r\n7=12\r\n8=\r\n";
+    auto v = PrepareReportVariables(doc, o, "4.14");
+    EXPECT_EQ(v.value("1"), QVariant(QString("-,--")));
+    EXPECT_EQ(v.value("2"), QVariant(0.5));
+    EXPECT_EQ(v.value("3"), QVariant(QString("0123")));
+    EXPECT_EQ(v.value("4"), QVariant(QString("123456789012345")));
+    EXPECT_EQ(v.value("5"), QVariant(QString("Kowalski")));
+    EXPECT_EQ(v.value("6"), QVariant(0.5));
+    EXPECT_EQ(v.value("7"), QVariant(12.0));
+    EXPECT_FALSE(v.contains("0"));
+    EXPECT_EQ(v.value("shaddows"), QVariant(true));
+    o.upperCase = true;
+    v = PrepareReportVariables(doc, o, "4.14");
+    EXPECT_EQ(v.value("5"), QVariant(QString("KOWALSKI")));
+    EXPECT_EQ(ScriptParams(doc, true).value(4), qMakePair(5, QString("KOWALSKI")));
+}
+
+TEST(PrintList, UserFunctions) {
+    EXPECT_EQ(CallReportFunction("nip3223", "1234567890"), "123-45-67-890");
+    EXPECT_EQ(CallReportFunction("NIP3322", "1234567890"), "123-456-78-90");
+    EXPECT_EQ(CallReportFunction("NIP3322", "123456789 "), QString()); // trimmed length 9
+    EXPECT_EQ(CallReportFunction("NRB", "12345678901234567890123456"), "12 3456 7890 1234 5678 9012 3456");
+    EXPECT_TRUE(CallReportFunction("NRB", "12 3456 7890 1234 5678 9012 34").isNull());
+}
+
+} // namespace
+
+#include "print/PrintJob.h"
+#include "print/ScriptPrinter.h"
+
+namespace {
+
+int filledBoxes(const TMWPrintObject& engine) {
+    int n = 0;
+    for (const PrintPage& p : engine.Pages())
+        for (const PrintCommand& c : p.commands)
+            n += c.kind == PrintCommand::FilledBox;
+    return n;
+}
+
+TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
+    const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_O");
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_TRUE(list.first().fromLayout);
+    for (bool graphics : {true, false}) {
+        PrintOptions o;
+        o.graphics = graphics;
+        TScriptPrinter printer;
+        QString error;
+        ASSERT_TRUE(RunTemplate(list.first(), "TFRMPIT_O", "12=Nowak\r\n", o, printer, &error))
+            << error.toStdString();
+        EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics);
+    }
+    PrintTemplateEntry missing{"x.scr", "/nonexistent/x.scr", "x.scr", false};
+    TScriptPrinter printer;
+    QString error;
+    EXPECT_FALSE(RunTemplate(missing, "TFRMPIT_O", "", PrintOptions(), printer, &error));
+    EXPECT_EQ(error, "Wybrany formularz nie istnieje\n/nonexistent/x.scr");
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The preview, the print dialog and the calibration window, driven by keys.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "../PrintTestSupport.h"
+#include "print/ScriptPrinter.h"
+#include "print/ui/PreviewForm.h"
+#include "print/ui/PrintDialog.h"
+#include "print/ui/ScriptWindows.h"
+#include "util/Encoding.h"
+
+namespace {
+
+TEST(PrintWindows, PreviewZoomsAndTurnsPages) {
+    TScriptPrinter printer;
+    printer.ScriptText = "PAGE 0,0\nT=10,10|one\nPAGE 0,0\nT=10,10|two\nPAGE 0,0\n";
+    ASSERT_TRUE(printer.Run());
+    TPreviewForm preview(printer.Engine());
+    const double dpi = preview.screen() ? preview.screen()->logicalDotsPerInch() : 96.0;
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    EXPECT_EQ(preview.ZoomIndex(), 4);
+    preview.SetZoomIndex(0); // "60 %" shows the page at 52 % of its size at screen resolution
+    EXPECT_NEAR(preview.PageImage().width(), 8.3 * dpi * 0.52, 1.5);
+    QTest::keyClick(&preview, Qt::Key_Plus);
+    EXPECT_EQ(preview.ZoomIndex(), 1);
+    QTest::keyClick(&preview, Qt::Key_PageUp); // the next page
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    auto* edit = preview.findChild<QLineEdit*>("ed_Page");
+    edit->setText("99");
+    emit edit->editingFinished();
+    EXPECT_EQ(preview.CurrentPage(), 3); // beyond the total: the last page
+    edit->setText("");
+    emit edit->editingFinished();
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    // Pictures of the windows to look at: SCREENSHOTS=folder.
+    if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty()) {
+        preview.resize(900, 700);
+        preview.show();
+        QApplication::processEvents();
+        preview.grab().save(folder + "/preview.png");
+        TfrmPrint dialog;
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/printdialog.png");
+    }
+}
+
+TEST(PrintWindows, PrintDialogKeepsItsOptions) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    {
+        TfrmPrint dialog(&settings);
+        EXPECT_EQ(dialog.Options().zeroAs, "-,--");
+        EXPECT_TRUE(dialog.Options().graphics);
+        dialog.findChild<QCheckBox*>("chk_PrintBigLetters")->setChecked(true);
+        dialog.findChild<QComboBox*>("cbb_Zero")->setCurrentText("0,00");
+        dialog.reject();
+    }
+    TfrmPrint again(&settings);
+    EXPECT_TRUE(again.Options().upperCase);
+    EXPECT_EQ(again.Options().zeroAs, "0,00");
+}
+
+TEST(PrintWindows, DialogPrintsTheSamePagesAsTheCommandLine) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("pit37.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n13=Jan\r\n6=1\r\n65=12345.5\r\n");
+    const QString cliPdf = dir.filePath("cli.pdf");
+    QProcess cli;
+    cli.start(SOURCE_ROOT "/build/bin/sumaris-cli", {"print", "TFRMPIT_37", doc, "-o", cliPdf});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0);
+
+    TfrmPrint dialog;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_EQ(dialog.PrinterLabel(), "brak zainstalowanej drukarki");
+    }
+    PrintTemplateEntry entry = BuildPrintList("TFRMPIT_37").first();
+    dialog.PrintTemplate("Formularz PIT-37", entry, "TFRMPIT_37", ReadTextFile(doc), "4.14");
+    const QString dialogPdf = dir.filePath("dialog.pdf");
+    dialog.Printer().setOutputFormat(QPrinter::PdfFormat); // what the system dialog sets for a PDF file
+    dialog.Printer().setOutputFileName(dialogPdf);
+    ASSERT_TRUE(dialog.Drukuj());
+    const QList<PdfWord> a = ReadPdfWords(cliPdf), b = ReadPdfWords(dialogPdf);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.isEmpty());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].text, b[i].text);
+        EXPECT_EQ(a[i].page, b[i].page);
+        EXPECT_NEAR(a[i].x, b[i].x, 0.3) << a[i].text.toStdString();
+        EXPECT_NEAR(a[i].y, b[i].y, 0.3) << a[i].text.toStdString();
+    }
+}
+
+TEST(PrintWindows, PrintDialogRunsTheLayoutPrintout) {
+    TfrmPrint dialog;
+    PrintTemplateEntry entry;
+    entry.name = "LAYOUT";
+    entry.fromLayout = true;
+    dialog.PrintTemplate("Formularz PIT/O", entry, "TFRMPIT_O", "12=Kowalski\r\n", "4.14");
+    TScriptPrinter printer;
+    ASSERT_TRUE(dialog.Prepare(printer));
+    EXPECT_GE(printer.Engine().PageCount(), 1);
+    EXPECT_EQ(dialog.windowTitle(), "Wydruk");
+}
+
+TEST(PrintWindows, CalibrationByKeys) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("s.scr");
+    WriteTextFile1250(file, "PAGE 10,20\r\nPAGE 0,0\r\n");
+    TfrmUstawXY window;
+    window.Open(file);
+    QTest::keyClick(&window, Qt::Key_2);
+    QTest::keyClick(&window, Qt::Key_Right);
+    QTest::keyClick(&window, Qt::Key_5); // no such page: nothing moves
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_F2);
+    EXPECT_EQ(ReadTextFile(file), "PAGE 10.00,20.00\r\nPAGE 0.50,0.00\r\n");
+}
+
+} // namespace
