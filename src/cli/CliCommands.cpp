@@ -12,6 +12,7 @@
 #include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
+#include "cli/UpdateCommands.h"
 #include "cli/PrintCommands.h"
 #include "cli/ImportCommands.h"
 #include "cli/XmlCommands.h"
@@ -63,7 +64,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] import DEFINITION | import TYPE FILE --definition DEFINITION\n"
     "  sumaris-cli [--utf8] ledger companies ROOT | ledger persons COMPANYDIR [--mode M]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
-    "  sumaris-cli [--utf8] picture PICTURE VALUE\n";
+    "  sumaris-cli [--utf8] picture PICTURE VALUE\n"
+    "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n";
 
 int formCommand(QStringList args, const Output& out) {
     if (args.isEmpty()) throw UsageError("form: missing verb");
@@ -202,6 +204,7 @@ int RunCli(QStringList args) {
         if (command == u"lint") return lintCommand(args, out);
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
+        if (command == u"update") return RunUpdateCommand(args, out.utf8);
         if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas" ||
             command == u"lint-mapping")

@@ -104,6 +104,8 @@ void TGlobalKonfig::LoadSettings(const std::function<void(const QString&)>& stat
     readBool(s, QStringLiteral("FullScreen"), &FullScreen, false);
     Sortowanie = text("Sortowanie");
     readBool(s, QStringLiteral("LocalRepository"), &LocalRepository, true);
+    SerwerAktualizacji = text("SerwerAktualizacji");
+    if (SerwerAktualizacji.isEmpty()) SerwerAktualizacji = QString::fromLatin1(kDefaultUpdateServerAddress);
     s.endGroup();
 
     // Last year's own database becomes the source for imports from last year.
@@ -189,6 +191,7 @@ bool TGlobalKonfig::SaveSettings(const std::function<void()>& storeProgramPasswo
     s.setValue(QStringLiteral("FullScreen"), int(FullScreen));
     s.setValue(QStringLiteral("Sortowanie"), Sortowanie);
     s.setValue(QStringLiteral("LocalRepository"), int(LocalRepository));
+    s.setValue(QStringLiteral("SerwerAktualizacji"), SerwerAktualizacji);
     s.endGroup();
     s.sync();
     restrictToOwner(path);

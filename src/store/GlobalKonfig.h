@@ -9,6 +9,9 @@
 #include "util/Settings.h"
 #include <functional>
 
+// Where updates are published unless the settings name another server (a host of ours).
+inline constexpr const char* kDefaultUpdateServerAddress = "http://aktualizacje.morvek.example";
+
 struct TGlobalKonfig {
     bool KprSpisNag = false;
     QString AdresSieciowySerwera; // database server, empty for a local file (embedded engine)
@@ -32,6 +35,8 @@ struct TGlobalKonfig {
     bool FullScreen = false;
     QString Sortowanie;
     bool LocalRepository = false;
+    // Download server of updates and of the remote-help tool ("http://host"); never empty.
+    QString SerwerAktualizacji = QString::fromLatin1(kDefaultUpdateServerAddress);
 
     // `status` receives "Odczyt konfiguracji" (the start-up status line).
     void LoadSettings(const std::function<void(const QString&)>& status = {});

@@ -30,6 +30,7 @@
 #include "app/ui/Pictures.h"
 #include "app/ui/RegistryPage.h"
 #include "app/ui/Splash.h"
+#include "app/ui/UpdatePages.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -47,18 +48,6 @@ QFont boldFont(const QWidget* w) {
     QFont f = w->font();
     f.setBold(true);
     return f;
-}
-
-// A page whose content the owning part of the program adds below its title.
-QWidget* makePage(const QString& name, const QString& title) {
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(PageTitle(title, page));
-    layout->addStretch(1);
-    return page;
 }
 } // namespace
 
@@ -159,8 +148,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     pg_Arch->SetStore([] { return App.Dane; });
     pg_PITY = new TRegistryPage(GlobalKonfig());
     pg_Konfig = new TKonfigPage(GlobalKonfig());
-    pg_Upgrade = makePage(QStringLiteral("pg_Upgrade"), QStringLiteral("Aktualizacja programu"));
-    pg_Zdalny = makePage(QStringLiteral("pg_Zdalny"), QStringLiteral("Pomoc zdalna autora programu"));
+    updatePages = new TUpdatePages(this);
+    updatePages->showUpdatePage = [this] { RunMenuAction(QStringLiteral("PG_UPGRADE")); };
+    updatePages->closeProgram = [this] { close(); };
+    pg_Upgrade = updatePages->pg_Upgrade;
+    pg_Zdalny = updatePages->pg_Zdalny;
     for (QWidget* page : std::initializer_list<QWidget*>{pg_HTML, pg_KPRList, pg_Arch, pg_PITY, pg_Konfig,
                                                          pg_Upgrade, pg_Zdalny})
         pg_1->addWidget(page);
@@ -364,6 +356,7 @@ void TfrmMain::GoToDocumentList() {
 
 void TfrmMain::UpdateCheckTimer() {
     tmr_1->stop();
+    if (App.Dane && App.Dane->Connected() && GlobalKonfig().AutoChkUpdates) updatePages->CheckForUpdate(true);
 }
 
 void TfrmMain::RestorePlacement() {

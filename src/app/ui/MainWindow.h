@@ -19,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TArchivePage;
 class TKonfigPage;
+class TUpdatePages;
 
 // Where windows keep their positions (INI), in a group that mirrors the registry key of earlier
 // versions. The settings proper belong to TGlobalKonfig.
@@ -63,6 +64,7 @@ public:
     QWidget* pg_Upgrade;
     QWidget* pg_Zdalny;
     QTimer* tmr_1;
+    TUpdatePages* updatePages; // builds and runs pg_Upgrade and pg_Zdalny
 
     QStringList mmo_Actions; // the action of every tree node, by absolute index
     QStringList OpenEditors; // window names of the form editors now open

@@ -1,0 +1,103 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for tests, in a thread of its own so that a child process
+// can use it too. Answers GET requests from a table of paths: a body, or a redirect.
+#include <QCoreApplication>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+class LoopbackHttp {
+public:
+    struct Answer {
+        Answer(int status_ = 200, QByteArray body_ = {}, QByteArray location_ = {}, bool withLength_ = true)
+            : status(status_), body(std::move(body_)), location(std::move(location_)),
+              withLength(withLength_) {}
+        int status;
+        QByteArray body;
+        QByteArray location; // for a redirect
+        bool withLength;     // without: the body ends when the connection closes
+    };
+
+    explicit LoopbackHttp(QHash<QString, Answer> routes) : routes_(std::move(routes)) {
+        anchor_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &anchor_, [this] { startServer(); }, Qt::BlockingQueuedConnection);
+    }
+    ~LoopbackHttp() {
+        QMetaObject::invokeMethod(
+            &anchor_,
+            [this] {
+                delete server_;
+                server_ = nullptr;
+                anchor_.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QStringList requests() const {
+        QMutexLocker lock(&mutex_);
+        return requests_;
+    }
+    QByteArray lastRequestHead() const {
+        QMutexLocker lock(&mutex_);
+        return lastHead_;
+    }
+
+private:
+    void startServer() {
+        server_ = new QTcpServer;
+        server_->listen(QHostAddress::LocalHost, 0);
+        port_ = server_->serverPort();
+        QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    void answer(QTcpSocket* socket) {
+        QByteArray& buffer = pending_[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QByteArray head = buffer.left(buffer.indexOf("\r\n\r\n"));
+        const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
+        const QString path = first.size() > 1 ? QString::fromUtf8(first[1]) : QString();
+        pending_.remove(socket);
+        {
+            QMutexLocker lock(&mutex_);
+            requests_.append(path);
+            lastHead_ = head;
+        }
+        QByteArray response;
+        if (!routes_.contains(path)) {
+            response = "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 9\r\n\r\nnot found";
+        } else {
+            const Answer& a = routes_[path];
+            response = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
+            if (!a.location.isEmpty()) response += "Location: " + a.location + "\r\n";
+            if (a.withLength) response += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+            response += "\r\n" + a.body;
+        }
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    QHash<QString, Answer> routes_;
+    QThread thread_;
+    QObject anchor_;
+    QTcpServer* server_ = nullptr;
+    quint16 port_ = 0;
+    QHash<QTcpSocket*, QByteArray> pending_;
+    mutable QMutex mutex_;
+    QStringList requests_;
+    QByteArray lastHead_;
+};
