@@ -250,7 +250,7 @@ ArchiveOutcome DataArchive::Archiwizuj(const ArchiveEdits& edits, const ArchiveO
         QStringLiteral("Czy na pewno przeprowadzić proces ARCHIWIZACJI danych?\n\nJeżeli plik ") +
         edits.file +
         QStringLiteral(" istnieje, to zostanie\nusunięty i zastąpiony bieżącą archiwizacją.\n"
-                       "Jeżeli chcesz zachować istniejące dotchczas archiwum\n"
+                       "Jeżeli chcesz zachować istniejące dotychczas archiwum\n"
                        "wciśnij NIE i zmień nazwę archiwum.");
     if (ShowBox(BoxYesNo, question) != BoxResult::Yes) return ArchiveOutcome::Cancelled;
     Busy busy(observer.busy);

@@ -592,7 +592,7 @@ XmlValidationResult ValidateXml(const QString& schemaLocation, const QString& da
     XmlValidationResult result = ValidateXmlData(schemaLocation, data, textMode, namespaceUri, options);
     if (!options.localRepository) person.infoBox(QString());
     if (result.status == XmlValidationStatus::SchemaUnavailable)
-        ShowBox(BoxWarning, result.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage(),
+        ShowBox(BoxWarning, result.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage(textMode),
                 result.offline ? QString() : QStringLiteral("Błąd"));
     else if (result.status == XmlValidationStatus::LoadFailed)
         ShowBox(BoxInfo, XmlLoadFailedMessage(data, result.detail), QStringLiteral("Sumaris 2022"));
@@ -615,10 +615,12 @@ QString XmlErrorMessage(const XmlValidationResult& result) {
            QStringLiteral("\r\n") + result.sourceText.trimmed();
 }
 
-QString SchemaUnavailableMessage() {
-    return QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.\r\n\r\n"
-                          "Dokument zostanie zapisany, ale weryfikacja \r\n"
-                          "struktury dokumentu nie bedzie przeprowadzona.");
+QString SchemaUnavailableMessage(bool toClipboard) {
+    // A clipboard export writes no file: the warning must not speak of saving one.
+    return QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.\r\n\r\n") +
+           (toClipboard ? QStringLiteral("Dokument zostanie skopiowany do schowka, ale weryfikacja \r\n")
+                        : QStringLiteral("Dokument zostanie zapisany, ale weryfikacja \r\n")) +
+           QStringLiteral("struktury dokumentu nie będzie przeprowadzona.");
 }
 
 QString XmlLoadFailedMessage(const QString& data, const QString& error) {

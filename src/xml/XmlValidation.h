@@ -91,7 +91,7 @@ bool FetchSchemaToRepository(const QString& schemaLocation, const QString& names
 
 // "Linia:" and the line, the reason and the source text, on three lines (CR LF).
 QString XmlErrorMessage(const XmlValidationResult& result);
-QString SchemaUnavailableMessage();
+QString SchemaUnavailableMessage(bool toClipboard = false);
 QString XmlLoadFailedMessage(const QString& data, const QString& error);
 // The success text of the editor's message area.
 QString XmlSavedMessage(bool textMode, const QString& fileName);

@@ -16,7 +16,7 @@ namespace {
 
 const QString kBackupQuestion =
     "Czy na pewno przeprowadzić proces ARCHIWIZACJI danych?\n\nJeżeli plik %1 istnieje, to zostanie\n"
-    "usunięty i zastąpiony bieżącą archiwizacją.\nJeżeli chcesz zachować istniejące dotchczas archiwum\n"
+    "usunięty i zastąpiony bieżącą archiwizacją.\nJeżeli chcesz zachować istniejące dotychczas archiwum\n"
     "wciśnij NIE i zmień nazwę archiwum.";
 const QString kRestoreQuestion = "Czy na pewno ODTWORZYĆ dane z pliku archiwum?\n"
                                  "Bieżące dane z programu zostaną bezpowrotnie skasowane\n"
