@@ -2,8 +2,8 @@
 // series, each line reaching its field through the index of field numbers.
 #include <benchmark/benchmark.h>
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ void ApplyTenMegabytes(benchmark::State& state) {
     for (int round = 0; text.size() < 10 * 1024 * 1024; ++round)
         for (int i = 0; i < doc->fieldCount(); ++i)
             text += QStringLiteral("%1=%2\r\n").arg(doc->fieldAt(i)->number()).arg((i + round) % 997);
-    for (auto _ : state) doc->ApplyDocumentText(text);
+    for (auto _ : state)
+        doc->ApplyDocumentText(text);
     state.counters["MB"] = double(text.size()) / (1024 * 1024);
     state.counters["fields"] = doc->fieldCount();
 }

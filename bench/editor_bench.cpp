@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "util/Folders.h"
 #include "forms/ui/FormEditor.h"
 #include "forms/ui/PageControl.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
-#include "util/Folders.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 16384) return 0;
     std::shared_ptr<const FormLayout> layout;
     try {
-        layout = std::make_shared<const FormLayout>(FormLayout::parse(fuzz::text(data, size, true), QStringLiteral("fuzz.lay")));
+        layout = std::make_shared<const FormLayout>(
+            FormLayout::parse(fuzz::text(data, size, true), QStringLiteral("fuzz.lay")));
     } catch (const LayoutError&) {
         return 0;
     }

@@ -8,7 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     const QString script = fuzz::text(data, size);
     const auto pieces = ScriptRunner::Split(script);
-    for (const auto& p : pieces) (void)p.text.size();
-    (void)SubstituteScript(script, QStringLiteral("/tmp/o'db.fdb"), QStringLiteral("SYSDBA"), QStringLiteral("x'y"));
+    for (const auto& p : pieces)
+        (void)p.text.size();
+    (void)SubstituteScript(script, QStringLiteral("/tmp/o'db.fdb"), QStringLiteral("SYSDBA"),
+                           QStringLiteral("x'y"));
     return 0;
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int codePage = 1; codePage <= 2; ++codePage) {
         const LedgerCompanyList list = ReadCompanyListOf(dir.path(), codePage);
         (void)FindCompany(list.companies, QStringLiteral("A"));
-        for (const LedgerCompany& c : list.companies) (void)c.name.size();
+        for (const LedgerCompany& c : list.companies)
+            (void)c.name.size();
     }
     const QByteArray record = fuzz::bytes(data, size);
     (void)LedgerText(record, 0, 30, 1);

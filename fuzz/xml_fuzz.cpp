@@ -18,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         : FromWin1250(all.mid(cut + 6));
     try {
         XmlDocument doc = XmlDocument::parse(templ, QStringLiteral("fuzz.xml"));
-        XmlExport x(doc, declaration, {{QStringLiteral("TFRMPIT_O"), declaration}, {QStringLiteral("TFRMPIT_D"), declaration}});
+        XmlExport x(doc, declaration,
+                    {{QStringLiteral("TFRMPIT_O"), declaration}, {QStringLiteral("TFRMPIT_D"), declaration}});
         const XmlNode naglowek = FindXmlNode(x.root(), QStringLiteral("Naglowek"));
         if (naglowek) Pit37Mapping().Fill(x, naglowek);
         CheckXmlCharacters(x.root());
         const QByteArray out = doc.serialize();
-        (void)CheckXmlOffline(out, QStringLiteral("fuzz.xml"), QStringLiteral("frmPit_37"), XmlValidationOptions{});
+        (void)CheckXmlOffline(out, QStringLiteral("fuzz.xml"), QStringLiteral("frmPit_37"),
+                              XmlValidationOptions{});
     } catch (const XmlError&) {
     } catch (const XmlExportError&) {
     }

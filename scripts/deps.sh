@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev libqt6svg6-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libxml2-dev libxml2-utils
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server

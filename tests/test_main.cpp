@@ -7,8 +7,8 @@
 #elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 #endif
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

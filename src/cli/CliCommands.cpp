@@ -5,22 +5,22 @@
 #include <exception>
 #include <stdexcept>
 
-#include "util/Encoding.h"
-#include "util/Folders.h"
-#include "util/Numbers.h"
-#include "util/Words.h"
-#include "util/Interaction.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
-#include "cli/UpdateCommands.h"
-#include "cli/PrintCommands.h"
 #include "cli/ImportCommands.h"
+#include "cli/PrintCommands.h"
+#include "cli/UpdateCommands.h"
 #include "cli/XmlCommands.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "forms/expr/ConditionEvaluator.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/rules/RuleLinter.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
+#include "util/Numbers.h"
+#include "util/Words.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ public:
     }
     int pickFromList(const QStringList& lines, int, bool, const QString& caption) override {
         std::fprintf(stderr, "%s\n", caption.toUtf8().constData());
-        for (int i = 0; i < lines.size(); ++i) std::fprintf(stderr, "  %d. %s\n", i + 1, lines[i].toUtf8().constData());
+        for (int i = 0; i < lines.size(); ++i)
+            std::fprintf(stderr, "  %d. %s\n", i + 1, lines[i].toUtf8().constData());
         return answer >= 1 && answer <= lines.size() ? answer - 1 : -1;
     }
 };
@@ -55,7 +56,8 @@ const char* kUsage =
     "  sumaris-cli [--utf8] export --db DB --all [--type TYPE] -o DIR\n"
     "  sumaris-cli [--utf8] lint-mapping TYPE | lint-mapping --all\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
-    "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry URL)\n"
+    "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry "
+    "URL)\n"
     "  sumaris-cli [--utf8] print TYPE FILE | print --db DB --id N  [--template NAME] [--pages LIST]\n"
     "                       [--zero-as TEXT] [--upper] [--no-graphics] -o OUT.pdf | print list TYPE\n"
     "  sumaris-cli [--utf8] script run SCRIPT [--param N=TEXT]... [--params FILE] [--data FILE]\n"
@@ -87,7 +89,8 @@ int formCommand(QStringList args, const Output& out) {
         doc->ApplyDocumentText(text);
         out.write(doc->BuildDocumentText());
         // Values the form refused (beyond a box's maximum) are not kept: say which.
-        for (const QString& r : doc->takeRefusals()) out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
+        for (const QString& r : doc->takeRefusals())
+            out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -115,11 +118,14 @@ int intOption(QStringList& args, const QString& name, int fallback) {
 int evalCommand(QStringList args, const Output& out) {
     bool import = false, caseSensitive = false;
     if (int i = int(args.indexOf(QStringLiteral("--import"))); i >= 0) import = true, args.removeAt(i);
-    if (int i = int(args.indexOf(QStringLiteral("--case-sensitive"))); i >= 0) caseSensitive = true, args.removeAt(i);
+    if (int i = int(args.indexOf(QStringLiteral("--case-sensitive"))); i >= 0)
+        caseSensitive = true, args.removeAt(i);
     if (args.size() != 1) throw UsageError("eval: expected one expression");
     std::unique_ptr<TConditionEvaluator> ev;
-    if (import) ev = std::make_unique<TImportConditionEvaluator>();
-    else ev = std::make_unique<TConditionEvaluator>();
+    if (import)
+        ev = std::make_unique<TImportConditionEvaluator>();
+    else
+        ev = std::make_unique<TConditionEvaluator>();
     ev->caseSensitive = caseSensitive;
     ev->setCondition(args[0]);
     const QString value = ev->EvaluateText();
@@ -139,7 +145,8 @@ int lintCommand(QStringList args, const Output& out) {
         if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
         type = t->typeCode();
         file = FindDataFile(QStringLiteral("EXPR/") + t->windowName() + QStringLiteral(".EXP"));
-        if (file.isEmpty()) throw std::runtime_error(("no rule file EXPR/" + t->windowName() + ".EXP").toStdString());
+        if (file.isEmpty())
+            throw std::runtime_error(("no rule file EXPR/" + t->windowName() + ".EXP").toStdString());
     } else {
         file = args[0];
     }
@@ -165,7 +172,8 @@ int recalcCommand(QStringList args, const Output& out, CliInteraction& person) {
     RuleEngine engine(*doc);
     engine.LoadRules(t->windowName() + QStringLiteral(".EXP"));
     if (passes > 0) {
-        for (int i = 1; i < passes; ++i) engine.Recalculate();
+        for (int i = 1; i < passes; ++i)
+            engine.Recalculate();
     } else {
         QString before;
         for (int i = 0; i < 10 && before != doc->BuildDocumentText(); ++i) {
@@ -175,7 +183,8 @@ int recalcCommand(QStringList args, const Output& out, CliInteraction& person) {
     }
     out.write(doc->BuildDocumentText());
     out.write(QStringLiteral("--\n"));
-    for (const QString& h : engine.ErrorHints()) out.write(h + u'\n');
+    for (const QString& h : engine.ErrorHints())
+        out.write(h + u'\n');
     return 0;
 }
 

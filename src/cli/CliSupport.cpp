@@ -28,10 +28,12 @@ bool takeFlag(QStringList& args, const QString& name) {
 QString readDocumentText(const QString& file) {
     QFile f;
     const bool fromStdin = file.isEmpty() || file == u"-";
-    const bool ok = fromStdin ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+    const bool ok =
+        fromStdin ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
     if (!ok)
         throw std::runtime_error(
-            ("cannot read " + (fromStdin ? QStringLiteral("standard input") : file) + ": " + f.errorString()).toStdString());
+            ("cannot read " + (fromStdin ? QStringLiteral("standard input") : file) + ": " + f.errorString())
+                .toStdString());
     const QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
     return FromWin1250(data);

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "util/Encoding.h"
-#include "util/Texts.h"
-#include "forms/FormDocument.h"
 #include "cli/CliSupport.h"
+#include "forms/FormDocument.h"
 #include "store/Archive.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
+#include "util/Encoding.h"
+#include "util/Texts.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
     TDane dane(konfig);
     openStore(konfig, dane, t);
     const ReferenceCounts counts = dane.CountReferenceRows();
-    out.write(QStringLiteral("tax offices: %1\norganisations: %2\n").arg(counts.taxOffices).arg(counts.organisations));
+    out.write(QStringLiteral("tax offices: %1\norganisations: %2\n")
+                  .arg(counts.taxOffices)
+                  .arg(counts.organisations));
     return 0;
 }
 
@@ -172,7 +174,8 @@ int RunDbCommand(QStringList args, bool utf8) {
         }
         DatabaseTarget base;
         base.user = takeOption(args, QStringLiteral("--user"), nullptr, QString::fromLatin1(kDefaultUser));
-        base.password = takeOption(args, QStringLiteral("--password"), nullptr, QString::fromLatin1(kDefaultPassword));
+        base.password =
+            takeOption(args, QStringLiteral("--password"), nullptr, QString::fromLatin1(kDefaultPassword));
         if (verb == u"create") return create(args, base, out);
         if (verb == u"load-opp") return loadOpp(args, base, out);
         if (verb == u"backup") return backup(args, base, out);

@@ -45,7 +45,8 @@ QString ToggledSpouseVariant(const QString& typeCode) {
         return base ? base->typeCode() : QString();
     }
     for (const FormType& t : AllFormTypes())
-        if (t.role == FormRole::SpouseVariant && t.baseClass.compare(type->className, Qt::CaseInsensitive) == 0)
+        if (t.role == FormRole::SpouseVariant &&
+            t.baseClass.compare(type->className, Qt::CaseInsensitive) == 0)
             return t.typeCode();
     return {};
 }

@@ -26,26 +26,57 @@ EditMask::EditMask(const QString& mask) : source_(mask) {
         QChar c = body[k];
         Position p;
         switch (c.unicode()) {
-        case u'!': reverse_ = true; continue;
-        case u'>':
-            if (k + 1 < body.size() && body[k + 1] == u'<') { caseMode = 0; ++k; }
-            else caseMode = 1;
+        case u'!':
+            reverse_ = true;
             continue;
-        case u'<': caseMode = -1; continue;
+        case u'>':
+            if (k + 1 < body.size() && body[k + 1] == u'<') {
+                caseMode = 0;
+                ++k;
+            } else
+                caseMode = 1;
+            continue;
+        case u'<':
+            caseMode = -1;
+            continue;
         case u'\\':
             if (k + 1 < body.size()) c = body[++k];
             p.literal = c;
             break;
-        case u'L': p.cls = CharClass::Letter; p.required = true; break;
-        case u'l': p.cls = CharClass::Letter; break;
-        case u'A': p.cls = CharClass::AlphaNumeric; p.required = true; break;
-        case u'a': p.cls = CharClass::AlphaNumeric; break;
-        case u'C': p.cls = CharClass::Any; p.required = true; break;
-        case u'c': p.cls = CharClass::Any; break;
-        case u'0': p.cls = CharClass::Digit; p.required = true; break;
-        case u'9': p.cls = CharClass::Digit; break;
-        case u'#': p.cls = CharClass::DigitOrSign; break;
-        default: p.literal = c; break;
+        case u'L':
+            p.cls = CharClass::Letter;
+            p.required = true;
+            break;
+        case u'l':
+            p.cls = CharClass::Letter;
+            break;
+        case u'A':
+            p.cls = CharClass::AlphaNumeric;
+            p.required = true;
+            break;
+        case u'a':
+            p.cls = CharClass::AlphaNumeric;
+            break;
+        case u'C':
+            p.cls = CharClass::Any;
+            p.required = true;
+            break;
+        case u'c':
+            p.cls = CharClass::Any;
+            break;
+        case u'0':
+            p.cls = CharClass::Digit;
+            p.required = true;
+            break;
+        case u'9':
+            p.cls = CharClass::Digit;
+            break;
+        case u'#':
+            p.cls = CharClass::DigitOrSign;
+            break;
+        default:
+            p.literal = c;
+            break;
         }
         p.caseMode = caseMode;
         positions_.append(p);
@@ -63,12 +94,18 @@ QChar EditMask::normalise(int pos, QChar ch) const {
 bool EditMask::accepts(int pos, QChar ch) const {
     if (pos < 0 || pos >= positions_.size()) return false;
     switch (positions_[pos].cls) {
-    case CharClass::Literal: return false;
-    case CharClass::Digit: return ch.isDigit();
-    case CharClass::DigitOrSign: return ch.isDigit() || ch == u'+' || ch == u'-';
-    case CharClass::Letter: return ch.isLetter();
-    case CharClass::AlphaNumeric: return ch.isLetterOrNumber();
-    case CharClass::Any: return ch.isPrint();
+    case CharClass::Literal:
+        return false;
+    case CharClass::Digit:
+        return ch.isDigit();
+    case CharClass::DigitOrSign:
+        return ch.isDigit() || ch == u'+' || ch == u'-';
+    case CharClass::Letter:
+        return ch.isLetter();
+    case CharClass::AlphaNumeric:
+        return ch.isLetterOrNumber();
+    case CharClass::Any:
+        return ch.isPrint();
     }
     return false;
 }
@@ -90,8 +127,10 @@ QString EditMask::editFromText(const QString& value) const {
             for (int j = 0; j < value.size() && fits; ++j) {
                 const Position& p = positions_[shift + j];
                 QChar ch = value[j];
-                if (p.cls == CharClass::Literal) fits = ch == p.literal;
-                else fits = ch == u' ' || ch == blank_ || accepts(shift + j, ch);
+                if (p.cls == CharClass::Literal)
+                    fits = ch == p.literal;
+                else
+                    fits = ch == u' ' || ch == blank_ || accepts(shift + j, ch);
             }
             if (fits) {
                 offset = shift;
@@ -101,8 +140,10 @@ QString EditMask::editFromText(const QString& value) const {
         for (int pos = 0; pos < positions_.size(); ++pos) {
             const Position& p = positions_[pos];
             int j = pos - offset;
-            if (p.cls == CharClass::Literal) edit += p.literal;
-            else edit += j >= 0 && j < value.size() ? put(pos, value[j]) : QChar(u' ');
+            if (p.cls == CharClass::Literal)
+                edit += p.literal;
+            else
+                edit += j >= 0 && j < value.size() ? put(pos, value[j]) : QChar(u' ');
         }
         return edit;
     }
@@ -118,8 +159,10 @@ QString EditMask::editFromText(const QString& value) const {
             edit += p.literal;
             continue;
         }
-        if (seen++ < skip) edit += u' ';
-        else edit += next < value.size() ? put(pos, value[next++]) : QChar(u' ');
+        if (seen++ < skip)
+            edit += u' ';
+        else
+            edit += next < value.size() ? put(pos, value[next++]) : QChar(u' ');
     }
     return edit;
 }
@@ -139,11 +182,13 @@ QString EditMask::textFromEdit(const QString& edit) const {
     // Unfilled optional positions are dropped from the free end.
     if (reverse_) {
         int k = 0;
-        while (k < out.size() && out[k] == u' ') ++k;
+        while (k < out.size() && out[k] == u' ')
+            ++k;
         out = out.mid(k);
     } else {
         int k = out.size();
-        while (k > 0 && out[k - 1] == u' ') --k;
+        while (k > 0 && out[k - 1] == u' ')
+            --k;
         out.truncate(k);
     }
     return out;

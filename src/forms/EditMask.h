@@ -11,9 +11,9 @@ public:
     enum class CharClass { Literal, Digit, DigitOrSign, Letter, AlphaNumeric, Any };
     struct Position {
         CharClass cls = CharClass::Literal;
-        QChar literal;        // for literals
+        QChar literal; // for literals
         bool required = false;
-        int caseMode = 0;     // 1 upper, -1 lower, 0 as typed
+        int caseMode = 0; // 1 upper, -1 lower, 0 as typed
     };
 
     EditMask() = default;

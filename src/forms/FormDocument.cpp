@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Numbers.h"
-#include "forms/FormTypes.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ bool parseStrictNumber(const QString& text, double* out) {
     int i = 0;
     auto digits = [&] {
         int start = i;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9') ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
         return i - start;
     };
     if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
@@ -44,8 +45,10 @@ bool parseStrictNumber(const QString& text, double* out) {
 // Trims blanks and control characters from both ends.
 QString trimControls(QStringView s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
     return s.mid(b, e - b).toString();
 }
 
@@ -66,7 +69,8 @@ QString FormField::text() const {
 FormDocument::FormDocument(std::shared_ptr<const FormLayout> layout, QObject* parent)
     : QObject(parent), layout_(std::move(layout)) {
     fields_.reserve(size_t(layout_->fields.size()));
-    for (const FieldDef& def : layout_->fields) fields_.push_back(std::make_unique<FormField>(def, def.number, 0));
+    for (const FieldDef& def : layout_->fields)
+        fields_.push_back(std::make_unique<FormField>(def, def.number, 0));
 }
 
 std::unique_ptr<FormDocument> FormDocument::create(const QString& typeCode, QObject* parent) {
@@ -79,7 +83,8 @@ std::unique_ptr<FormDocument> FormDocument::create(const QString& typeCode, QObj
 
 void FormDocument::rebuildIndex() const {
     index_.clear();
-    for (int i = int(fields_.size()) - 1; i >= 0; --i) index_.insert(fields_[size_t(i)]->number(), i);
+    for (int i = int(fields_.size()) - 1; i >= 0; --i)
+        index_.insert(fields_[size_t(i)]->number(), i);
     indexValid_ = true;
 }
 
@@ -97,7 +102,8 @@ QString FormDocument::NumericEditText(const FormField* f) {
 QString FormDocument::GetControlValue(const FormField* f) const {
     if (!f) return QString();
     switch (f->kind()) {
-    case FieldKind::Edit: return f->text();
+    case FieldKind::Edit:
+        return f->text();
     case FieldKind::Numeric:
         if (!f->numberTextValid_) {
             f->numberText_ = GeneralNumberText(f->value_);
@@ -105,16 +111,19 @@ QString FormDocument::GetControlValue(const FormField* f) const {
         }
         return f->numberText_;
     case FieldKind::Check:
-    case FieldKind::Radio: return f->checked_ ? QStringLiteral("1") : QStringLiteral("0");
+    case FieldKind::Radio:
+        return f->checked_ ? QStringLiteral("1") : QStringLiteral("0");
     case FieldKind::Memo: {
         QString t = f->text_.trimmed();
         t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         return t;
     }
     case FieldKind::Caption:
-    case FieldKind::ComboText: return f->text_;
+    case FieldKind::ComboText:
+        return f->text_;
     case FieldKind::ComboList:
-    case FieldKind::RadioGroup: return QString::number(f->index_);
+    case FieldKind::RadioGroup:
+        return QString::number(f->index_);
     }
     return QString();
 }
@@ -132,15 +141,17 @@ void FormDocument::SetControlValue(FormField* f, const QString& text) {
         // A text with no more decimals than the field keeps is its own rounding (the common
         // case of stored texts); the exact decimal rounding is for the rest.
         const qsizetype dot = t.indexOf(u'.');
-        exactText_ = (dot < 0 ? 0 : t.size() - dot - 1) <= f->def().decimals && !t.contains(u'e') && !t.contains(u'E') &&
-                     t.size() <= 16;
+        exactText_ = (dot < 0 ? 0 : t.size() - dot - 1) <= f->def().decimals && !t.contains(u'e') &&
+                     !t.contains(u'E') && t.size() <= 16;
         setNumber(f, v);
         exactText_ = false;
         givenText_.clear();
         return;
     }
     case FieldKind::Check:
-    case FieldKind::Radio: setChecked(f, text == u"1"); return;
+    case FieldKind::Radio:
+        setChecked(f, text == u"1");
+        return;
     case FieldKind::ComboList:
     case FieldKind::RadioGroup: {
         bool ok = false;
@@ -151,7 +162,9 @@ void FormDocument::SetControlValue(FormField* f, const QString& text) {
         }
         return;
     }
-    default: setText(f, text); return;
+    default:
+        setText(f, text);
+        return;
     }
 }
 
@@ -173,9 +186,13 @@ void FormDocument::WriteValue(FormField* f, const QString& text) {
     SetControlValue(f, text);
 }
 
-QString FormDocument::GetFieldText(int number) const { return ReadValue(FindFieldControl(number)); }
+QString FormDocument::GetFieldText(int number) const {
+    return ReadValue(FindFieldControl(number));
+}
 
-void FormDocument::SetFieldText(int number, const QString& text) { WriteValue(FindFieldControl(number), text); }
+void FormDocument::SetFieldText(int number, const QString& text) {
+    WriteValue(FindFieldControl(number), text);
+}
 
 bool FormDocument::setNumber(FormField* f, double value) {
     // Counts of series rows are whole numbers whatever decimals the count box shows.
@@ -213,7 +230,8 @@ QStringList FormDocument::takeRefusals() {
 QStringList FormDocument::CheckLimits() const {
     QStringList out;
     for (const auto& f : fields_) {
-        if (f->kind() != FieldKind::Edit && f->kind() != FieldKind::Numeric && f->kind() != FieldKind::Memo) continue;
+        if (f->kind() != FieldKind::Edit && f->kind() != FieldKind::Numeric && f->kind() != FieldKind::Memo)
+            continue;
         const QString why = f->def().limitViolation(GetControlValue(f.get()));
         if (!why.isEmpty()) {
             const QString label = f->label().trimmed();
@@ -256,7 +274,8 @@ void FormDocument::setEditBuffer(FormField* f, const QString& buffer) {
         return;
     }
     QString b = buffer.left(f->mask_.positions().size());
-    while (b.size() < f->mask_.positions().size()) b += u' ';
+    while (b.size() < f->mask_.positions().size())
+        b += u' ';
     if (b == f->text_) return;
     f->text_ = b;
     emit fieldChanged(f);
@@ -279,12 +298,14 @@ void FormDocument::ApplyDocumentText(const QString& text) {
     // template field and its copies keep distinct numbers, but a layout may repeat one).
     QHash<int, QList<int>> positions;
     positions.reserve(qsizetype(fields_.size()));
-    for (size_t i = 0; i < fields_.size(); ++i) positions[fields_[i]->number()].append(int(i));
+    for (size_t i = 0; i < fields_.size(); ++i)
+        positions[fields_[i]->number()].append(int(i));
     const qsizetype n = text.size();
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n') ++end;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
         const QStringView line = QStringView(text).mid(start, end - start);
         start = end;
         if (start < n && text[start] == u'\r') ++start; // CR LF, CR or LF end a line
@@ -297,7 +318,8 @@ void FormDocument::ApplyDocumentText(const QString& text) {
         auto it = positions.constFind(number);
         if (it == positions.constEnd()) continue;
         const QString value = trimControls(line.mid(eq + 1));
-        for (int i : *it) SetControlValue(fields_[size_t(i)].get(), value);
+        for (int i : *it)
+            SetControlValue(fields_[size_t(i)].get(), value);
     }
 }
 
@@ -309,22 +331,35 @@ KeyValues FormDocument::keyValues() const {
         if (key.isEmpty()) continue;
         QString value;
         switch (f->kind()) {
-        case FieldKind::Edit: value = f->text(); break;
-        case FieldKind::Numeric: value = NumericEditText(f); break;
-        case FieldKind::Radio: value = f->checked_ ? QStringLiteral("1") : QStringLiteral("0"); break;
-        default: continue;
+        case FieldKind::Edit:
+            value = f->text();
+            break;
+        case FieldKind::Numeric:
+            value = NumericEditText(f);
+            break;
+        case FieldKind::Radio:
+            value = f->checked_ ? QStringLiteral("1") : QStringLiteral("0");
+            break;
+        default:
+            continue;
         }
-        if (key == u"IDEN1") k.nip = value.left(50);
-        else if (key == u"IDEN2") k.nazwisko = value.left(50);
-        else if (key == u"IDEN3") k.imie = value.left(50);
-        else if (key == u"IDEN4") k.korekta = value.trimmed().toInt();
-        else if (key == u"SERIA") k.series += value + u';';
+        if (key == u"IDEN1")
+            k.nip = value.left(50);
+        else if (key == u"IDEN2")
+            k.nazwisko = value.left(50);
+        else if (key == u"IDEN3")
+            k.imie = value.left(50);
+        else if (key == u"IDEN4")
+            k.korekta = value.trimmed().toInt();
+        else if (key == u"SERIA")
+            k.series += value + u';';
     }
     return k;
 }
 
 void FormDocument::ClearFields() {
-    for (auto& f : fields_) SetControlValue(f.get(), QString());
+    for (auto& f : fields_)
+        SetControlValue(f.get(), QString());
 }
 
 FormField* FormDocument::countField(int k) const {
@@ -384,7 +419,9 @@ void FormDocument::RemoveSeriesRow(int k) {
         return;
     }
     // Only row fields go: the layout's template fields (row 0) stay whatever the count said.
-    std::erase_if(fields_, [&](const std::unique_ptr<FormField>& f) { return f->seriesK() == k && f->seriesRow() == row; });
+    std::erase_if(fields_, [&](const std::unique_ptr<FormField>& f) {
+        return f->seriesK() == k && f->seriesRow() == row;
+    });
     indexValid_ = false;
     setNumber(c, row - 1);
     emit seriesRowRemoved(k, row);
@@ -398,7 +435,8 @@ void FormDocument::ExpandSeries(const QString& seriesText) {
             dropped.append(qMakePair(f->seriesK(), f->seriesRow()));
     if (std::erase_if(fields_, [](const std::unique_ptr<FormField>& f) { return f->seriesRow() > 0; }) > 0)
         indexValid_ = false;
-    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it) emit seriesRowRemoved(it->first, it->second);
+    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
+        emit seriesRowRemoved(it->first, it->second);
     QString s = seriesText.trimmed();
     for (size_t i = 0; i < size_t(layout_->fields.size()); ++i) {
         FormField* f = fields_[i].get();
@@ -420,7 +458,8 @@ void FormDocument::ExpandSeries(const QString& seriesText) {
         for (const SeriesDef& sd : layout_->series)
             if (sd.countField == f->number()) k = sd.k;
         if (k == 0) continue;
-        for (int r = 1; r <= rows; ++r) CreateSeriesRow(k, r);
+        for (int r = 1; r <= rows; ++r)
+            CreateSeriesRow(k, r);
     }
 }
 

@@ -26,7 +26,7 @@ public:
     void setEnabled(bool e) { enabled_ = e; }
 
     // Value store. Edit fields keep the stored text (for a masked field: its edit buffer).
-    QString text() const;        // masked/plain/memo/caption/combo text
+    QString text() const; // masked/plain/memo/caption/combo text
     double value() const { return value_; }
     bool checked() const { return checked_; }
     int index() const { return index_; }
@@ -51,7 +51,7 @@ private:
 struct KeyValues {
     QString nip, nazwisko, imie; // cut to 50 characters
     int korekta = 0;
-    QString series;             // FOR_SERIES: every count field's edit text followed by ";"
+    QString series; // FOR_SERIES: every count field's edit text followed by ";"
 };
 
 class FormDocument : public QObject {

@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QSet>
 
-#include "util/Folders.h"
 #include "forms/EditMask.h"
 #include "forms/FormTypes.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ QList<Word> splitWords(const QString& line, int lineNo) {
     int i = 0;
     const int n = line.size();
     while (i < n) {
-        while (i < n && line[i].isSpace()) ++i;
+        while (i < n && line[i].isSpace())
+            ++i;
         if (i >= n) break;
         Word w;
         while (i < n && !line[i].isSpace()) {
@@ -46,7 +47,9 @@ QList<Word> splitWords(const QString& line, int lineNo) {
                     }
                     w.text += line[i++];
                 }
-                if (!closed) throw LayoutError(QStringLiteral("linia %1: niezamknięty cudzysłów").arg(lineNo).toStdString());
+                if (!closed)
+                    throw LayoutError(
+                        QStringLiteral("linia %1: niezamknięty cudzysłów").arg(lineNo).toStdString());
             } else {
                 w.text += line[i++];
             }
@@ -59,7 +62,11 @@ QList<Word> splitWords(const QString& line, int lineNo) {
 int toInt(const QString& s, int lineNo, const char* what) {
     bool ok = false;
     int v = s.toInt(&ok);
-    if (!ok) throw LayoutError(QStringLiteral("linia %1: %2 nie jest liczbą: %3").arg(lineNo).arg(QString::fromLatin1(what), s).toStdString());
+    if (!ok)
+        throw LayoutError(QStringLiteral("linia %1: %2 nie jest liczbą: %3")
+                              .arg(lineNo)
+                              .arg(QString::fromLatin1(what), s)
+                              .toStdString());
     return v;
 }
 
@@ -69,21 +76,46 @@ int toInt(const QString& s, int lineNo, const char* what) {
 
 void applyKindDefaults(FieldDef& f, int lineNo) {
     const QString& k = f.kindName;
-    if (k == u"masked") f.kind = FieldKind::Edit;
-    else if (k == u"text") f.kind = FieldKind::Edit;
-    else if (k == u"upper") { f.kind = FieldKind::Edit; f.upper = true; }
-    else if (k == u"amount") { f.kind = FieldKind::Numeric; f.decimals = 2; f.displayFormat = QStringLiteral(",0.00"); }
-    else if (k == u"whole") { f.kind = FieldKind::Numeric; f.decimals = 0; f.displayFormat = QStringLiteral(",0"); }
-    else if (k == u"count") { f.kind = FieldKind::Numeric; f.decimals = 2; f.displayFormat = QStringLiteral("0"); f.alignLeft = true; }
-    else if (k == u"number") { f.kind = FieldKind::Numeric; f.decimals = 2; f.displayFormat = QStringLiteral(",0.00"); }
-    else if (k == u"radio") f.kind = FieldKind::Radio;
-    else if (k == u"check") f.kind = FieldKind::Check;
-    else if (k == u"memo") f.kind = FieldKind::Memo;
-    else if (k == u"caption") f.kind = FieldKind::Caption;
-    else if (k == u"combo") f.kind = FieldKind::ComboList;
-    else if (k == u"combotext") f.kind = FieldKind::ComboText;
-    else if (k == u"radiogroup") f.kind = FieldKind::RadioGroup;
-    else fail(lineNo, QStringLiteral("nieznany rodzaj pola: %1").arg(k));
+    if (k == u"masked")
+        f.kind = FieldKind::Edit;
+    else if (k == u"text")
+        f.kind = FieldKind::Edit;
+    else if (k == u"upper") {
+        f.kind = FieldKind::Edit;
+        f.upper = true;
+    } else if (k == u"amount") {
+        f.kind = FieldKind::Numeric;
+        f.decimals = 2;
+        f.displayFormat = QStringLiteral(",0.00");
+    } else if (k == u"whole") {
+        f.kind = FieldKind::Numeric;
+        f.decimals = 0;
+        f.displayFormat = QStringLiteral(",0");
+    } else if (k == u"count") {
+        f.kind = FieldKind::Numeric;
+        f.decimals = 2;
+        f.displayFormat = QStringLiteral("0");
+        f.alignLeft = true;
+    } else if (k == u"number") {
+        f.kind = FieldKind::Numeric;
+        f.decimals = 2;
+        f.displayFormat = QStringLiteral(",0.00");
+    } else if (k == u"radio")
+        f.kind = FieldKind::Radio;
+    else if (k == u"check")
+        f.kind = FieldKind::Check;
+    else if (k == u"memo")
+        f.kind = FieldKind::Memo;
+    else if (k == u"caption")
+        f.kind = FieldKind::Caption;
+    else if (k == u"combo")
+        f.kind = FieldKind::ComboList;
+    else if (k == u"combotext")
+        f.kind = FieldKind::ComboText;
+    else if (k == u"radiogroup")
+        f.kind = FieldKind::RadioGroup;
+    else
+        fail(lineNo, QStringLiteral("nieznany rodzaj pola: %1").arg(k));
 }
 
 } // namespace
@@ -92,7 +124,9 @@ int FieldDef::displayDecimals() const {
     int dot = displayFormat.indexOf(u'.');
     if (dot < 0) return 0;
     int n = 0;
-    for (int i = dot + 1; i < displayFormat.size() && (displayFormat[i] == u'0' || displayFormat[i] == u'#'); ++i) ++n;
+    for (int i = dot + 1; i < displayFormat.size() && (displayFormat[i] == u'0' || displayFormat[i] == u'#');
+         ++i)
+        ++n;
     return n;
 }
 
@@ -108,21 +142,26 @@ QString FieldDef::limitViolation(const QString& text) const {
         t.replace(u',', u'.');
         bool ok = false;
         const double v = t.toDouble(&ok);
-        if (!ok || !std::isfinite(v)) return QStringLiteral("wartość \"%1\" nie jest liczbą").arg(text.left(40));
+        if (!ok || !std::isfinite(v))
+            return QStringLiteral("wartość \"%1\" nie jest liczbą").arg(text.left(40));
         if (std::fabs(v) > maxValue * (1 + 1e-15))
             return QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
                 .arg(t, QString::number(maxValue, 'f', decimals));
         const qsizetype dot = t.indexOf(u'.');
         if (dot >= 0) {
             qsizetype end = t.size();
-            while (end > dot + 1 && t[end - 1] == u'0') --end;
+            while (end > dot + 1 && t[end - 1] == u'0')
+                --end;
             if (end - dot - 1 > decimals)
                 return QStringLiteral("wartość %1 ma więcej niż %2 miejsc po przecinku").arg(t).arg(decimals);
         }
         return QString();
     }
-    if ((kind == FieldKind::Edit || kind == FieldKind::Memo) && maxLength > 0 && text.trimmed().size() > maxLength)
-        return QStringLiteral("tekst ma %1 znaków, a pole przyjmuje najwyżej %2").arg(text.trimmed().size()).arg(maxLength);
+    if ((kind == FieldKind::Edit || kind == FieldKind::Memo) && maxLength > 0 &&
+        text.trimmed().size() > maxLength)
+        return QStringLiteral("tekst ma %1 znaków, a pole przyjmuje najwyżej %2")
+            .arg(text.trimmed().size())
+            .arg(maxLength);
     return QString();
 }
 
@@ -146,7 +185,8 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 inRow = false;
             };
             auto textArg = [&](int i) { return i < words.size() ? words[i].text : QString(); };
-            if (layout.formName.isEmpty() && kw != u"form") fail(lineNo, QStringLiteral("plik musi zaczynać się od \"form\""));
+            if (layout.formName.isEmpty() && kw != u"form")
+                fail(lineNo, QStringLiteral("plik musi zaczynać się od \"form\""));
             if (kw == u"form") {
                 if (words.size() < 2) fail(lineNo, QStringLiteral("brak nazwy formularza"));
                 layout.formName = words[1].text;
@@ -159,7 +199,8 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 layout.items.append({LayoutItem::Page, textArg(1), layout.pageCount++});
             } else if (kw == u"section" || kw == u"note") {
                 closeRow();
-                layout.items.append({kw == u"section" ? LayoutItem::Section : LayoutItem::Note, textArg(1), -1});
+                layout.items.append(
+                    {kw == u"section" ? LayoutItem::Section : LayoutItem::Note, textArg(1), -1});
             } else if (kw == u"row") {
                 closeRow();
                 layout.items.append({LayoutItem::Row, textArg(1), -1});
@@ -195,7 +236,8 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 f.line = lineNo;
                 f.number = toInt(words[1].text, lineNo, "numer pola");
                 if (f.number <= 0) fail(lineNo, QStringLiteral("numer pola musi być dodatni"));
-                if (numbers.contains(f.number)) fail(lineNo, QStringLiteral("pole %1 powtórzone").arg(f.number));
+                if (numbers.contains(f.number))
+                    fail(lineNo, QStringLiteral("pole %1 powtórzone").arg(f.number));
                 numbers.insert(f.number);
                 f.kindName = words[2].text;
                 applyKindDefaults(f, lineNo);
@@ -207,34 +249,50 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                         f.label = w.text;
                         continue;
                     }
-                    if (eq < 0 && w.text != u"calc") fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(w.text));
+                    if (eq < 0 && w.text != u"calc")
+                        fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(w.text));
                     if (w.text == u"calc") {
                         f.calculated = true;
                         continue;
                     }
                     const QString name = w.text.left(eq);
                     const QString value = w.text.mid(eq + 1);
-                    if (name == u"mask") f.mask = value;
-                    else if (name == u"max") f.maxLength = toInt(value, lineNo, "max");
+                    if (name == u"mask")
+                        f.mask = value;
+                    else if (name == u"max")
+                        f.maxLength = toInt(value, lineNo, "max");
                     else if (name == u"maxval") {
                         bool ok = false;
                         f.maxValue = value.toDouble(&ok);
-                        if (!ok || !(f.maxValue > 0)) fail(lineNo, QStringLiteral("niepoprawna wartość maxval: %1").arg(value));
-                    } else if (name == u"dp") f.decimals = toInt(value, lineNo, "dp");
-                    else if (name == u"fmt") f.displayFormat = value;
-                    else if (name == u"key") f.key = value.toUpper();
-                    else if (name == u"group") f.group = toInt(value, lineNo, "group");
-                    else if (name == u"align") f.alignLeft = value == u"left";
-                    else if (name == u"items") f.items = value.split(u'|');
-                    else if (name == u"width") f.width = toInt(value, lineNo, "width");
-                    else if (name == u"who") f.who = value;
-                    else fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(name));
+                        if (!ok || !(f.maxValue > 0))
+                            fail(lineNo, QStringLiteral("niepoprawna wartość maxval: %1").arg(value));
+                    } else if (name == u"dp")
+                        f.decimals = toInt(value, lineNo, "dp");
+                    else if (name == u"fmt")
+                        f.displayFormat = value;
+                    else if (name == u"key")
+                        f.key = value.toUpper();
+                    else if (name == u"group")
+                        f.group = toInt(value, lineNo, "group");
+                    else if (name == u"align")
+                        f.alignLeft = value == u"left";
+                    else if (name == u"items")
+                        f.items = value.split(u'|');
+                    else if (name == u"width")
+                        f.width = toInt(value, lineNo, "width");
+                    else if (name == u"who")
+                        f.who = value;
+                    else
+                        fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(name));
                 }
-                if (f.kindName == u"masked" && f.mask.isEmpty()) fail(lineNo, QStringLiteral("pole maskowane bez maski"));
-                if (!f.mask.isEmpty() && EditMask(f.mask).isEmpty()) fail(lineNo, QStringLiteral("pusta maska"));
+                if (f.kindName == u"masked" && f.mask.isEmpty())
+                    fail(lineNo, QStringLiteral("pole maskowane bez maski"));
+                if (!f.mask.isEmpty() && EditMask(f.mask).isEmpty())
+                    fail(lineNo, QStringLiteral("pusta maska"));
                 static const QStringList keys = {QString(), "IDEN1", "IDEN2", "IDEN3", "IDEN4", "SERIA"};
                 if (!keys.contains(f.key)) fail(lineNo, QStringLiteral("nieznany klucz: %1").arg(f.key));
-                if (f.decimals < 0 || f.decimals > 15) fail(lineNo, QStringLiteral("niedozwolona liczba miejsc po przecinku"));
+                if (f.decimals < 0 || f.decimals > 15)
+                    fail(lineNo, QStringLiteral("niedozwolona liczba miejsc po przecinku"));
                 if (f.maxLength < 0) fail(lineNo, QStringLiteral("niedozwolona długość max"));
                 if (f.isNumeric()) {
                     const double limit = FieldDef::defaultMaxValue(f.decimals);
@@ -256,8 +314,11 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
         for (const SeriesDef& s : layout.series) {
             const FieldDef* c = layout.fieldByNumber(s.countField);
             if (!c || !c->isNumeric() || c->key != u"SERIA")
-                throw LayoutError(QStringLiteral("seria %1: pole licznika %2 musi być polem liczbowym z kluczem SERIA")
-                                      .arg(s.k).arg(s.countField).toStdString());
+                throw LayoutError(
+                    QStringLiteral("seria %1: pole licznika %2 musi być polem liczbowym z kluczem SERIA")
+                        .arg(s.k)
+                        .arg(s.countField)
+                        .toStdString());
         }
     } catch (const LayoutError& e) {
         if (sourceName.isEmpty()) throw;
@@ -269,7 +330,9 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
 FormLayout FormLayout::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("Nie można odczytać układu formularza %1: %2").arg(path, f.errorString()).toStdString());
+        throw LayoutError(QStringLiteral("Nie można odczytać układu formularza %1: %2")
+                              .arg(path, f.errorString())
+                              .toStdString());
     return parse(QString::fromUtf8(f.readAll()), path);
 }
 
@@ -298,7 +361,9 @@ std::shared_ptr<const FormLayout> LayoutForType(const QString& typeCode) {
     const QString cacheKey = path.isEmpty() ? name : path;
     if (auto it = cache.constFind(cacheKey); it != cache.constEnd()) return *it;
     if (path.isEmpty())
-        throw LayoutError(QStringLiteral("Brak układu formularza %1 (LAYOUT/%2.lay)").arg(type->displayName(), name).toStdString());
+        throw LayoutError(QStringLiteral("Brak układu formularza %1 (LAYOUT/%2.lay)")
+                              .arg(type->displayName(), name)
+                              .toStdString());
     auto layout = std::make_shared<const FormLayout>(FormLayout::load(path));
     cache.insert(cacheKey, layout);
     return layout;

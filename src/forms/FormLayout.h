@@ -11,24 +11,24 @@ enum class FieldKind { Edit, Numeric, Check, Radio, Memo, Caption, ComboList, Co
 
 struct FieldDef {
     int number = 0;
-    QString kindName;   // the kind as written: masked, text, upper, amount, whole, count, ...
+    QString kindName; // the kind as written: masked, text, upper, amount, whole, count, ...
     FieldKind kind = FieldKind::Edit;
     QString mask;
-    int maxLength = 0;  // text fields: the most characters the e-declaration type takes (0: none)
+    int maxLength = 0;   // text fields: the most characters the e-declaration type takes (0: none)
     double maxValue = 0; // numeric fields: the largest magnitude kept (set from the kind's default)
     bool upper = false;
     int decimals = 2;
     QString displayFormat;
-    QString key;        // upper case: IDEN1..IDEN4, SERIA
+    QString key; // upper case: IDEN1..IDEN4, SERIA
     bool calculated = false;
-    int group = 0;      // radio buttons: same group excludes each other
+    int group = 0; // radio buttons: same group excludes each other
     bool alignLeft = false;
     QStringList items;
     QString label;
     int width = 0;
-    QString who;        // "p" taxpayer, "m" spouse, empty
-    int series = 0;     // k of the series whose template holds the field, 0 otherwise
-    int line = 0;       // line in the layout file
+    QString who;    // "p" taxpayer, "m" spouse, empty
+    int series = 0; // k of the series whose template holds the field, 0 otherwise
+    int line = 0;   // line in the layout file
 
     bool isNumeric() const { return kind == FieldKind::Numeric; }
     // Decimals of the display format (",0.00" -> 2, ",0" -> 0).
@@ -46,7 +46,7 @@ struct FieldDef {
 struct SeriesDef {
     int k = 0;
     int countField = 0;
-    QString caption;        // "@" stands for the row number
+    QString caption;           // "@" stands for the row number
     QList<int> templateFields; // indexes into FormLayout::fields
 };
 

@@ -87,11 +87,21 @@ const FormType* FindFormType(const QString& name) {
     return nullptr;
 }
 
-QString FormType::typeCode() const { return className.toUpper(); }
-QString FormType::windowName() const { return typeCode().mid(1); }
-QString FormType::layoutName() const { return (baseClass.isEmpty() ? className : baseClass).mid(1); }
-QString FormType::displayName() const { return FormDisplayName(typeCode()); }
-QString FormType::editorCaption() const { return EditorCaption(className.mid(1)); }
+QString FormType::typeCode() const {
+    return className.toUpper();
+}
+QString FormType::windowName() const {
+    return typeCode().mid(1);
+}
+QString FormType::layoutName() const {
+    return (baseClass.isEmpty() ? className : baseClass).mid(1);
+}
+QString FormType::displayName() const {
+    return FormDisplayName(typeCode());
+}
+QString FormType::editorCaption() const {
+    return EditorCaption(className.mid(1));
+}
 
 QString FormDisplayName(const QString& typeCode) {
     QString t = typeCode;

@@ -7,17 +7,17 @@
 enum class FormRole { Declaration, Attachment, SpouseVariant };
 
 struct FormType {
-    QString className;   // TfrmPit_37
-    QString title;       // title printed on the form
+    QString className; // TfrmPit_37
+    QString title;     // title printed on the form
     FormRole role = FormRole::Declaration;
-    QString baseClass;   // spouse variants: the class whose layout they show
+    QString baseClass;          // spouse variants: the class whose layout they show
     int taxOfficeCodeField = 0; // tax office picker: code and name fields (0 when none)
     int taxOfficeNameField = 0;
-    int oppField = 0;           // public-benefit organisation picker (KRS number field)
+    int oppField = 0; // public-benefit organisation picker (KRS number field)
 
-    QString typeCode() const;   // TFRMPIT_37
-    QString windowName() const; // FRMPIT_37: base of rule, import, XML template names
-    QString layoutName() const; // frmPit_37 (the base form's for spouse variants)
+    QString typeCode() const;      // TFRMPIT_37
+    QString windowName() const;    // FRMPIT_37: base of rule, import, XML template names
+    QString layoutName() const;    // frmPit_37 (the base form's for spouse variants)
     QString displayName() const;   // PIT-37
     QString editorCaption() const; // Formularz PIT-37
     bool isAttachment() const { return role != FormRole::Declaration; }

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <firebird/Interface.h>
 
-#include "util/Interaction.h"
-#include "util/Numbers.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
+#include "util/Interaction.h"
+#include "util/Numbers.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "util/Encoding.h"
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 
 namespace {
 
@@ -21,10 +21,11 @@ const QString kInsertForm = QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, 
                                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 // A save writes only what the editor owns: the remark and the attachment count belong to the
 // lists, and another workstation may have changed them since this row was read.
-const QString kSaveForm = QStringLiteral("update FORMS set FOR_NIP = ?, FOR_NAZWISKO = ?, FOR_IMIE = ?, "
-                                         "FOR_TYP = ?, FOR_DANE = ?, FOR_NOTATKI = ?, FOR_DATA_WYPELNIENIA = ?, "
-                                         "FOR_FIRMA = ?, FOR_MASTER_ID = ?, FOR_KOREKTA = ?, FOR_SERIES = ? "
-                                         "where FOR_ID = ?");
+const QString kSaveForm =
+    QStringLiteral("update FORMS set FOR_NIP = ?, FOR_NAZWISKO = ?, FOR_IMIE = ?, "
+                   "FOR_TYP = ?, FOR_DANE = ?, FOR_NOTATKI = ?, FOR_DATA_WYPELNIENIA = ?, "
+                   "FOR_FIRMA = ?, FOR_MASTER_ID = ?, FOR_KOREKTA = ?, FOR_SERIES = ? "
+                   "where FOR_ID = ?");
 
 const QStringList& formsColumns() {
     static const QStringList columns = {
@@ -203,13 +204,15 @@ int TDane::DatabaseYear() {
     return att_.scalar(Transakcja(), QStringLiteral("select WER_VER from WERSJA")).toInt();
 }
 
-ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path, const QString& engineMessage) {
+ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
+                                      const QString& engineMessage) {
     const QString m = engineMessage.toLower();
     if (m.contains(QStringLiteral("already opened")) || m.contains(QStringLiteral("\"lock\" operation")) ||
         m.contains(QStringLiteral("in use")) || m.contains(QStringLiteral("lock time-out")))
         return ConnectFailure::InUse;
     // A file that is there is never "missing", whatever the engine said about it.
-    if (server.trimmed().isEmpty()) return QFileInfo::exists(path) ? ConnectFailure::Other : ConnectFailure::Missing;
+    if (server.trimmed().isEmpty())
+        return QFileInfo::exists(path) ? ConnectFailure::Other : ConnectFailure::Missing;
     if (m.contains(QStringLiteral("no such file")) || m.contains(QStringLiteral("\"open\" operation")))
         return ConnectFailure::Missing;
     return ConnectFailure::Other;
@@ -535,23 +538,32 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
     if (isNew) row.FOR_ID = int(att_.nextValue(tx, QStringLiteral("GEN_FORMS_ID")));
     int index = ds.currentIndex();
     if (isNew) {
-        const QVariantList values{
-            row.FOR_ID,
-            textValue(row.FOR_NIP, 13),     textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
-            textValue(row.FOR_TYP, 13),     textValue(row.FOR_ZALACZNIKI),   textValue(row.FOR_DANE),
-            textValue(row.FOR_UWAGI, 250),  textValue(row.FOR_NOTATKI),      dateValue(row.FOR_DATA_WYPELNIENIA),
-            textValue(row.FOR_FIRMA, 50),   intValue(row.FOR_MASTER_ID),     intValue(row.FOR_KOREKTA),
-            textValue(row.FOR_SERIES, 256), timeValue(row.CREATE_AT),        timeValue(row.MODIFIED_AT)};
+        const QVariantList values{row.FOR_ID,
+                                  textValue(row.FOR_NIP, 13),
+                                  textValue(row.FOR_NAZWISKO, 50),
+                                  textValue(row.FOR_IMIE, 50),
+                                  textValue(row.FOR_TYP, 13),
+                                  textValue(row.FOR_ZALACZNIKI),
+                                  textValue(row.FOR_DANE),
+                                  textValue(row.FOR_UWAGI, 250),
+                                  textValue(row.FOR_NOTATKI),
+                                  dateValue(row.FOR_DATA_WYPELNIENIA),
+                                  textValue(row.FOR_FIRMA, 50),
+                                  intValue(row.FOR_MASTER_ID),
+                                  intValue(row.FOR_KOREKTA),
+                                  textValue(row.FOR_SERIES, 256),
+                                  timeValue(row.CREATE_AT),
+                                  timeValue(row.MODIFIED_AT)};
         att_.execute(tx, kInsertForm, values);
         ds.rows_.append(row);
         ds.open_ = true;
         index = int(ds.rows_.size()) - 1;
     } else {
         const QVariantList values{
-            textValue(row.FOR_NIP, 13),    textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
-            textValue(row.FOR_TYP, 13),    textValue(row.FOR_DANE),         textValue(row.FOR_NOTATKI),
-            dateValue(row.FOR_DATA_WYPELNIENIA), textValue(row.FOR_FIRMA, 50), intValue(row.FOR_MASTER_ID),
-            intValue(row.FOR_KOREKTA),     textValue(row.FOR_SERIES, 256),  row.FOR_ID};
+            textValue(row.FOR_NIP, 13),          textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
+            textValue(row.FOR_TYP, 13),          textValue(row.FOR_DANE),         textValue(row.FOR_NOTATKI),
+            dateValue(row.FOR_DATA_WYPELNIENIA), textValue(row.FOR_FIRMA, 50),    intValue(row.FOR_MASTER_ID),
+            intValue(row.FOR_KOREKTA),           textValue(row.FOR_SERIES, 256),  row.FOR_ID};
         att_.execute(tx, kSaveForm, values);
     }
     refreshRow(ds, index);

@@ -100,7 +100,8 @@ struct ReferenceCounts {
 
 // Why a database did not open: only a database that is really absent may be created anew.
 enum class ConnectFailure { Missing, InUse, Other };
-ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path, const QString& engineMessage);
+ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
+                                      const QString& engineMessage);
 
 class TDane {
 public:
@@ -203,8 +204,9 @@ public:
     // chosen. When "firmatxt.ini" is not there, `pickCompany` (given the path and code page) may
     // return another folder; `found` then tells whether the file is in the final path. When the
     // file is there at once, `found` is left as it was.
-    static void SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
-                                   const std::function<QString(const QString& path, int codePage)>& pickCompany);
+    static void
+    SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                       const std::function<QString(const QString& path, int codePage)>& pickCompany);
 
     // The ORDER BY clause for an order text, empty when the text is empty or is not a list
     // of FORMS columns each optionally followed by ASC or DESC.

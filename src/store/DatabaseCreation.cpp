@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "util/Encoding.h"
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
 #include "store/ScriptRunner.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 
 namespace {
 

@@ -52,7 +52,6 @@ struct TGlobalKonfig {
 // The one instance the program reads.
 TGlobalKonfig& GlobalKonfig();
 
-
 // Registry-style group names.
 inline constexpr const char* kConfigGroup = "Software/Morvek/Sumaris2022/Config";
 inline constexpr const char* kLastYearConfigGroup = "Software/Morvek/Sumaris2021/Config";

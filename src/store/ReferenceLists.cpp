@@ -6,8 +6,8 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "util/Encoding.h"
 #include "store/Firebird.h"
+#include "util/Encoding.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "util/Folders.h"
 #include "store/Firebird.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -18,9 +18,13 @@ QString AppFolder() {
     return AddBackslash(dir);
 }
 
-QString DataFolder() { return AppFolder() + QStringLiteral("_BIN2022/"); }
+QString DataFolder() {
+    return AppFolder() + QStringLiteral("_BIN2022/");
+}
 
-void SetAppFolder(const QString& folder) { appFolderOverride() = folder; }
+void SetAppFolder(const QString& folder) {
+    appFolderOverride() = folder;
+}
 
 QString AddBackslash(const QString& text) {
     if (text.endsWith(u'/') || text.endsWith(u'\\')) return text;

@@ -19,7 +19,9 @@ SilentInteraction& silent() {
 Interaction* g_current = nullptr;
 } // namespace
 
-Interaction& CurrentInteraction() { return g_current ? *g_current : silent(); }
+Interaction& CurrentInteraction() {
+    return g_current ? *g_current : silent();
+}
 
 Interaction* SetInteraction(Interaction* interaction) {
     Interaction* previous = g_current;
@@ -29,9 +31,12 @@ Interaction* SetInteraction(Interaction* interaction) {
 
 QString BoxCaption(int kind) {
     switch (kind) {
-    case BoxInfo: return QStringLiteral("Informacje");
-    case BoxError: return QStringLiteral("Błąd!");
-    default: return QStringLiteral("Uwaga!");
+    case BoxInfo:
+        return QStringLiteral("Informacje");
+    case BoxError:
+        return QStringLiteral("Błąd!");
+    default:
+        return QStringLiteral("Uwaga!");
     }
 }
 

@@ -7,7 +7,7 @@
 class TTCL {
 public:
     void Split(const QString& line, const QString& delimiter);
-    QString Field(int i) const;    // empty when there is no such field
+    QString Field(int i) const;      // empty when there is no such field
     int FieldAsInteger(int i) const; // 0 when missing or not an integer
     int Count() const { return int(fields_.size()); }
     const QStringList& Fields() const { return fields_; }

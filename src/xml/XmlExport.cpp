@@ -160,14 +160,16 @@ namespace {
 int forbiddenCharacter(const xmlChar* text) {
     for (const xmlChar* p = text; p && *p; ++p) {
         if (*p < 0x20 && *p != 0x09 && *p != 0x0A && *p != 0x0D) return *p;
-        if (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return p[2] == 0xBE ? 0xFFFE : 0xFFFF;
+        if (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+            return p[2] == 0xBE ? 0xFFFE : 0xFFFF;
     }
     return -1;
 }
 
 QString elementPath(const xmlNode* n) {
     QStringList names;
-    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) names.prepend(XmlNode(const_cast<xmlNode*>(n)).name());
+    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        names.prepend(XmlNode(const_cast<xmlNode*>(n)).name());
     return names.join(u'/');
 }
 
@@ -189,13 +191,14 @@ void checkCharacters(const xmlNode* n) {
         if (bad >= 0) {
             for (QChar& ch : value)
                 if (ch.unicode() < 0x20 || ch.unicode() >= 0xFFFE) ch = u'?';
-            throw XmlExportError(QStringLiteral("Wartość elementu %1 zawiera znak niedozwolony w dokumencie XML "
-                                                "(kod %2): \"%3\". Usuń ten znak z pola formularza; "
-                                                "plik XML nie został zapisany.")
-                                     .arg(elementPath(owner))
-                                     .arg(bad)
-                                     .arg(value.left(80))
-                                     .toStdString());
+            throw XmlExportError(
+                QStringLiteral("Wartość elementu %1 zawiera znak niedozwolony w dokumencie XML "
+                               "(kod %2): \"%3\". Usuń ten znak z pola formularza; "
+                               "plik XML nie został zapisany.")
+                    .arg(elementPath(owner))
+                    .arg(bad)
+                    .arg(value.left(80))
+                    .toStdString());
         }
         if (n->type == XML_ELEMENT_NODE) checkCharacters(n->children);
     }

@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "xml/HttpSchemaFetcher.h"
 #include "xml/LibXmlSupport.h"
 #include "xml/XmlDom.h"
@@ -267,17 +267,19 @@ QString lineOf(const QByteArray& bytes, int line) {
     return QString::fromUtf8(bytes.mid(start, end - start)).trimmed();
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Checks without the form's schema
 
-const QString kEtd = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/");
+const QString kEtd =
+    QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/09/13/eD/DefinicjeTypy/");
 const QString kEtdFile = QStringLiteral("StrukturyDanych_v12-0E.xsd");
 // The country dictionary at hand is a later version than the 2022 forms import; country codes
 // have not changed in a way that matters to a taxpayer's address.
-const QString kKck = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2023/09/06/eD/KodyKrajow/");
+const QString kKck =
+    QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2023/09/06/eD/KodyKrajow/");
 const QString kKckFile = QStringLiteral("KodyKrajow_v13-0E.xsd");
-const QString kTus = QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2021/12/23/eD/KodyUrzedowSkarbowychExWUS/");
+const QString kTus =
+    QStringLiteral("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2021/12/23/eD/KodyUrzedowSkarbowychExWUS/");
 const QString kTusFile = QStringLiteral("KodyUrzedowSkarbowychExWUS_v8-0E.xsd");
 const QString kCheckNs = QStringLiteral("urn:sumaris:sprawdzenie-offline");
 
@@ -320,7 +322,8 @@ bool hasElementChildren(const xmlNode* n) {
 
 QString nodePath(const xmlNode* n) {
     QStringList names;
-    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) names.prepend(XmlNode(const_cast<xmlNode*>(n)).localName());
+    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        names.prepend(XmlNode(const_cast<xmlNode*>(n)).localName());
     return names.join(u'/');
 }
 
@@ -328,13 +331,17 @@ QString nodePath(const xmlNode* n) {
 // shared schemas come from the repository (the registry's addresses through its catalog).
 QByteArray offlineSchema() {
     QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:etd=\"" + kEtd.toUtf8() +
-                   "\" xmlns:kck=\"" + kKck.toUtf8() + "\" xmlns:tus=\"" + kTus.toUtf8() + "\" targetNamespace=\"" +
-                   kCheckNs.toUtf8() + "\" elementFormDefault=\"qualified\">\n";
-    x += "<xsd:import namespace=\"" + kEtd.toUtf8() + "\" schemaLocation=\"" + kEtd.toUtf8() + kEtdFile.toUtf8() + "\"/>\n";
-    x += "<xsd:import namespace=\"" + kKck.toUtf8() + "\" schemaLocation=\"" + kKck.toUtf8() + kKckFile.toUtf8() + "\"/>\n";
-    x += "<xsd:import namespace=\"" + kTus.toUtf8() + "\" schemaLocation=\"" + kTus.toUtf8() + kTusFile.toUtf8() + "\"/>\n";
-    x += "<xsd:element name=\"Sprawdzenie\"><xsd:complexType><xsd:choice minOccurs=\"0\" maxOccurs=\"unbounded\">\n";
+                   "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:etd=\"" +
+                   kEtd.toUtf8() + "\" xmlns:kck=\"" + kKck.toUtf8() + "\" xmlns:tus=\"" + kTus.toUtf8() +
+                   "\" targetNamespace=\"" + kCheckNs.toUtf8() + "\" elementFormDefault=\"qualified\">\n";
+    x += "<xsd:import namespace=\"" + kEtd.toUtf8() + "\" schemaLocation=\"" + kEtd.toUtf8() +
+         kEtdFile.toUtf8() + "\"/>\n";
+    x += "<xsd:import namespace=\"" + kKck.toUtf8() + "\" schemaLocation=\"" + kKck.toUtf8() +
+         kKckFile.toUtf8() + "\"/>\n";
+    x += "<xsd:import namespace=\"" + kTus.toUtf8() + "\" schemaLocation=\"" + kTus.toUtf8() +
+         kTusFile.toUtf8() + "\"/>\n";
+    x += "<xsd:element name=\"Sprawdzenie\"><xsd:complexType><xsd:choice minOccurs=\"0\" "
+         "maxOccurs=\"unbounded\">\n";
     for (const OfflineType& t : kOfflineTypes)
         x += QByteArray("<xsd:element name=\"") + t.element + "\" type=\"" + t.type + "\"/>\n";
     x += "</xsd:choice></xsd:complexType></xsd:element>\n</xsd:schema>\n";
@@ -358,7 +365,8 @@ const FieldDef* fieldOf(const FormLayout& layout, int number) {
     for (const SeriesDef& s : layout.series)
         for (int idx : s.templateFields) {
             const FieldDef& t = layout.fields[idx];
-            if (number > t.number && (number - t.number) % 100 == 0 && (number - t.number) / 100 <= 999) return &t;
+            if (number > t.number && (number - t.number) % 100 == 0 && (number - t.number) / 100 <= 999)
+                return &t;
         }
     return nullptr;
 }
@@ -386,8 +394,10 @@ public:
                 if (it == attachments_.end()) it = attachments_.insert(code, layoutOf(code));
                 inner = it->get();
             }
-            if (!hasElementChildren(n)) leaf(n, name, inner);
-            else walk(n->children, inner);
+            if (!hasElementChildren(n))
+                leaf(n, name, inner);
+            else
+                walk(n->children, inner);
         }
     }
 
@@ -418,7 +428,8 @@ private:
         const FieldDef* def = fieldOf(*layout, number);
         if (!def) return;
         const QString why = def->limitViolation(value);
-        if (!why.isEmpty()) note(line, QStringLiteral("Element '%1' (pole %2): %3").arg(nodePath(n)).arg(number).arg(why));
+        if (!why.isEmpty())
+            note(line, QStringLiteral("Element '%1' (pole %2): %3").arg(nodePath(n)).arg(number).arg(why));
     }
 
     void checkTypes() {
@@ -427,17 +438,21 @@ private:
         local.localRepository = true;
         QString why;
         const QByteArray xsd = offlineSchema();
-        SchemaPtr schema = compileSchema(QStringLiteral("sprawdzenie-offline.xsd"), kCheckNs, local, &why, &xsd);
+        SchemaPtr schema =
+            compileSchema(QStringLiteral("sprawdzenie-offline.xsd"), kCheckNs, local, &why, &xsd);
         if (!schema) return; // the shared schemas are not in the repository either: nothing to check against
         // One element per line, so that the reported line leads back to the document's line.
         xmlDocPtr check = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-        xmlNodePtr root = xmlNewDocNode(check, nullptr, reinterpret_cast<const xmlChar*>("Sprawdzenie"), nullptr);
+        xmlNodePtr root =
+            xmlNewDocNode(check, nullptr, reinterpret_cast<const xmlChar*>("Sprawdzenie"), nullptr);
         xmlDocSetRootElement(check, root);
-        xmlNsPtr ns = xmlNewNs(root, reinterpret_cast<const xmlChar*>(kCheckNs.toUtf8().constData()), nullptr);
+        xmlNsPtr ns =
+            xmlNewNs(root, reinterpret_cast<const xmlChar*>(kCheckNs.toUtf8().constData()), nullptr);
         xmlSetNs(root, ns);
         for (const Typed& t : typed_) {
             xmlAddChild(root, xmlNewDocText(check, reinterpret_cast<const xmlChar*>("\n")));
-            xmlNewTextChild(root, ns, t.node->name, reinterpret_cast<const xmlChar*>(t.value.toUtf8().constData()));
+            xmlNewTextChild(root, ns, t.node->name,
+                            reinterpret_cast<const xmlChar*>(t.value.toUtf8().constData()));
         }
         xmlChar* mem = nullptr;
         int size = 0;
@@ -460,7 +475,8 @@ private:
             validator,
             [](void* ctx, xmlErrorPtr e) {
                 if (e && e->level >= XML_ERR_ERROR)
-                    static_cast<Sink*>(ctx)->found->push_back({e->line, QString::fromUtf8(e->message).trimmed()});
+                    static_cast<Sink*>(ctx)->found->push_back(
+                        {e->line, QString::fromUtf8(e->message).trimmed()});
             },
             &sink);
         xmlSchemaValidateDoc(validator, parsed);
@@ -472,7 +488,8 @@ private:
             if (index < 0 || index >= typed_.size()) continue;
             const Typed& t = typed_[index];
             QString reason = message;
-            reason.replace(prefix + QString::fromUtf8(reinterpret_cast<const char*>(t.node->name)), nodePath(t.node));
+            reason.replace(prefix + QString::fromUtf8(reinterpret_cast<const char*>(t.node->name)),
+                           nodePath(t.node));
             note(t.line, reason);
         }
     }
@@ -535,11 +552,12 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
     }
     if (schemaMissing) {
         // Check what can be checked without it; the person hears that the full check waits.
-        XmlValidationResult offline =
-            CheckXmlOffline(bytes, textMode ? QStringLiteral("clipboard.xml") : data, options.componentName, options);
+        XmlValidationResult offline = CheckXmlOffline(
+            bytes, textMode ? QStringLiteral("clipboard.xml") : data, options.componentName, options);
         offline.detail = result.detail;
         offline.schemaLocation = result.schemaLocation;
-        if (offline.status == XmlValidationStatus::Valid) offline.status = XmlValidationStatus::SchemaUnavailable;
+        if (offline.status == XmlValidationStatus::Valid)
+            offline.status = XmlValidationStatus::SchemaUnavailable;
         return offline;
     }
 
@@ -632,8 +650,8 @@ QString XmlSavedMessage(bool textMode, const QString& fileName) {
     return QStringLiteral("Dokument XML pomyślnie zapisano w pliku \r\n") + fileName;
 }
 
-XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name, const QString& componentName,
-                                    const XmlValidationOptions& options) {
+XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name,
+                                    const QString& componentName, const XmlValidationOptions& options) {
     XmlValidationResult result;
     result.offline = true;
     LibXmlErrorScope errors;
@@ -648,7 +666,8 @@ XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name
         if (doc) xmlFreeDoc(doc);
         result.status = XmlValidationStatus::Invalid;
         result.line = errors.first().line;
-        result.reason = errors.first().present ? errors.first().message : QStringLiteral("not an XML document");
+        result.reason =
+            errors.first().present ? errors.first().message : QStringLiteral("not an XML document");
         result.sourceText = lineOf(bytes, result.line);
         return result;
     }
@@ -666,9 +685,10 @@ XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name
 }
 
 QString OfflineCheckedMessage() {
-    return QStringLiteral("Schematu tego formularza nie ma w lokalnym repozytorium i nie można go teraz pobrać.\r\n"
-                          "Sprawdzono dane podmiotu i adresu oraz ograniczenia pól (długości tekstów, kwoty) "
-                          "i nie znaleziono błędów.\r\n"
-                          "Pełna weryfikacja wymaga jednorazowego pobrania schematu formularza przy połączeniu "
-                          "z internetem.");
+    return QStringLiteral(
+        "Schematu tego formularza nie ma w lokalnym repozytorium i nie można go teraz pobrać.\r\n"
+        "Sprawdzono dane podmiotu i adresu oraz ograniczenia pól (długości tekstów, kwoty) "
+        "i nie znaleziono błędów.\r\n"
+        "Pełna weryfikacja wymaga jednorazowego pobrania schematu formularza przy połączeniu "
+        "z internetem.");
 }

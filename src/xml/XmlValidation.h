@@ -73,8 +73,8 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
 // type schemas of the repository; and every P_<n> value against the limits of field n in the
 // layout of the form (`componentName`, "frmPit_37") or of the attachment whose Zalacznik_<form>
 // element holds it. Returns Valid or Invalid with the first finding (line, reason, source text).
-XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name, const QString& componentName,
-                                    const XmlValidationOptions& options);
+XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name,
+                                    const QString& componentName, const XmlValidationOptions& options);
 // The one message when only the offline checks could run and found nothing.
 QString OfflineCheckedMessage();
 

@@ -12,7 +12,9 @@ namespace {
 
 using Result = CliResult;
 
-Result cli(const QStringList& args, const QByteArray& input = {}) { return RunCliTool(args, input); }
+Result cli(const QStringList& args, const QByteArray& input = {}) {
+    return RunCliTool(args, input);
+}
 
 TEST(Cli, FormNewPrintsEveryControl) {
     Result r = cli({"form", "new", "TFRMPIT_37"});
@@ -33,7 +35,8 @@ TEST(Cli, FormApplyRoundTripsAndEncodes) {
 }
 
 TEST(Cli, WordsAndPicture) {
-    EXPECT_EQ(cli({"--utf8", "words", "12.34"}).out, QStringLiteral("dwanaście zł trzydzieścicztery gr\n").toUtf8());
+    EXPECT_EQ(cli({"--utf8", "words", "12.34"}).out,
+              QStringLiteral("dwanaście zł trzydzieścicztery gr\n").toUtf8());
     EXPECT_EQ(cli({"picture", "###,###.##", "1234.5"}).out, QByteArray("  1,234.50\n"));
 }
 

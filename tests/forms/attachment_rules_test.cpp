@@ -13,11 +13,11 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Encoding.h"
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -75,33 +75,61 @@ TEST_F(AttachmentRules, PitOChildRelief) {
     // Box 3000 "Wylicz": each child's relief goes to the taxpayer less what the spouse takes, and
     // the sums of part E (1012, 1013) are carried into part C (53, 54) and its totals (60, 61).
     const ChildCase cases[] = {
-        {"one child, whole year", "0;1;", "552=1\n205=12\n",
-         {{208, 1112.04}, {209, 1112.04}, {211, 1}, {52, 1}, {1012, 1112.04}, {53, 1112.04}, {60, 1112.04}}, true},
-        {"two children", "0;2;", "205=12\n305=12\n",
-         {{308, 1112.04}, {311, 2}, {52, 2}, {1012, 2224.08}, {60, 2224.08}}, true},
-        {"four children", "0;4;", "205=12\n305=12\n405=12\n505=12\n",
-         {{408, 2000.04}, {508, 2700}, {52, 4}, {1012, 6924.12}, {53, 6924.12}, {60, 6924.12}}, true},
+        {"one child, whole year",
+         "0;1;",
+         "552=1\n205=12\n",
+         {{208, 1112.04}, {209, 1112.04}, {211, 1}, {52, 1}, {1012, 1112.04}, {53, 1112.04}, {60, 1112.04}},
+         true},
+        {"two children",
+         "0;2;",
+         "205=12\n305=12\n",
+         {{308, 1112.04}, {311, 2}, {52, 2}, {1012, 2224.08}, {60, 2224.08}},
+         true},
+        {"four children",
+         "0;4;",
+         "205=12\n305=12\n405=12\n505=12\n",
+         {{408, 2000.04}, {508, 2700}, {52, 4}, {1012, 6924.12}, {53, 6924.12}, {60, 6924.12}},
+         true},
         // Born in July: six months of the third child's rate, 6 × 166,67.
-        {"third child for six months", "0;3;", "205=12\n305=12\n405=6\n",
-         {{408, 1000.02}, {1012, 3224.10}}, true},
+        {"third child for six months",
+         "0;3;",
+         "205=12\n305=12\n405=6\n",
+         {{408, 1000.02}, {1012, 3224.10}},
+         true},
         // Minor until her birthday, then an adult learning child: the months add up to 12;
         // an adult child with the care allowance for three months: 3 × 92,67.
-        {"months in two categories", "0;2;", "205=5\n207=7\n306=3\n",
-         {{208, 1112.04}, {308, 278.01}, {1012, 1390.05}}, true},
+        {"months in two categories",
+         "0;2;",
+         "205=5\n207=7\n306=3\n",
+         {{208, 1112.04}, {308, 278.01}, {1012, 1390.05}},
+         true},
         // A child without months keeps no number: the next child is still the second.
-        {"row without months", "0;3;", "205=12\n405=12\n",
-         {{211, 1}, {311, 1}, {411, 2}, {308, 0}, {408, 1112.04}, {52, 2}, {1012, 2224.08}}, false},
-        {"spouse takes part", "0;2;", "205=12\n305=12\n310=300\n",
-         {{209, 1112.04}, {309, 812.04}, {1012, 1924.08}, {1013, 300}, {53, 1924.08}, {54, 300},
-          {60, 1924.08}, {61, 300}}, true},
+        {"row without months",
+         "0;3;",
+         "205=12\n405=12\n",
+         {{211, 1}, {311, 1}, {411, 2}, {308, 0}, {408, 1112.04}, {52, 2}, {1012, 2224.08}},
+         false},
+        {"spouse takes part",
+         "0;2;",
+         "205=12\n305=12\n310=300\n",
+         {{209, 1112.04},
+          {309, 812.04},
+          {1012, 1924.08},
+          {1013, 300},
+          {53, 1924.08},
+          {54, 300},
+          {60, 1924.08},
+          {61, 300}},
+         true},
     };
     for (const ChildCase& c : cases) {
         SCOPED_TRACE(c.name);
         Attachment form("TFRMPIT_O", "FRMPIT_O.EXP", c.series,
-                        QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) + QString::fromUtf8(kChildren) +
-                            "3000=1\n" + QString::fromUtf8(c.figures));
+                        QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) +
+                            QString::fromUtf8(kChildren) + "3000=1\n" + QString::fromUtf8(c.figures));
         ASSERT_TRUE(form.ok());
-        for (const auto& [field, value] : c.expected) EXPECT_DOUBLE_EQ(form.Number(field), value) << "field " << field;
+        for (const auto& [field, value] : c.expected)
+            EXPECT_DOUBLE_EQ(form.Number(field), value) << "field " << field;
         if (c.clean) {
             EXPECT_EQ(form.Hints(), QStringList());
         }
@@ -119,9 +147,10 @@ TEST_F(AttachmentRules, PitODeductionsFromIncomeAndTheirLimits) {
     EXPECT_DOUBLE_EQ(form.Number(46), 64506.40);
     EXPECT_DOUBLE_EQ(form.Number(47), 7866.41);
     EXPECT_EQ(form.Hints(),
-              QStringList({"Ulga na Internet podatnika (poz. 13) nie może przekroczyć 760 zł.",
-                           "Wpłaty na IKZE małżonka (poz. 16) przekraczają limit 2022 r. 7 106,40 zł - wyższy limit "
-                           "10 659,60 zł mają tylko osoby prowadzące pozarolniczą działalność gospodarczą."}));
+              QStringList(
+                  {"Ulga na Internet podatnika (poz. 13) nie może przekroczyć 760 zł.",
+                   "Wpłaty na IKZE małżonka (poz. 16) przekraczają limit 2022 r. 7 106,40 zł - wyższy limit "
+                   "10 659,60 zł mają tylko osoby prowadzące pozarolniczą działalność gospodarczą."}));
     form.Set(QStringLiteral("1500=59999\n"));
     EXPECT_TRUE(form.HasHint(QStringLiteral("przekraczają 6% dochodu")));
 }
@@ -137,7 +166,8 @@ TEST_F(AttachmentRules, PitOCheckMessages) {
          "Dziecko nr 1 (część E): wpisz numer PESEL albo nazwisko, imię i datę urodzenia."},
         {"child identified by name and date of birth", "0;1;",
          "201=\n202=NOWAK\n203=ADAM\n204=01.02.2015\n205=12\n552=1\n", ""},
-        {"wrong check digit", "0;1;", "201=15232901235\n205=12\n552=1\n", "Dziecko nr 1 (część E): błędny numer PESEL."},
+        {"wrong check digit", "0;1;", "201=15232901235\n205=12\n552=1\n",
+         "Dziecko nr 1 (część E): błędny numer PESEL."},
         {"more than 12 months", "0;2;", "205=12\n305=8\n306=5\n",
          "Dziecko nr 2 (część E): łączna liczba miesięcy nie może przekroczyć 12."},
         {"negative amount", "0;0;", "11=-5\n", "Kwoty odliczeń i darowizn nie mogą być ujemne."},
@@ -152,7 +182,8 @@ TEST_F(AttachmentRules, PitOCheckMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Attachment form("TFRMPIT_O", "FRMPIT_O.EXP", c.series,
-                        QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kChildren) + QString::fromUtf8(c.figures));
+                        QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kChildren) +
+                            QString::fromUtf8(c.figures));
         ASSERT_TRUE(form.ok());
         const QString message = QString::fromUtf8(c.message);
         if (message.isEmpty()) {
@@ -174,7 +205,8 @@ TEST_F(AttachmentRules, PitDTotals) {
     ASSERT_TRUE(form.ok());
     const std::pair<int, double> expected[] = {{15, 0},   {16, 2000}, {22, 1500}, {25, 600},
                                                {26, 900}, {31, 700},  {34, 600},  {35, 100}};
-    for (const auto& [field, value] : expected) EXPECT_DOUBLE_EQ(form.Number(field), value) << "field " << field;
+    for (const auto& [field, value] : expected)
+        EXPECT_DOUBLE_EQ(form.Number(field), value) << "field " << field;
     EXPECT_EQ(form.Hints(), QStringList());
 }
 
@@ -183,7 +215,8 @@ TEST_F(AttachmentRules, AttachmentListNamesEachDeclarationOnce) {
     // contained in a longer type code (FRMPIT_36 in TFRMPIT_36L) must have its line first.
     QFile f(DataFolder() + QStringLiteral("zalaczniki.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = FromWin1250(f.readAll()).toUpper().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        FromWin1250(f.readAll()).toUpper().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const FormType& t : AllFormTypes()) {
         if (t.role != FormRole::Declaration) continue;
         SCOPED_TRACE(t.typeCode().toStdString());

@@ -5,8 +5,8 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST_F(Document, EmptyDocumentText) {
 }
 
 TEST_F(Document, WorkedExampleRoundTrip) {
-    doc->ApplyDocumentText(QStringLiteral("1=12345678903\r\n5=2022\r\n6=1\r\n12=KOWALSKA\r\n44=50000.5\r\n56=12345\r\n"));
+    doc->ApplyDocumentText(
+        QStringLiteral("1=12345678903\r\n5=2022\r\n6=1\r\n12=KOWALSKA\r\n44=50000.5\r\n56=12345\r\n"));
     EXPECT_EQ(line(1), QStringLiteral("12345678903"));
     EXPECT_EQ(line(5), QStringLiteral("2022"));
     EXPECT_EQ(line(6), QStringLiteral("1"));
@@ -103,7 +104,7 @@ TEST_F(Document, ApplyingLinesTable) {
         const char* expected;
     } cases[] = {
         {"1=123\r\n1=456\r\n", 1, "456        "}, // the last line wins; the mask pads the rest
-        {"abc\nx=5\n44=7\n", 44, "7"},              // unreadable lines are skipped
+        {"abc\nx=5\n44=7\n", 44, "7"},            // unreadable lines are skipped
         {"44=1,5", 44, "1.5"},
         {"44=1 500", 44, "0"},
         {"44=12.345", 44, "12.35"}, // rounded to the field's decimals, half away from zero
@@ -151,7 +152,8 @@ TEST_F(Document, CalculationConversions) {
 }
 
 TEST_F(Document, KeyValues) {
-    doc->ApplyDocumentText(QStringLiteral("1=12345678903\r\n12=") + QString(60, u'X') + QStringLiteral("\r\n13=Jan\r\n"));
+    doc->ApplyDocumentText(QStringLiteral("1=12345678903\r\n12=") + QString(60, u'X') +
+                           QStringLiteral("\r\n13=Jan\r\n"));
     KeyValues k = doc->keyValues();
     EXPECT_EQ(k.nip, QStringLiteral("12345678903"));
     EXPECT_EQ(k.nazwisko.size(), 50);
@@ -196,7 +198,8 @@ TEST_F(Document, ExpandSeriesEdgeCases) {
     struct Case {
         const char* series;
         int first, second;
-    } cases[] = {{"", 0, 0}, {"3;1;", 3, 1}, {"1;2;7;", 1, 2}, {"2", 0, 0}, {"x;1;", 0, 1}, {"100000;", 0, 0}};
+    } cases[] = {{"", 0, 0},  {"3;1;", 3, 1}, {"1;2;7;", 1, 2},
+                 {"2", 0, 0}, {"x;1;", 0, 1}, {"100000;", 0, 0}};
     for (const Case& c : cases) {
         SetUp();
         doc->ExpandSeries(QString::fromLatin1(c.series));
@@ -216,7 +219,8 @@ TEST_F(Document, FractionalCountsAreWholeRows) {
     struct Case {
         const char* text;
         int first, second;
-    } cases[] = {{"1000=0.4\r\n2000=0,3\r\n", 0, 0}, {"1000=1.6\r\n2000=-2\r\n", 2, 0}, {"1000=2.5\r\n", 3, 0}};
+    } cases[] = {
+        {"1000=0.4\r\n2000=0,3\r\n", 0, 0}, {"1000=1.6\r\n2000=-2\r\n", 2, 0}, {"1000=2.5\r\n", 3, 0}};
     for (const Case& c : cases) {
         SetUp();
         doc->ApplyDocumentText(QString::fromLatin1(c.text));
@@ -224,7 +228,8 @@ TEST_F(Document, FractionalCountsAreWholeRows) {
         EXPECT_EQ(doc->seriesCount(1), c.first) << c.text;
         EXPECT_EQ(doc->seriesCount(2), c.second) << c.text;
         for (int k : {1, 2}) {
-            for (int i = 0; i < 4; ++i) doc->RemoveSeriesRow(k);
+            for (int i = 0; i < 4; ++i)
+                doc->RemoveSeriesRow(k);
             EXPECT_NE(doc->FindFieldControl(k == 1 ? 11 : 31), nullptr) << "template gone: " << c.text;
             doc->AddSeriesRow(k);
             EXPECT_NE(doc->FindFieldControl(k == 1 ? 111 : 131), nullptr) << c.text;
@@ -258,8 +263,9 @@ TEST(SeriesLayout, SeriesNumberedApartFromItsPlace) {
 
 // A number appearing at several places gets every line's value at each place; the last line wins.
 TEST_F(Document, ApplyingReachesEveryPlaceOfANumber) {
-    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QStringLiteral(
-        "form frmX \"X\"\nfield 1000 count key=SERIA calc\nseries 1 count=1000\nfield 11 text\nendseries\n")));
+    auto layout = std::make_shared<FormLayout>(
+        FormLayout::parse(QStringLiteral("form frmX \"X\"\nfield 1000 count key=SERIA calc\nseries 1 "
+                                         "count=1000\nfield 11 text\nendseries\n")));
     FormDocument d(layout);
     d.ExpandSeries(QStringLiteral("1;"));
     d.ApplyDocumentText(QStringLiteral("11=a\n111=b\r111=c\r\n11=d"));
@@ -281,7 +287,8 @@ TEST_F(Document, LimitsRefuseOrReport) {
     EXPECT_FALSE(doc->setNumber(amount, -1e14));
     const QStringList refused = doc->takeRefusals();
     ASSERT_EQ(refused.size(), 2);
-    EXPECT_TRUE(refused[0].startsWith(QStringLiteral("44 (Przychód): kwota 99999999999999.99 przekracza"))) << qPrintable(refused[0]);
+    EXPECT_TRUE(refused[0].startsWith(QStringLiteral("44 (Przychód): kwota 99999999999999.99 przekracza")))
+        << qPrintable(refused[0]);
     EXPECT_TRUE(doc->takeRefusals().isEmpty());
 
     auto layout = std::make_shared<FormLayout>(FormLayout::parse(QStringLiteral(
@@ -289,7 +296,8 @@ TEST_F(Document, LimitsRefuseOrReport) {
     FormDocument d(layout);
     d.ApplyDocumentText(QStringLiteral("19=") + QString(300, u'U') + QStringLiteral("\r\n44=100.5\r\n"));
     EXPECT_EQ(d.GetFieldText(19).size(), 300);
-    EXPECT_EQ(d.CheckLimits(), QStringList{QStringLiteral("19 (Ulica): tekst ma 300 znaków, a pole przyjmuje najwyżej 65")});
+    EXPECT_EQ(d.CheckLimits(),
+              QStringList{QStringLiteral("19 (Ulica): tekst ma 300 znaków, a pole przyjmuje najwyżej 65")});
     EXPECT_EQ(d.takeRefusals().size(), 1);
 }
 
@@ -302,21 +310,22 @@ TEST(SeriesNumberOf, LastRunOfDigits) {
 
 TEST(LayoutParse, DamagedFilesNameTheLine) {
     const char* bad[] = {
-        "field 1 text\n",                                  // no form line
-        "form f\nfield x text\n",                          // number not a number
-        "form f\nfield 1 gizmo\n",                         // unknown kind
-        "form f\nfield 1 text\nfield 1 text\n",            // duplicate number
-        "form f\nfield 1 text \"unclosed\n",               // open quote
-        "form f\nseries 1 count=9\nfield 2 text\n",        // series not closed
+        "field 1 text\n",                                        // no form line
+        "form f\nfield x text\n",                                // number not a number
+        "form f\nfield 1 gizmo\n",                               // unknown kind
+        "form f\nfield 1 text\nfield 1 text\n",                  // duplicate number
+        "form f\nfield 1 text \"unclosed\n",                     // open quote
+        "form f\nseries 1 count=9\nfield 2 text\n",              // series not closed
         "form f\nfield 9 amount\nseries 1 count=9\nendseries\n", // count field without SERIA key
-        "form f\nfield 1 masked\n",                        // masked field without a mask
+        "form f\nfield 1 masked\n",                              // masked field without a mask
     };
     for (const char* text : bad) {
         try {
             FormLayout::parse(QString::fromUtf8(text), QStringLiteral("x.lay"));
             ADD_FAILURE() << "accepted: " << text;
         } catch (const LayoutError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QRegularExpression(QStringLiteral("linia \\d+|pusty|seria"))))
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+                QRegularExpression(QStringLiteral("linia \\d+|pusty|seria"))))
                 << e.what();
         }
     }
@@ -353,7 +362,8 @@ TEST(EditMaskText, StoredTextsAndTrimmedReloads) {
         {"\\2\\0##;1;_", "20", "20  "},
         {"9999999999;1;_", "123", "123       "},
         {"!aa99 9999 9999 9999 9999 9999 9999;0;_", "", ""},
-        {"!aa99 9999 9999 9999 9999 9999 9999;0;_", "PL61109010140000071219812874", "PL61109010140000071219812874"},
+        {"!aa99 9999 9999 9999 9999 9999 9999;0;_", "PL61109010140000071219812874",
+         "PL61109010140000071219812874"},
         {">LL;1;_", "pl", "PL"},
     };
     for (const Case& c : cases) {

@@ -9,10 +9,10 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ QSet<int> expandRanges(const QString& text) {
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList ab = part.split(u'-');
         int a = ab[0].toInt(), b = ab.value(1, ab[0]).toInt();
-        for (int n = a; n <= b; ++n) out.insert(n);
+        for (int n = a; n <= b; ++n)
+            out.insert(n);
     }
     return out;
 }
@@ -51,7 +52,8 @@ QHash<QString, InventoryRow> loadInventory() {
         r.check = c[6].toInt();
         r.memo = c[7].toInt();
         r.numbers = expandRanges(c[8]);
-        for (const QString& k : c[9].split(u',', Qt::SkipEmptyParts)) r.keys.insert(k);
+        for (const QString& k : c[9].split(u',', Qt::SkipEmptyParts))
+            r.keys.insert(k);
         r.series = c.value(10);
         rows.insert(r.type, r);
     }
@@ -62,13 +64,15 @@ QString seriesText(const FormLayout& layout) {
     QStringList parts;
     for (const SeriesDef& s : layout.series) {
         QList<int> nums;
-        for (int idx : s.templateFields) nums.append(layout.fields[idx].number);
+        for (int idx : s.templateFields)
+            nums.append(layout.fields[idx].number);
         std::sort(nums.begin(), nums.end());
         // Same notation as the inventory: consecutive runs as a-b.
         QStringList runs;
         for (int i = 0; i < nums.size();) {
             int j = i;
-            while (j + 1 < nums.size() && nums[j + 1] == nums[j] + 1) ++j;
+            while (j + 1 < nums.size() && nums[j + 1] == nums[j] + 1)
+                ++j;
             runs << (i == j ? QString::number(nums[i]) : QStringLiteral("%1-%2").arg(nums[i]).arg(nums[j]));
             i = j + 1;
         }
@@ -112,12 +116,23 @@ TEST_F(LayoutFiles, EveryLayoutMatchesItsInventory) {
             numbers.insert(f.number);
             if (!f.key.isEmpty()) keys.insert(f.key);
             switch (f.kind) {
-            case FieldKind::Numeric: ++numeric; break;
-            case FieldKind::Edit: ++text; break;
-            case FieldKind::Radio: ++radio; break;
-            case FieldKind::Check: ++check; break;
-            case FieldKind::Memo: ++memo; break;
-            default: break;
+            case FieldKind::Numeric:
+                ++numeric;
+                break;
+            case FieldKind::Edit:
+                ++text;
+                break;
+            case FieldKind::Radio:
+                ++radio;
+                break;
+            case FieldKind::Check:
+                ++check;
+                break;
+            case FieldKind::Memo:
+                ++memo;
+                break;
+            default:
+                break;
             }
         }
         EXPECT_EQ(layout.pageCount, row.pages);
@@ -134,7 +149,8 @@ TEST_F(LayoutFiles, EveryLayoutMatchesItsInventory) {
         std::sort(missing.begin(), missing.end());
         std::sort(extra.begin(), extra.end());
         EXPECT_TRUE(missing.isEmpty()) << "missing fields, first: " << (missing.isEmpty() ? 0 : missing[0]);
-        EXPECT_TRUE(extra.isEmpty()) << "fields not in the inventory, first: " << (extra.isEmpty() ? 0 : extra[0]);
+        EXPECT_TRUE(extra.isEmpty()) << "fields not in the inventory, first: "
+                                     << (extra.isEmpty() ? 0 : extra[0]);
         EXPECT_EQ(keys, row.keys);
         EXPECT_EQ(seriesText(layout).toStdString(), row.series.toStdString());
 
@@ -156,8 +172,10 @@ TEST_F(LayoutFiles, Pit37KeysAndCalculatedFields) {
         }
     }
     EXPECT_EQ(calculated, 35);
-    for (int n : {54, 55, 127, 137}) EXPECT_TRUE(layout->fieldByNumber(n)->calculated) << n;
-    for (int n : {515, 527, 561}) EXPECT_TRUE(layout->fieldByNumber(n)->upper) << n;
+    for (int n : {54, 55, 127, 137})
+        EXPECT_TRUE(layout->fieldByNumber(n)->calculated) << n;
+    for (int n : {515, 527, 561})
+        EXPECT_TRUE(layout->fieldByNumber(n)->upper) << n;
 }
 
 } // namespace
@@ -168,14 +186,26 @@ namespace {
 // its type would let the person type an export the tax office refuses.
 TEST_F(LayoutFiles, NameAndAddressBoxesCarryTheirTypesLengths) {
     const QHash<QString, int> lengths = {
-        {"Nazwisko", 81}, {"Nazwisko (gdy brak numeru PESEL)", 81}, {"Imię", 30}, {"Pierwsze imię", 30},
-        {"Imię (gdy brak numeru PESEL)", 30}, {"Województwo", 36}, {"Powiat", 36}, {"Gmina", 36},
-        {"Ulica", 65}, {"Nr domu", 9}, {"Nr lokalu", 10}, {"Miejscowość", 56}, {"kod kraju", 2},
+        {"Nazwisko", 81},
+        {"Nazwisko (gdy brak numeru PESEL)", 81},
+        {"Imię", 30},
+        {"Pierwsze imię", 30},
+        {"Imię (gdy brak numeru PESEL)", 30},
+        {"Województwo", 36},
+        {"Powiat", 36},
+        {"Gmina", 36},
+        {"Ulica", 65},
+        {"Nr domu", 9},
+        {"Nr lokalu", 10},
+        {"Miejscowość", 56},
+        {"kod kraju", 2},
     };
     // The layouts whose limits have been set; a layout joins when its boxes get theirs.
-    const QStringList files = {"frmPit_37.lay", "frmPit_O.lay", "frmPit_d.lay", "frmPit_2k.lay", "frmORD_ZU.lay"};
+    const QStringList files = {"frmPit_37.lay", "frmPit_O.lay", "frmPit_d.lay", "frmPit_2k.lay",
+                               "frmORD_ZU.lay"};
     for (const QString& file : files) {
-        const FormLayout layout = FormLayout::load(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT/") + file);
+        const FormLayout layout =
+            FormLayout::load(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT/") + file);
         for (const FieldDef& f : layout.fields) {
             const QString label = f.label.trimmed();
             if (f.kind == FieldKind::Edit && f.mask.isEmpty() && lengths.contains(label))

@@ -10,24 +10,24 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/rules/RuleLinter.h"
+#include "util/Folders.h"
 
 namespace {
 
 // A taxpayer whose identification is complete and consistent (PESEL 44051401359 belongs to
 // someone born 14.05.1944), so that the worked examples produce no messages at all.
-const char* kTaxpayer =
-    "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n509=1471\n10=1\n"
-    "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
+const char* kTaxpayer = "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n509=1471\n10=1\n"
+                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
 // The spouse of the joint returns: PESEL 50032112343, born 21.03.1950.
 const char* kSpouse = "2=50032112343\n24=KOWALSKA\n25=ANNA\n26=21.03.1950\n";
 
 class Pit37Form {
 public:
-    explicit Pit37Form(const QString& text) : doc_(FormDocument::create(QStringLiteral("TFRMPIT_37"))), engine_(*doc_) {
+    explicit Pit37Form(const QString& text)
+        : doc_(FormDocument::create(QStringLiteral("TFRMPIT_37"))), engine_(*doc_) {
         loaded_ = engine_.LoadRules(QStringLiteral("FRMPIT_37.EXP"));
         Set(text);
     }
@@ -96,20 +96,41 @@ TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
         // tax due 6 395; overpayment 6 800 - 6 395 = 405.
         {"employment",
          "6=1\n52=100000\n53=3000\n56=6800\n122=13710\n",
-         {{54, 97000}, {55, 0}, {83, 100000}, {84, 97000}, {85, 0}, {86, 6800}, {127, 83290}, {129, 83290},
-          {130, 6394.80}, {135, 6394.80}, {137, 6395}, {138, 0}, {139, 405}, {144, 0}, {145, 405}}},
+         {{54, 97000},
+          {55, 0},
+          {83, 100000},
+          {84, 97000},
+          {85, 0},
+          {86, 6800},
+          {127, 83290},
+          {129, 83290},
+          {130, 6394.80},
+          {135, 6394.80},
+          {137, 6395},
+          {138, 0},
+          {139, 405},
+          {144, 0},
+          {145, 405}}},
         // Above the threshold: revenue 180 000, costs 3 000; contributions: pension and disability
         // 11,26% of the capped base 177 660 = 20 004,52 plus sickness 2,45% of 180 000 = 4 410,
         // together 24 414,52. Base 177 000 - 24 414,52 = 152 585,48 -> 152 585; tax
         // 10 800 + 32% × 32 585 = 10 800 + 10 427,20 = 21 227,20 (no second 3 600 off).
         {"above 120 000 zł",
          "6=1\n52=180000\n53=3000\n56=22000\n122=24414.52\n",
-         {{54, 177000}, {127, 152585.48}, {129, 152585}, {130, 21227.20}, {135, 21227.20}, {137, 21227},
-          {138, 0}, {139, 773}}},
+         {{54, 177000},
+          {127, 152585.48},
+          {129, 152585},
+          {130, 21227.20},
+          {135, 21227.20},
+          {137, 21227},
+          {138, 0},
+          {139, 773}}},
         // Exactly at the threshold both formulas give 10 800; one złoty above adds 32 gr.
-        {"base 120 000", "6=1\n52=123000\n53=3000\n56=11000\n",
+        {"base 120 000",
+         "6=1\n52=123000\n53=3000\n56=11000\n",
          {{129, 120000}, {130, 10800}, {137, 10800}, {139, 200}}},
-        {"base 120 001", "6=1\n52=123001\n53=3000\n56=11000\n",
+        {"base 120 001",
+         "6=1\n52=123001\n53=3000\n56=11000\n",
          {{129, 120001}, {130, 10800.32}, {137, 10800}, {138, 0}, {139, 200}}},
         // Joint return (art. 6 ust. 2): taxpayer 150 000 - 3 000 - 20 565 (13,71%) = 126 435,
         // spouse 40 000 - 3 000 - 5 484 = 31 516; base 157 951, half 78 975,50;
@@ -117,8 +138,19 @@ TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
         // Separately they would owe 12 859,20 + 181,92.
         {"joint",
          "506=1\n52=150000\n53=3000\n56=14000\n122=20565\n87=40000\n88=3000\n91=2200\n123=5484\n",
-         {{54, 147000}, {84, 147000}, {86, 14000}, {89, 37000}, {118, 40000}, {119, 37000}, {121, 2200},
-          {127, 157951}, {129, 157951}, {130, 11754.12}, {137, 11754}, {138, 0}, {139, 4446}}},
+         {{54, 147000},
+          {84, 147000},
+          {86, 14000},
+          {89, 37000},
+          {118, 40000},
+          {119, 37000},
+          {121, 2200},
+          {127, 157951},
+          {129, 157951},
+          {130, 11754.12},
+          {137, 11754},
+          {138, 0},
+          {139, 4446}}},
         // A widow(er) settling with the deceased spouse is taxed the same way.
         {"widow(er)",
          "606=1\n52=150000\n53=3000\n56=14000\n122=20565\n87=40000\n88=3000\n91=2200\n123=5484\n",
@@ -130,29 +162,61 @@ TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
         // 3 200 + 1 112,04.
         {"single parent",
          "706=1\n52=60000\n53=3000\n56=3200\n122=8226\n140=12885.66\n142=1112.04\n152=1\n",
-         {{127, 48774}, {129, 48774}, {130, 0}, {135, 0}, {137, 0}, {138, 0}, {139, 3200}, {144, 1112.04},
+         {{127, 48774},
+          {129, 48774},
+          {130, 0},
+          {135, 0},
+          {137, 0},
+          {138, 0},
+          {139, 3200},
+          {144, 1112.04},
           {145, 4312.04}}},
         // Civil contract (art. 13 pkt 8): revenue 20 000, contributions 13,71% = 2 742, costs 20% of
         // 17 258 = 3 451,60; income 16 548,40; base 13 806,40 -> 13 806; 12% is 1 656,72, below
         // 3 600, so the tax is 0 and the 1 657 withheld comes back.
         {"civil contract, 20% costs",
          "6=1\n62=20000\n63=3451.60\n66=1657\n67=20000\n68=3451.60\n122=2742\n",
-         {{64, 16548.40}, {65, 0}, {83, 20000}, {84, 16548.40}, {127, 13806.40}, {129, 13806}, {130, 0},
-          {137, 0}, {139, 1657}, {145, 1657}}},
+         {{64, 16548.40},
+          {65, 0},
+          {83, 20000},
+          {84, 16548.40},
+          {127, 13806.40},
+          {129, 13806},
+          {130, 0},
+          {137, 0},
+          {139, 1657},
+          {145, 1657}}},
         // A loss in one source does not reduce the income of another: employment 50 000 - 3 000
         // = 47 000, copyright 1 000 - 1 500 = loss 500. Base 47 000 - 6 855 = 40 145; tax
         // 4 817,40 - 3 600 = 1 217,40; due 1 217; to pay 1 217 - 1 000 = 217; 1,5% of 1 217 is
         // 18,255, rounded down to 10 gr: 18,20.
         {"loss",
          "6=1\n52=50000\n53=3000\n56=1000\n69=1000\n70=1500\n122=6855\n3000=1\n147=0000012345\n",
-         {{54, 47000}, {71, 0}, {72, 500}, {83, 51000}, {84, 47000}, {85, 500}, {127, 40145}, {129, 40145},
-          {130, 1217.40}, {137, 1217}, {138, 217}, {139, 0}, {148, 18.20}}},
+         {{54, 47000},
+          {71, 0},
+          {72, 500},
+          {83, 51000},
+          {84, 47000},
+          {85, 500},
+          {127, 40145},
+          {129, 40145},
+          {130, 1217.40},
+          {137, 1217},
+          {138, 217},
+          {139, 0},
+          {148, 18.20}}},
         // Half a złoty rounds up, also where the even neighbour is below: 37 000,50 -> 37 001;
         // tax 4 440,12 - 3 600 = 840,12; less 1,62 from PIT/O = 838,50 -> 839.
         {"rounding half up",
          "6=1\n52=40000.50\n53=3000\n56=400\n133=1.62\n152=1\n",
-         {{54, 37000.50}, {127, 37000.50}, {129, 37001}, {130, 840.12}, {135, 838.50}, {137, 839},
-          {138, 439}, {139, 0}}},
+         {{54, 37000.50},
+          {127, 37000.50},
+          {129, 37001},
+          {130, 840.12},
+          {135, 838.50},
+          {137, 839},
+          {138, 439},
+          {139, 0}}},
         // Deductions: internet relief 760 from income, PIT/D interest 1 000 from income and 500 of
         // housing relief from the tax. Base 97 000 - 13 710 - 760 - 1 000 = 81 530; tax
         // 9 783,60 - 3 600 = 6 183,60; additions 100; PIT/O from the tax 1 112,04 -> 5 171,56;
@@ -164,13 +228,15 @@ TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
     };
     for (const WorkedExample& ex : examples) {
         SCOPED_TRACE(ex.name);
-        const QString spouse = QString::fromUtf8(ex.figures).contains(QLatin1String("87=")) ? QString::fromUtf8(kSpouse)
-                                                                                              : QString();
+        const QString spouse = QString::fromUtf8(ex.figures).contains(QLatin1String("87="))
+                                   ? QString::fromUtf8(kSpouse)
+                                   : QString();
         Pit37Form form(QString::fromUtf8(kTaxpayer) + spouse + QString::fromUtf8(ex.figures));
         ASSERT_TRUE(form.loaded());
         EXPECT_TRUE(form.settled());
         for (const auto& [field, value] : ex.expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001) << "field " << field << " = " << form.Text(field).toStdString();
+            EXPECT_NEAR(form.Number(field), value, 0.001)
+                << "field " << field << " = " << form.Text(field).toStdString();
         EXPECT_EQ(form.Hints(), QString());
     }
 }
@@ -183,12 +249,15 @@ TEST_F(Pit37Rules, DeductionsStayWithinEachSpousesIncome) {
         const char* figures;
         const char* message;
     } cases[] = {
-        {"52=5000\n53=3000\n122=2500\n87=100000\n88=3000\n91=7000\n123=13710\n", "(poz. 122) przekraczają jego dochód"},
-        {"87=5000\n88=3000\n123=2500\n52=100000\n53=3000\n56=7000\n122=13710\n", "(poz. 123) przekraczają jego dochód"},
+        {"52=5000\n53=3000\n122=2500\n87=100000\n88=3000\n91=7000\n123=13710\n",
+         "(poz. 122) przekraczają jego dochód"},
+        {"87=5000\n88=3000\n123=2500\n52=100000\n53=3000\n56=7000\n122=13710\n",
+         "(poz. 123) przekraczają jego dochód"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.figures);
-        Pit37Form form(QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) + "506=1\n" + QString::fromUtf8(c.figures));
+        Pit37Form form(QString::fromUtf8(kTaxpayer) + QString::fromUtf8(kSpouse) + "506=1\n" +
+                       QString::fromUtf8(c.figures));
         EXPECT_NEAR(form.Number(127), 83290, 0.001);
         EXPECT_NEAR(form.Number(130), 2794.80, 0.001);
         EXPECT_TRUE(form.Hints().contains(QString::fromUtf8(c.message))) << form.Hints().toStdString();
@@ -198,14 +267,19 @@ TEST_F(Pit37Rules, DeductionsStayWithinEachSpousesIncome) {
 TEST_F(Pit37Rules, ValidIdentifiersRaiseNoMessage) {
     // PESEL months carry the century: 23 is March 2002, 81 January 1800.
     const char* identifiers[] = {
-        "1=02231501015\n14=15.03.2002", "1=99022800123\n14=28.02.1999", "1=65123104569\n14=31.12.1965",
-        "1=00810101232\n14=01.01.1800", "1=7770001996",                  "1=5260250995",
+        "1=02231501015\n14=15.03.2002",
+        "1=99022800123\n14=28.02.1999",
+        "1=65123104569\n14=31.12.1965",
+        "1=00810101232\n14=01.01.1800",
+        "1=7770001996",
+        "1=5260250995",
         "506=1\n2=9510001233\n24=KOWALSKA\n25=ANNA\n26=21.03.1950",
         "506=1\n2=02231501015\n24=KOWALSKA\n25=ANNA\n26=15.03.2002",
     };
     for (const char* id : identifiers) {
         SCOPED_TRACE(id);
-        Pit37Form form(QString::fromUtf8(kTaxpayer) + "6=1\n52=100000\n53=3000\n56=6800\n" + QString::fromUtf8(id));
+        Pit37Form form(QString::fromUtf8(kTaxpayer) + "6=1\n52=100000\n53=3000\n56=6800\n" +
+                       QString::fromUtf8(id));
         EXPECT_EQ(form.Hints(), QString());
     }
 }

@@ -2,11 +2,11 @@
 // variables, DYNSUM, ITERATION, ERROR lines, and the reuse of results across passes.
 #include <gtest/gtest.h>
 
-#include "support/QtPrint.h"
-#include "support/ScriptedInteraction.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/rules/RuleLinter.h"
+#include "support/QtPrint.h"
+#include "support/ScriptedInteraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,8 +73,8 @@ TEST_F(Rules, LineShapesAndReferences) {
         {{"if [6]=1 then 120=5"}, "6=1", 120, "5"},
         {{"X=[44]*2", "101=[X]"}, "44=4", 101, "8"},
         {{"101=[X]", "X=[44]*2"}, "44=4", 101, "0"}, // a variable assigned below is not seen yet
-        {{"101=[999]+1"}, "", 101, "1"},          // a field the form lacks reads as 0
-        {{"101=1+"}, "101=5", 101, "0"},          // a failing expression clears its target
+        {{"101=[999]+1"}, "", 101, "1"},             // a field the form lacks reads as 0
+        {{"101=1+"}, "101=5", 101, "0"},             // a failing expression clears its target
         {{"garbage line", "101=2"}, "", 101, "2"},
         {{"12=STR [5]+[12]"}, "5=2010\n12=KOWALSKA", 12, "2010KOWALSKA"},
         {{"12=[5]+[12]"}, "5=2010\n12=KOWALSKA", 12, "2010KOWALSKA"}, // mode switches on the text
@@ -88,15 +88,18 @@ TEST_F(Rules, LineShapesAndReferences) {
         {{"31=[19]+' '+[12]"}, "19=Rue d'Arc\n12=X", 31, "Rue d'Arc X"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run(c.rules, QString::fromUtf8(c.doc), c.field), QString::fromUtf8(c.expected)) << c.rules.join(" | ").toStdString();
+        EXPECT_EQ(run(c.rules, QString::fromUtf8(c.doc), c.field), QString::fromUtf8(c.expected))
+            << c.rules.join(" | ").toStdString();
     }
 }
 
 TEST_F(Rules, DynSumAndIteration) {
     doc->ExpandSeries(QStringLiteral("3;"));
-    doc->ApplyDocumentText(QStringLiteral("115=100\r\n116=30\r\n215=50\r\n216=60\r\n315=10\r\n111=1\r\n211=2\r\n311=4\r\n"));
-    engine->SetRules({"ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]", "100=DYNSUM([111],100,seriesCountEdt_1)",
-                      "101=DYNSUM([120],100,3)", "102=DYNSUM(nonsense)"});
+    doc->ApplyDocumentText(
+        QStringLiteral("115=100\r\n116=30\r\n215=50\r\n216=60\r\n315=10\r\n111=1\r\n211=2\r\n311=4\r\n"));
+    engine->SetRules({"ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]",
+                      "100=DYNSUM([111],100,seriesCountEdt_1)", "101=DYNSUM([120],100,3)",
+                      "102=DYNSUM(nonsense)"});
     engine->Recalculate();
     EXPECT_EQ(doc->GetFieldText(120), QStringLiteral("70"));
     EXPECT_EQ(doc->GetFieldText(220), QStringLiteral("-10"));
@@ -130,7 +133,9 @@ TEST_F(Rules, RangesBeyondTheFormAreErrorsOfTheirLine) {
         SetUp();
         doc->ApplyDocumentText(QStringLiteral("44=7\r\n"));
         QStringList failures;
-        engine->onFailure = [&](int index, const QString&, const QString& error) { failures << QString::number(index) + u':' + error; };
+        engine->onFailure = [&](int index, const QString&, const QString& error) {
+            failures << QString::number(index) + u':' + error;
+        };
         engine->SetRules({line, QStringLiteral("101=[44]*2")});
         engine->RunPass();
         EXPECT_EQ(failures.size(), 1) << qPrintable(line) << qPrintable(failures.join(u'|'));
@@ -152,15 +157,18 @@ TEST_F(Rules, UnreadableRuleFileIsReported) {
     ScriptedInteraction person;
     EXPECT_FALSE(engine->LoadRules(path));
     ASSERT_EQ(person.boxes.size(), 1);
-    EXPECT_TRUE(person.boxes[0].text.contains(u"Nie można odczytać pliku reguł")) << qPrintable(person.boxes[0].text);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"Nie można odczytać pliku reguł"))
+        << qPrintable(person.boxes[0].text);
 }
 
 TEST_F(Rules, ErrorHintsKeepTheirLetters) {
-    engine->SetRules({"ERROR1=IF([44]<0,'Kwota nie może być ujemna','')", "  ERROR2='wcięta linia się nie liczy'",
-                      "Errors='Bez znaku równości też'", "101=[ERROR1]"});
+    engine->SetRules({"ERROR1=IF([44]<0,'Kwota nie może być ujemna','')",
+                      "  ERROR2='wcięta linia się nie liczy'", "Errors='Bez znaku równości też'",
+                      "101=[ERROR1]"});
     doc->SetFieldText(44, QStringLiteral("-5"));
     engine->Recalculate();
-    EXPECT_EQ(engine->ErrorHints(), QStringList{QStringLiteral("Kwota nie może być ujemna")} << QStringLiteral("Bez znaku równości też"));
+    EXPECT_EQ(engine->ErrorHints(), QStringList{QStringLiteral("Kwota nie może być ujemna")}
+                                        << QStringLiteral("Bez znaku równości też"));
     EXPECT_EQ(engine->GetVariable(QStringLiteral("error1")), QStringLiteral("KWOTA NIE MOŻE BYĆ UJEMNA"));
     doc->SetFieldText(44, QStringLiteral("5"));
     engine->Recalculate();
@@ -188,18 +196,31 @@ TEST_F(Rules, MessageBoxesShowOnEveryPass) {
 // Reusing results must give exactly what evaluating every line afresh gives, pass after pass,
 // while values change under the rules.
 TEST_F(Rules, ReusedResultsEqualFreshEvaluation) {
-    const QStringList rules = {
-        "IF [6]=1 THEN 100=[44]+[45] ELSE 100=[44]-[45]", "X=[100]*3", "101=[X]/7", "102=BCROUND([101],1)",
-        "12=STR[5]+[12]", "120=IF([44]>[45],[44],[45])", "31=[19]", "ERROR1=IF([100]<0,'ujemna '+[12],'')",
-        "101=[44]+[12]", "ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]"};
+    const QStringList rules = {"IF [6]=1 THEN 100=[44]+[45] ELSE 100=[44]-[45]",
+                               "X=[100]*3",
+                               "101=[X]/7",
+                               "102=BCROUND([101],1)",
+                               "12=STR[5]+[12]",
+                               "120=IF([44]>[45],[44],[45])",
+                               "31=[19]",
+                               "ERROR1=IF([100]<0,'ujemna '+[12],'')",
+                               "101=[44]+[12]",
+                               "ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]"};
     auto a = std::make_unique<FormDocument>(doc->layoutPtr());
     auto b = std::make_unique<FormDocument>(doc->layoutPtr());
     RuleEngine cached(*a), fresh(*b);
     fresh.useCache = false;
     cached.SetRules(rules);
     fresh.SetRules(rules);
-    const char* steps[] = {"6=1\n44=10\n45=2.5\n5=2022\n12=A", "44=-3", "506=1", "19=x [44] y", "45=abc",
-                           "12=O'Brien", "44=1e3", "44=1,5", "6=1"};
+    const char* steps[] = {"6=1\n44=10\n45=2.5\n5=2022\n12=A",
+                           "44=-3",
+                           "506=1",
+                           "19=x [44] y",
+                           "45=abc",
+                           "12=O'Brien",
+                           "44=1e3",
+                           "44=1,5",
+                           "6=1"};
     a->ExpandSeries(QStringLiteral("2;"));
     b->ExpandSeries(QStringLiteral("2;"));
     for (const char* s : steps) {

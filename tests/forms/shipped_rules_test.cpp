@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "support/QtPrint.h"
-#include "util/Encoding.h"
-#include "util/Folders.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleLinter.h"
+#include "support/QtPrint.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
 
 TEST(ShippedRules, EveryRuleFileLintsClean) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));

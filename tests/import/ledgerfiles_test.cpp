@@ -8,8 +8,8 @@
 
 #include "support/QtPrint.h"
 
-#include "util/CodePage.h"
 #include "import/LedgerFiles.h"
+#include "util/CodePage.h"
 
 namespace {
 

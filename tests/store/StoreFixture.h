@@ -9,9 +9,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "util/Folders.h"
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
+#include "util/Folders.h"
 
 inline void PrintTo(const QVariant& v, std::ostream* os) {
     *os << (v.isNull() ? std::string("NULL") : v.toString().toStdString());

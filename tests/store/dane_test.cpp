@@ -14,8 +14,8 @@
 #include "forms/FormDocument.h"
 #include "forms/FormLayout.h"
 #include "store/Dane.h"
-#include "support/DaneAccess.h"
 #include "store/GlobalKonfig.h"
+#include "support/DaneAccess.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ TEST_F(DaneTest, FiltersAreSearchTextsNotSql) {
     dane->SaveDocument(true, *kor, false);
     // Rows written by other means may lack the identifier or the first name.
     TDaneTestAccess::BazaDanych(*dane).execute(
-        TDaneTestAccess::Transakcja(*dane), "insert into FORMS (FOR_TYP, FOR_NAZWISKO, FOR_IMIE) values ('TFRMPIT_37', ?, ?)",
+        TDaneTestAccess::Transakcja(*dane),
+        "insert into FORMS (FOR_TYP, FOR_NAZWISKO, FOR_IMIE) values ('TFRMPIT_37', ?, ?)",
         {"BEZNIPU", "ADAM"});
     dane->CommitAndRefresh(true);
 

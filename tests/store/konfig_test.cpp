@@ -8,9 +8,9 @@
 
 #include "support/QtPrint.h"
 
-#include "util/Folders.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
+#include "util/Folders.h"
 
 namespace {
 

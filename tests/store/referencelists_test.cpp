@@ -4,8 +4,8 @@
 #include "StoreFixture.h"
 #include "support/QtPrint.h"
 
-#include "util/Encoding.h"
 #include "store/ReferenceLists.h"
+#include "util/Encoding.h"
 
 namespace {
 

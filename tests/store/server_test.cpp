@@ -326,7 +326,8 @@ TEST_F(ServerTest, ASaveKeepsWhatAnotherWorkstationChangedMeanwhile) {
     b.CommitAndRefresh(false);
     b.QueryDocuments("TFRMPIT_37", "", "", "");
     ASSERT_EQ(b.Forms().recordCount(), 1);
-    b.CommitOrRollBack([&] { b.UpdateFormColumn(id, FormColumn::Remark, QStringLiteral("Sprawdzone przez B")); });
+    b.CommitOrRollBack(
+        [&] { b.UpdateFormColumn(id, FormColumn::Remark, QStringLiteral("Sprawdzone przez B")); });
     // User A saves.
     editing->SetFieldText(12, "KOWALSKI-NOWAK");
     a.SaveDocument(false, *editing, false);

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 struct CliResult {
     int status;

@@ -22,7 +22,8 @@ TEST(Folders, LookUpsIgnoreCaseAndAcceptBothSeparators) {
     EXPECT_EQ(FindDataFile(QStringLiteral("expr/frmpit_37.exp")), expected);
     EXPECT_EQ(FindDataFile(QStringLiteral("Expr\\FrmPit_37.Exp")), expected);
     EXPECT_EQ(FindDataFile(QStringLiteral("EXPR/FRMPIT_36.EXP")), QString());
-    EXPECT_EQ(DataFilePath(QStringLiteral("XMLTEMPL\\frmPit_37.xml")), DataFolder() + QStringLiteral("XMLTEMPL/frmPit_37.xml"));
+    EXPECT_EQ(DataFilePath(QStringLiteral("XMLTEMPL\\frmPit_37.xml")),
+              DataFolder() + QStringLiteral("XMLTEMPL/frmPit_37.xml"));
     EXPECT_TRUE(DataFolder().endsWith(QStringLiteral("/_BIN2022/")));
     SetAppFolder(QString());
 }

@@ -117,7 +117,7 @@ TEST(MappingFile, LinterReportsLineByLine) {
 // those boxes otherwise (PIT/B's 6 is an amount there, the export reads a date). Until the two are
 // reconciled against the 2022 forms their findings are listed, not failed; any other finding fails.
 bool AwaitsReconciliation(const QString& file) {
-    static const QStringList files{"PIT_B", "PIT_BR", "PIT_SE", "PIT_Z", "PIT_DS", "PIT_IP",
+    static const QStringList files{"PIT_B", "PIT_BR",  "PIT_SE", "PIT_Z",  "PIT_DS", "PIT_IP",
                                    "PIT_M", "PIT_MIT", "PIT_WZ", "PIT_PM", "PIT_NZI"};
     const QString base = file.section(u'/', -1).section(u'.', 0, 0);
     return files.contains(base);
@@ -134,7 +134,8 @@ TEST(MappingFile, EveryShippedMappingPassesTheLinter) {
         ++mappings;
         for (const MappingLintFinding& f : LintMappingFile(path, t.typeCode(), XmlTemplatePath(component))) {
             if (AwaitsReconciliation(f.file)) {
-                std::printf("awaiting reconciliation: %s:%d: %s\n", qPrintable(f.file), f.line, qPrintable(f.message));
+                std::printf("awaiting reconciliation: %s:%d: %s\n", qPrintable(f.file), f.line,
+                            qPrintable(f.message));
                 continue;
             }
             ADD_FAILURE() << f.file.toStdString() << ":" << f.line << ": " << f.text.toStdString() << "\n    "

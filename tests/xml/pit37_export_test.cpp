@@ -10,8 +10,8 @@
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
+#include "util/Folders.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
 

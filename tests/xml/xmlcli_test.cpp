@@ -74,14 +74,17 @@ TEST_F(XmlCli, ExportThenValidate) {
 
     // No local copy of the form's schema: the offline checks find nothing, status 0 and the
     // message on standard error; a value they forbid gives status 1 and the report.
-    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), out, QStringLiteral("--type"), QStringLiteral("TFRMPIT_37")});
+    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), out, QStringLiteral("--type"),
+             QStringLiteral("TFRMPIT_37")});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(u"jednorazowego pobrania schematu formularza")) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(u"jednorazowego pobrania schematu formularza"))
+        << r.err.toStdString();
     broken = xml;
     broken.replace("<Miejscowosc>", "<Ulica>" + QByteArray(300, 'U') + "</Ulica><Miejscowosc>");
-    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), write(QStringLiteral("street.xml"), broken),
-             QStringLiteral("--type"), QStringLiteral("TFRMPIT_37")});
+    r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"),
+             write(QStringLiteral("street.xml"), broken), QStringLiteral("--type"),
+             QStringLiteral("TFRMPIT_37")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.startsWith("Linia:")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("maxLength")) << r.out.toStdString();
@@ -89,10 +92,12 @@ TEST_F(XmlCli, ExportThenValidate) {
 
     // The export itself refuses what the tax office would: nothing is written, status 2.
     const QString refused = dir.filePath(QStringLiteral("refused.xml"));
-    for (const QByteArray& line : {QByteArray("5=abcd\r\n"), QByteArray("19=") + QByteArray(300, 'U') + "\r\n",
-                                   QByteArray("12=Ko\x01walski\r\n")}) {
+    for (const QByteArray& line :
+         {QByteArray("5=abcd\r\n"), QByteArray("19=") + QByteArray(300, 'U') + "\r\n",
+          QByteArray("12=Ko\x01walski\r\n")}) {
         r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
-                 write(QStringLiteral("bad.txt"), line + QByteArray(kDeclaration)), QStringLiteral("-o"), refused});
+                 write(QStringLiteral("bad.txt"), line + QByteArray(kDeclaration)), QStringLiteral("-o"),
+                 refused});
         EXPECT_EQ(r.status, 2) << line.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(refused));

@@ -94,21 +94,25 @@ TEST(XmlExportBlocks, NestedAddressVariants) {
         const char* expected;
     } cases[] = {
         {"<AdresPol><AdresZagr/></AdresPol>", "515=DE\r\n22=Berlin\r\n",
-         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></AdresZagr></AdresZamieszkania>"},
+         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></"
+         "AdresZagr></AdresZamieszkania>"},
         {"<AdresZagr><AdresPol/></AdresZagr>", "22=Radom\r\n",
-         "<AdresZamieszkania><AdresPol><KodKraju>PL</KodKraju><Miejscowosc>Radom</Miejscowosc></AdresPol></AdresZamieszkania>"},
+         "<AdresZamieszkania><AdresPol><KodKraju>PL</KodKraju><Miejscowosc>Radom</Miejscowosc></AdresPol></"
+         "AdresZamieszkania>"},
         {"<AdresPol/><AdresZagr/>", "515=DE\r\n22=Berlin\r\n",
-         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></AdresZagr></AdresZamieszkania>"},
+         "<AdresZamieszkania><AdresZagr><KodKraju>DE</KodKraju><Miejscowosc>Berlin</Miejscowosc></"
+         "AdresZagr></AdresZamieszkania>"},
     };
     for (const Case& c : cases) {
-        const QByteArray tmpl = QByteArray("<Deklaracja xmlns:etd=\"e\"><Podmiot1><AdresZamieszkania>") + c.adres +
-                                "</AdresZamieszkania></Podmiot1></Deklaracja>";
+        const QByteArray tmpl = QByteArray("<Deklaracja xmlns:etd=\"e\"><Podmiot1><AdresZamieszkania>") +
+                                c.adres + "</AdresZamieszkania></Podmiot1></Deklaracja>";
         XmlDocument doc = XmlDocument::parse(tmpl, QStringLiteral("t.xml"));
         XmlExport x(doc, QString::fromLatin1(c.text), {});
         x.AddressBlock(FindXmlNode(x.root(), QStringLiteral("AdresZamieszkania")), f);
         QByteArray out = doc.serialize();
         out.replace(" ", "").replace("\n", "");
-        EXPECT_TRUE(out.contains(QByteArray(c.expected).replace(" ", ""))) << c.adres << "\n" << out.constData();
+        EXPECT_TRUE(out.contains(QByteArray(c.expected).replace(" ", ""))) << c.adres << "\n"
+                                                                           << out.constData();
     }
 }
 
@@ -116,7 +120,8 @@ TEST(XmlExportBlocks, NestedAddressVariants) {
 // is written.
 TEST(XmlExportBlocks, ControlCharactersAreRefused) {
     XmlDocument doc = parse("<r xmlns:etd=\"e\"><OsobaFizyczna/></r>");
-    XmlExport x(doc, QStringLiteral("12=NO\x01WAK\r\n13=Jan\tMaria\r\n1=12345678903\r\n14=  .  .    \r\n"), {});
+    XmlExport x(doc, QStringLiteral("12=NO\x01WAK\r\n13=Jan\tMaria\r\n1=12345678903\r\n14=  .  .    \r\n"),
+                {});
     x.PersonBlock(FindXmlNode(x.root(), QStringLiteral("OsobaFizyczna")), PersonFields{1, 13, 12, 14});
     try {
         CheckXmlCharacters(x.root());

@@ -135,7 +135,8 @@ TEST(XmlValidation, OfflineChecksFindWhatTheSharedTypesAndLimitsForbid) {
     QTemporaryDir dir;
     NoNetwork network;
     const XmlValidationOptions options = localOptions(makeRepository(dir, false), &network);
-    XmlValidationResult r = ValidateXmlData(kLocation, QString::fromUtf8(exportedPit37()), true, kNamespace, options);
+    XmlValidationResult r =
+        ValidateXmlData(kLocation, QString::fromUtf8(exportedPit37()), true, kNamespace, options);
     EXPECT_EQ(r.status, XmlValidationStatus::SchemaUnavailable) << qPrintable(r.reason);
     EXPECT_TRUE(r.offline);
 
@@ -147,7 +148,8 @@ TEST(XmlValidation, OfflineChecksFindWhatTheSharedTypesAndLimitsForbid) {
         {"<Ulica>", "<Ulica>" + QByteArray(300, 'U'), "maxLength", "<Ulica>UUU"},
         {"<Rok>2022</Rok>", "<Rok>abcd</Rok>", "TRok", "<Rok>abcd</Rok>"},
         {"<etd:PESEL>12345678903</etd:PESEL>", "<etd:PESEL>1234</etd:PESEL>", "\\d{11}", "<etd:PESEL>1234"},
-        {"<KodUrzedu>1435</KodUrzedu>", "<KodUrzedu>9999</KodUrzedu>", "'9999' is not an element of the set", "<KodUrzedu>9999"},
+        {"<KodUrzedu>1435</KodUrzedu>", "<KodUrzedu>9999</KodUrzedu>", "'9999' is not an element of the set",
+         "<KodUrzedu>9999"},
         {"<PozycjeSzczegolowe>", "<PozycjeSzczegolowe>\n<P_44>99999999999999.99</P_44>", "pole 44", "<P_44>"},
         {"<PozycjeSzczegolowe>", "<PozycjeSzczegolowe>\n<P_44>1.234</P_44>", "miejsc po przecinku", "<P_44>"},
     };

@@ -20,12 +20,12 @@
 #include "app/ui/Pictures.h"
 #include "app/ui/SelectFormWindow.h"
 #include "app/ui/Splash.h"
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/NewDatabaseWizard.h"
 #include "store/ui/NotesWindow.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 #include "xml/ui/XmlErrorWindow.h"
 
 AppWindows App;

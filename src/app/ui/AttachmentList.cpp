@@ -1,5 +1,5 @@
-#include "util/ui/WindowPlacement.h"
 #include "app/ui/AttachmentList.h"
+#include "util/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDate>
@@ -19,15 +19,15 @@
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
-#include "util/Encoding.h"
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "forms/Attachments.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
-#include "store/Dane.h"
 #include "import/ImportRun.h"
 #include "import/ui/ImportWindows.h"
+#include "store/Dane.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 
 namespace {
 
@@ -271,7 +271,8 @@ void TfrmListaZalacznikow::ExportToParent(bool all) {
     // The declaration's editor is open under the list.
     FormEditorWindow* declaration = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* editor = qobject_cast<FormEditorWindow*>(w); editor && editor->Entry().windowName == windowName_)
+        if (auto* editor = qobject_cast<FormEditorWindow*>(w);
+            editor && editor->Entry().windowName == windowName_)
             declaration = editor;
     if (!declaration) return;
     const FormRow* chosen = Model->RowAt(grd_Zalaczniki->currentIndex().row());

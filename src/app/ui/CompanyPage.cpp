@@ -12,10 +12,10 @@
 
 #include "app/ui/AppWindows.h"
 #include "app/ui/MainWindow.h"
-#include "util/Folders.h"
-#include "util/Interaction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "util/Folders.h"
+#include "util/Interaction.h"
 
 TCompanyPage::TCompanyPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(parent), konfig_(konfig) {
     setObjectName(QStringLiteral("pg_KPRList"));

@@ -18,10 +18,10 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/CollapsiblePanel.h"
 #include "app/ui/MainWindow.h"
-#include "util/Interaction.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
+#include "util/Interaction.h"
 
 namespace {
 const QColor kGreen(0, 128, 0);

@@ -1,6 +1,6 @@
+#include "app/ui/MainWindow.h"
 #include "util/ui/PageTitle.h"
 #include "util/ui/WindowPlacement.h"
-#include "app/ui/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -31,14 +31,14 @@
 #include "app/ui/RegistryPage.h"
 #include "app/ui/Splash.h"
 #include "app/ui/UpdatePages.h"
+#include "store/Dane.h"
+#include "store/GlobalKonfig.h"
+#include "store/ui/ArchivePage.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Splitters.h"
-#include "store/Dane.h"
-#include "store/GlobalKonfig.h"
-#include "store/ui/ArchivePage.h"
 
 namespace {
 const QSize kDesignSize(1166, 822);

@@ -15,10 +15,10 @@
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
-#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "util/Interaction.h"
 
 namespace {
 
@@ -106,10 +106,11 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     pnl_BrakBazy->setStyleSheet(QStringLiteral("#pnl_BrakBazy { background: #fff4cc; }"));
     auto* noDb = new QHBoxLayout(pnl_BrakBazy);
     noDb->setContentsMargins(8, 6, 8, 6);
-    lbl_BrakBazy = new QLabel(QStringLiteral("Brak połączenia z bazą danych - dokumentów nie można wyświetlać ani "
-                                             "zapisywać. Utwórz nową bazę lub wskaż istniejącą na stronie "
-                                             "Konfiguracja."),
-                              pnl_BrakBazy);
+    lbl_BrakBazy =
+        new QLabel(QStringLiteral("Brak połączenia z bazą danych - dokumentów nie można wyświetlać ani "
+                                  "zapisywać. Utwórz nową bazę lub wskaż istniejącą na stronie "
+                                  "Konfiguracja."),
+                   pnl_BrakBazy);
     lbl_BrakBazy->setObjectName(QStringLiteral("lbl_BrakBazy"));
     lbl_BrakBazy->setWordWrap(true);
     btn_UtworzBaze = new QPushButton(QStringLiteral("&Utwórz bazę danych..."), pnl_BrakBazy);
@@ -275,7 +276,7 @@ void TRegistryPage::SortByColumn(int column) {
     QHeaderView* titles = grd_Pity->horizontalHeader();
     titles->setSortIndicatorShown(true);
     titles->setSortIndicator(column, order.endsWith(QStringLiteral(" DESC")) ? Qt::DescendingOrder
-                                                                               : Qt::AscendingOrder);
+                                                                             : Qt::AscendingOrder);
     dane->SetSortOrder(order);
     konfig_.Sortowanie = order;
     RequeryDocuments();
@@ -326,14 +327,16 @@ void TRegistryPage::Usun() {
     if (!row) return;
     // The question names the document, so a slip of the row is seen before anything is lost.
     QString which = row->C_FOR_TYP.trimmed();
-    if (!row->C_FOR_NAZIMIE.trimmed().isEmpty()) which += QStringLiteral(" - ") + row->C_FOR_NAZIMIE.trimmed();
-    if (!row->FOR_NIP.trimmed().isEmpty()) which += QStringLiteral(" (") + row->FOR_NIP.trimmed() + QLatin1Char(')');
-    if (ShowBox(
-            BoxYesNo,
-            QStringLiteral("Dokument: %1\n\n").arg(which) +
-                QStringLiteral("Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
-                               "Czy na pewno usunąć wskazany dokument?"),
-            QStringLiteral("Kasowanie dokumentu")) != BoxResult::Yes)
+    if (!row->C_FOR_NAZIMIE.trimmed().isEmpty())
+        which += QStringLiteral(" - ") + row->C_FOR_NAZIMIE.trimmed();
+    if (!row->FOR_NIP.trimmed().isEmpty())
+        which += QStringLiteral(" (") + row->FOR_NIP.trimmed() + QLatin1Char(')');
+    if (ShowBox(BoxYesNo,
+                QStringLiteral("Dokument: %1\n\n").arg(which) +
+                    QStringLiteral(
+                        "Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
+                        "Czy na pewno usunąć wskazany dokument?"),
+                QStringLiteral("Kasowanie dokumentu")) != BoxResult::Yes)
         return;
     TDane& dane = *Store();
     try {

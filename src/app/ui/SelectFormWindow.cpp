@@ -1,5 +1,5 @@
-#include "util/ui/WindowPlacement.h"
 #include "app/ui/SelectFormWindow.h"
+#include "util/ui/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,8 +15,8 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
-#include "util/Interaction.h"
 #include "store/Dane.h"
+#include "util/Interaction.h"
 
 TfrmSelectForm::TfrmSelectForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSelectForm"));

@@ -1,5 +1,5 @@
-#include "util/Settings.h"
 #include "app/ui/StoreEditing.h"
+#include "util/Settings.h"
 
 #include <QApplication>
 #include <QDate>
@@ -16,18 +16,18 @@
 #include "app/ui/AttachmentList.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
-#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
+#include "import/ImportRun.h"
+#include "import/ui/ImportWindows.h"
 #include "print/PrintJob.h"
 #include "print/ui/PrintDialog.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/NotesWindow.h"
 #include "store/ui/ReferencePickers.h"
+#include "util/Interaction.h"
 #include "xml/ui/XmlErrorWindow.h"
 #include "xml/ui/XmlExportCommand.h"
-#include "import/ImportRun.h"
-#include "import/ui/ImportWindows.h"
 
 namespace {
 
@@ -121,7 +121,9 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
     return saved;
 }
 
-void ReportError(const std::exception& e) { ShowBox(BoxError, QString::fromUtf8(e.what())); }
+void ReportError(const std::exception& e) {
+    ShowBox(BoxError, QString::fromUtf8(e.what()));
+}
 
 bool AskRemark(QWidget* parent, QString& text) {
     QInputDialog dialog(parent);
@@ -237,8 +239,8 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
 
 bool StoreEditorHost::ImportData(FormEditorWindow& editor, QString* documentText) {
     QtImportInteraction windows(&editor);
-    const std::optional<QString> text =
-        ImportFromScript(editor.Entry().windowName + QStringLiteral(".imp"), QString(), &dane_, dane_.konfig());
+    const std::optional<QString> text = ImportFromScript(editor.Entry().windowName + QStringLiteral(".imp"),
+                                                         QString(), &dane_, dane_.konfig());
     if (!text) return false;
     *documentText = *text;
     return true;

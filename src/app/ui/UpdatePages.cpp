@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "util/ui/PageTitle.h"
 #include "store/GlobalKonfig.h"
+#include "util/ui/PageTitle.h"
 
 namespace {
 QLabel* wrapped(const QString& text, QWidget* parent) {

@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "util/Interaction.h"
 #include "forms/expr/ExprNodes.h"
 #include "forms/expr/ExprParser.h"
 #include "forms/expr/ExprValue.h"
+#include "util/Interaction.h"
 
 enum class ConditionType { ctString, ctNumeric, ctBoolean };
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forms/FormDocument.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
-#include "forms/FormDocument.h"
 
 namespace {
 
@@ -23,13 +23,18 @@ constexpr int kMaxCachedResults = 20000;
 
 QString defaultValue(ConditionType t) {
     switch (t) {
-    case ConditionType::ctString: return QStringLiteral("''");
-    case ConditionType::ctBoolean: return QStringLiteral("FALSE");
-    default: return QStringLiteral("0");
+    case ConditionType::ctString:
+        return QStringLiteral("''");
+    case ConditionType::ctBoolean:
+        return QStringLiteral("FALSE");
+    default:
+        return QStringLiteral("0");
     }
 }
 
-bool isWholeNumber(const QString& text) { return !text.isEmpty() && IsIntegerText(text); }
+bool isWholeNumber(const QString& text) {
+    return !text.isEmpty() && IsIntegerText(text);
+}
 
 // The rows of a series stop at 999, so no field of a form is numbered beyond its largest layout
 // number plus 100 rows' worth of each.
@@ -37,7 +42,8 @@ constexpr qint64 kMaxRows = 999;
 
 qint64 largestFieldNumber(const FormLayout& layout) {
     qint64 largest = 0;
-    for (const FieldDef& f : layout.fields) largest = std::max<qint64>(largest, f.number);
+    for (const FieldDef& f : layout.fields)
+        largest = std::max<qint64>(largest, f.number);
     return layout.series.isEmpty() ? largest : largest + 100 * kMaxRows;
 }
 
@@ -110,12 +116,14 @@ QString TFieldConditionEvaluator::SubstituteReferences(const QString& text) {
             // A very small or very large number is stored in exponent form (5E-6); it is still
             // a number, written out in full so that the expression reads it as one.
             if (conditionType == ConditionType::ctNumeric && !IsRuleNumber(value)) {
-                static const QRegularExpression exponent(QStringLiteral("^-?\\d+(\\.\\d+)?[eE][-+]?\\d{1,3}$"));
+                static const QRegularExpression exponent(
+                    QStringLiteral("^-?\\d+(\\.\\d+)?[eE][-+]?\\d{1,3}$"));
                 bool ok = false;
                 const double d = exponent.match(value).hasMatch() ? value.toDouble(&ok) : 0.0;
                 if (ok && std::isfinite(d) && std::fabs(d) < 1e15) {
                     value = FixedNumberText(d, 15, false);
-                    while (value.endsWith(u'0')) value.chop(1);
+                    while (value.endsWith(u'0'))
+                        value.chop(1);
                     if (value.endsWith(u'.')) value.chop(1);
                     if (value == u"-0") value = QStringLiteral("0");
                 }
@@ -158,7 +166,8 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         text = ReadTextFile(path);
     } catch (const std::exception& e) {
         // The form then has no rules, and the person is told so: its figures would be wrong.
-        ShowBox(BoxError, QStringLiteral("Nie można odczytać pliku reguł %1:\r\n%2\r\nFormularz nie będzie przeliczany.")
+        ShowBox(BoxError, QStringLiteral(
+                              "Nie można odczytać pliku reguł %1:\r\n%2\r\nFormularz nie będzie przeliczany.")
                               .arg(path, QString::fromUtf8(e.what())));
         return false;
     }
@@ -171,7 +180,8 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         Recalculate();
     } catch (const std::exception& e) {
         // A failing line fails alone inside the pass; whatever escapes it keeps the rules loaded.
-        ShowBox(BoxError, QStringLiteral("Błąd obliczeń według pliku reguł %1:\r\n%2").arg(path, QString::fromUtf8(e.what())));
+        ShowBox(BoxError, QStringLiteral("Błąd obliczeń według pliku reguł %1:\r\n%2")
+                              .arg(path, QString::fromUtf8(e.what())));
     }
     return true;
 }
@@ -180,7 +190,8 @@ void RuleEngine::SetRules(const QStringList& lines) {
     lines_ = lines;
     parsed_.clear();
     parsed_.reserve(size_t(lines.size()));
-    for (const QString& l : lines) parsed_.push_back(parseLine(l));
+    for (const QString& l : lines)
+        parsed_.push_back(parseLine(l));
 }
 
 RuleEngine::Action RuleEngine::parseAction(const QString& text) {
@@ -238,8 +249,10 @@ void RuleEngine::RunPass() {
         currentLine_ = int(i);
         try {
             if (line.conditional) {
-                if (evaluateChecked(line.condition).toUpper() == u"TRUE") runAction(line.thenAction);
-                else if (!line.elseAction.expression.isEmpty() || line.elseAction.assigns) runAction(line.elseAction);
+                if (evaluateChecked(line.condition).toUpper() == u"TRUE")
+                    runAction(line.thenAction);
+                else if (!line.elseAction.expression.isEmpty() || line.elseAction.assigns)
+                    runAction(line.elseAction);
             } else {
                 runAction(line.thenAction);
             }
@@ -266,10 +279,17 @@ void RuleEngine::runAction(const Action& a) {
     }
     const QString expression = a.dynsum ? ExpandDynSum(a.expression) : a.expression;
     switch (a.kind) {
-    case Action::Field: doc_.SetFieldText(a.field, evaluateChecked(expression)); break;
-    case Action::Iteration: RunIteration(expression); break;
-    case Action::Variable: SetVariable(a.target, evaluateChecked(expression)); break;
-    case Action::None: break;
+    case Action::Field:
+        doc_.SetFieldText(a.field, evaluateChecked(expression));
+        break;
+    case Action::Iteration:
+        RunIteration(expression);
+        break;
+    case Action::Variable:
+        SetVariable(a.target, evaluateChecked(expression));
+        break;
+    case Action::None:
+        break;
     }
 }
 
@@ -350,11 +370,15 @@ QStringList RuleEngine::UpdateErrorHint() {
 
 void RuleEngine::SetVariable(const QString& name, const QString& value) {
     const QString key = UpperCase1250(name);
-    if (value.isEmpty()) variables_.remove(key);
-    else variables_.insert(key, value);
+    if (value.isEmpty())
+        variables_.remove(key);
+    else
+        variables_.insert(key, value);
 }
 
-QString RuleEngine::GetVariable(const QString& name) const { return variables_.value(UpperCase1250(name)); }
+QString RuleEngine::GetVariable(const QString& name) const {
+    return variables_.value(UpperCase1250(name));
+}
 
 int RuleEngine::countValue(const QString& text) {
     const QString t = text.trimmed();
@@ -364,7 +388,8 @@ int RuleEngine::countValue(const QString& text) {
         bool ok = false;
         int k = t.mid(15).toInt(&ok);
         if (ok && doc_.layout().seriesByK(k)) {
-            const QString edit = FormDocument::NumericEditText(doc_.FindFieldControl(doc_.layout().seriesByK(k)->countField));
+            const QString edit =
+                FormDocument::NumericEditText(doc_.FindFieldControl(doc_.layout().seriesByK(k)->countField));
             return edit.isEmpty() ? 0 : int(wholeNumber(edit, "count"));
         }
     }
@@ -402,7 +427,8 @@ QString RuleEngine::ExpandDynSum(const QString& expression) {
     checkRange("DYNSUM", a, d, count);
     QStringList refs;
     refs.reserve(count);
-    for (qint64 i = 0; i < count; ++i) refs << QStringLiteral("[%1]").arg(a + i * d);
+    for (qint64 i = 0; i < count; ++i)
+        refs << QStringLiteral("[%1]").arg(a + i * d);
     return QStringLiteral("SUM(") + refs.join(u',') + u')';
 }
 
@@ -411,21 +437,24 @@ void RuleEngine::checkRange(const char* what, qint64 first, qint64 step, qint64 
     const qint64 largest = largestFieldNumber(doc_.layout());
     const qint64 last = first + (count - 1) * step; // all within ±10^9 · 10^9: no overflow
     if (count > largest || first < 1 || first > largest || last < 1 || last > largest)
-        throw RangeError(QStringLiteral("%1: pola %2..%3 (%4 pozycji) wykraczają poza numery pól formularza (1..%5)")
-                                     .arg(QLatin1String(what))
-                                     .arg(first)
-                                     .arg(last)
-                                     .arg(count)
-                                     .arg(largest)
-                                     .toStdString());
+        throw RangeError(
+            QStringLiteral("%1: pola %2..%3 (%4 pozycji) wykraczają poza numery pól formularza (1..%5)")
+                .arg(QLatin1String(what))
+                .arg(first)
+                .arg(last)
+                .arg(count)
+                .arg(largest)
+                .toStdString());
 }
 
 void RuleEngine::RunIteration(const QString& expression) {
     const QStringList parts = expression.split(u';');
     if (parts.size() < 4) throw std::runtime_error("ITERATION needs start;step;count;template");
     const QString startText = parts[0].trimmed(), stepText = parts[1].trimmed();
-    if (!isWholeNumber(startText) || !isWholeNumber(stepText)) throw std::runtime_error("ITERATION: bad numbers");
-    const qint64 start = wholeNumber(startText, "ITERATION start"), step = wholeNumber(stepText, "ITERATION step");
+    if (!isWholeNumber(startText) || !isWholeNumber(stepText))
+        throw std::runtime_error("ITERATION: bad numbers");
+    const qint64 start = wholeNumber(startText, "ITERATION start"),
+                 step = wholeNumber(stepText, "ITERATION step");
     const int count = countValue(parts[2]);
     const QString tmpl = parts.mid(3).join(u';');
     checkRange("ITERATION", start + step, step, count);
@@ -437,7 +466,8 @@ void RuleEngine::RunIteration(const QString& expression) {
                 continue;
             }
             int e = k + 1;
-            while (e < tmpl.size() && (tmpl[e].isDigit() || tmpl[e] == u'-')) ++e;
+            while (e < tmpl.size() && (tmpl[e].isDigit() || tmpl[e] == u'-'))
+                ++e;
             const QString num = tmpl.mid(k + 1, e - k - 1);
             if (!isWholeNumber(num)) throw std::runtime_error("ITERATION: @ without a number");
             expr += QString::number(wholeNumber(num, "ITERATION @") + i * step);

@@ -68,8 +68,8 @@ public:
 private:
     struct Action {
         bool assigns = false;
-        QString target;     // upper-cased for variables
-        int field = 0;      // target field number
+        QString target; // upper-cased for variables
+        int field = 0;  // target field number
         enum { None, Field, Iteration, Variable } kind = None;
         QString expression;
         bool dynsum = false;

@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "util/Encoding.h"
-#include "util/Numbers.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
+#include "util/Encoding.h"
+#include "util/Numbers.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ void fillSamples(FormDocument& doc) {
             // A series count says how many rows there are; it keeps the rows made above.
             if (f->def().key != u"SERIA") doc.setNumber(f, 1000 + f->number() % 97 + 0.25);
             break;
-        case FieldKind::Check: doc.setChecked(f, true); break;
+        case FieldKind::Check:
+            doc.setChecked(f, true);
+            break;
         case FieldKind::Radio:
             if (!groups.contains(f->def().group)) {
                 groups.insert(f->def().group);
@@ -42,16 +44,21 @@ void fillSamples(FormDocument& doc) {
             if (!f->mask().isEmpty()) {
                 QString buffer;
                 for (const auto& p : f->mask().positions())
-                    buffer += p.cls == EditMask::CharClass::Literal ? p.literal
-                              : (p.cls == EditMask::CharClass::Letter || p.cls == EditMask::CharClass::AlphaNumeric) ? QChar(u'A')
-                                                                                                                    : QChar(u'1');
+                    buffer +=
+                        p.cls == EditMask::CharClass::Literal ? p.literal
+                        : (p.cls == EditMask::CharClass::Letter || p.cls == EditMask::CharClass::AlphaNumeric)
+                            ? QChar(u'A')
+                            : QChar(u'1');
                 doc.setEditBuffer(f, buffer);
             } else {
                 doc.setText(f, QStringLiteral("Próbny O'Tekst"));
             }
             break;
-        case FieldKind::Memo: doc.setText(f, QStringLiteral("linia 1\r\nlinia 2")); break;
-        default: break;
+        case FieldKind::Memo:
+            doc.setText(f, QStringLiteral("linia 1\r\nlinia 2"));
+            break;
+        default:
+            break;
         }
     }
 }
@@ -93,7 +100,8 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
             if (IsIntegerText(name)) {
                 bool ok = false;
                 int n = name.toInt(&ok);
-                if (ok && !fieldExists(*layout, n)) report(index, QStringLiteral("pole %1 nie istnieje w układzie").arg(n));
+                if (ok && !fieldExists(*layout, n))
+                    report(index, QStringLiteral("pole %1 nie istnieje w układzie").arg(n));
             } else if (name.compare(QLatin1String("ITERATION"), Qt::CaseInsensitive) != 0) {
                 assigned.insert(UpperCase1250(name));
             }
@@ -109,7 +117,8 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
             if (IsIntegerText(name) && !name.isEmpty()) {
                 bool ok = false;
                 int n = name.toInt(&ok);
-                if (!ok || !fieldExists(*layout, n)) report(i, QStringLiteral("pole [%1] nie istnieje w układzie").arg(name));
+                if (!ok || !fieldExists(*layout, n))
+                    report(i, QStringLiteral("pole [%1] nie istnieje w układzie").arg(name));
             } else if (!assigned.contains(UpperCase1250(name))) {
                 report(i, QStringLiteral("zmienna [%1] nie jest ustawiana powyżej").arg(name));
             }
@@ -128,9 +137,10 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         RuleEngine engine(doc);
         engine.SetRules(lines);
         engine.onFailure = [&](int index, const QString& expression, const QString& error) {
-            report(index, QStringLiteral("%1 (%2: %3)").arg(round == 0 ? QStringLiteral("błąd na pustym formularzu")
-                                                                        : QStringLiteral("błąd na wypełnionym formularzu"),
-                                                             expression, error));
+            report(index, QStringLiteral("%1 (%2: %3)")
+                              .arg(round == 0 ? QStringLiteral("błąd na pustym formularzu")
+                                              : QStringLiteral("błąd na wypełnionym formularzu"),
+                                   expression, error));
         };
         engine.RunPass();
         engine.onFailure = nullptr;
@@ -141,9 +151,11 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
             int eq = int(lines[i].indexOf(u'='));
             if (eq < 0) continue;
             engine.EvaluateRule(lines[i].mid(eq + 1));
-            if (!engine.LastError().isEmpty()) report(i, QStringLiteral("komunikat: %1").arg(engine.LastError()));
+            if (!engine.LastError().isEmpty())
+                report(i, QStringLiteral("komunikat: %1").arg(engine.LastError()));
         }
     }
-    std::sort(findings.begin(), findings.end(), [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
+    std::sort(findings.begin(), findings.end(),
+              [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
     return findings;
 }

@@ -10,8 +10,8 @@
 #include "forms/FormLayout.h"
 
 struct LintFinding {
-    int line = 0;      // 1-based
-    QString text;      // the rule line
+    int line = 0; // 1-based
+    QString text; // the rule line
     QString message;
 };
 

@@ -1,5 +1,5 @@
-#include "util/ui/WindowPlacement.h"
 #include "forms/ui/FormEditor.h"
+#include "util/ui/WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,13 +22,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "util/Interaction.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/EditorMetrics.h"
 #include "forms/ui/MorvekCalcEdit.h"
 #include "forms/ui/MorvekEdit.h"
 #include "forms/ui/PageControl.h"
+#include "util/Interaction.h"
 
 namespace {
 
@@ -247,7 +247,8 @@ QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
                 // Beyond the box's maximum: say so and show the value the box keeps.
                 const QStringList why = doc_->takeRefusals();
                 showValue(c, ff);
-                ShowBox(BoxWarning, QStringLiteral("Wartość nie została przyjęta:\r\n") + why.join(QStringLiteral("\r\n")));
+                ShowBox(BoxWarning, QStringLiteral("Wartość nie została przyjęta:\r\n") +
+                                        why.join(QStringLiteral("\r\n")));
             }
         });
         w = c;

@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 
-#include "util/Numbers.h"
 #include "forms/ui/CalculatorPopup.h"
+#include "util/Numbers.h"
 
 namespace {
 

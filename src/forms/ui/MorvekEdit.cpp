@@ -107,7 +107,8 @@ void TMorvekEdit::clearRange(int from, int to) {
 bool TMorvekEdit::typeChar(QChar ch) {
     const auto& ps = mask_.positions();
     int lead = 0;
-    while (lead < ps.size() && ps[lead].cls == EditMask::CharClass::Literal) ++lead;
+    while (lead < ps.size() && ps[lead].cls == EditMask::CharClass::Literal)
+        ++lead;
     const bool empty = mask_.textFromEdit(buffer_) == mask_.textFromEdit(mask_.editFromText(QString()));
     if (lead > 0 && empty && !hasSelectedText() && cursorPosition() <= firstInput()) {
         if (prefixPending_.size() < lead && ch == ps[prefixPending_.size()].literal) {
@@ -125,7 +126,8 @@ bool TMorvekEdit::typeChar(QChar ch) {
 void TMorvekEdit::flushPrefix() {
     const QString pending = prefixPending_;
     prefixPending_.clear();
-    for (QChar c : pending) typeInput(c);
+    for (QChar c : pending)
+        typeInput(c);
 }
 
 bool TMorvekEdit::typeInput(QChar ch) {

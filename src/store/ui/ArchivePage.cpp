@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "util/ui/PageTitle.h"
 #include "store/Archive.h"
 #include "store/GlobalKonfig.h"
+#include "util/ui/PageTitle.h"
 
 namespace {
 // The window repaints and the log moves while a service runs; clicks and keys wait, so that

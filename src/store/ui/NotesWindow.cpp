@@ -61,5 +61,3 @@ void TfrmNotatki::Execute(QString& notes) {
     // Notes are kept with Windows line breaks; untouched notes stay byte for byte.
     if (text != shown) notes = QString(text).replace(u'\n', QStringLiteral("\r\n"));
 }
-
-

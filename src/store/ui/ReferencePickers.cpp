@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "store/Dane.h"
 #include "util/Encoding.h"
 #include "util/Interaction.h"
-#include "store/Dane.h"
 
 TReferenceModel::TReferenceModel(const QStringList& titles, QObject* parent)
     : QAbstractTableModel(parent), titles_(titles) {}
@@ -210,10 +210,11 @@ bool TReferencePicker::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 
 TForm_US::TForm_US(QWidget* parent)
-    : TReferencePicker(QStringLiteral("Form_US"), QStringLiteral("Rejestr urzędów skarbowych"),
-                       QStringLiteral("Wybierz wg miejscowości"),
-                       {QStringLiteral("Kod urzędu"), QStringLiteral("Nazwa urzędu"), QStringLiteral("Miejscowość")},
-                       {93, 291, 111}, parent) {}
+    : TReferencePicker(
+          QStringLiteral("Form_US"), QStringLiteral("Rejestr urzędów skarbowych"),
+          QStringLiteral("Wybierz wg miejscowości"),
+          {QStringLiteral("Kod urzędu"), QStringLiteral("Nazwa urzędu"), QStringLiteral("Miejscowość")},
+          {93, 291, 111}, parent) {}
 
 void TForm_US::SetOffices(QList<TaxOffice> offices) {
     std::sort(offices.begin(), offices.end(),
@@ -283,5 +284,3 @@ bool PickOrganisation(TDane& dane, QWidget* parent, QString& krs) {
         return false;
     }
 }
-
-

@@ -44,8 +44,8 @@ bool RestoreWindowPlacement(QWidget& window, const QString& name, PlacementParts
     settings->endGroup();
 
     QSize size = window.size();
-    if (has(parts, PlacementParts::Size) && width >= window.minimumWidth() && height >= window.minimumHeight() &&
-        width > 0 && height > 0)
+    if (has(parts, PlacementParts::Size) && width >= window.minimumWidth() &&
+        height >= window.minimumHeight() && width > 0 && height > 0)
         size = QSize(width, height);
     const bool placed = has(parts, PlacementParts::Position) && left != INT_MIN && top != INT_MIN;
     const QPoint anchor = placed ? QPoint(left, top) : QPoint();

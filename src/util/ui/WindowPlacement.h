@@ -8,9 +8,9 @@
 class QWidget;
 
 enum class PlacementParts {
-    Position = 1,         // left and top only (dialogs of a fixed size)
-    Size = 2,             // width and height only (centred windows)
-    PositionAndSize = 3,  // both
+    Position = 1,        // left and top only (dialogs of a fixed size)
+    Size = 2,            // width and height only (centred windows)
+    PositionAndSize = 3, // both
 };
 
 // The rectangle moved (and if need be shrunk) so that it lies wholly inside the available area.

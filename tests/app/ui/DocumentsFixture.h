@@ -15,8 +15,8 @@
 
 #include "app/ui/AppWindows.h"
 #include "store/Dane.h"
-#include "support/DaneAccess.h"
 #include "store/GlobalKonfig.h"
+#include "support/DaneAccess.h"
 
 // Steps run in order, each as soon as its condition holds; a step may open a modal window of
 // its own, inside which the following steps go on. A step that never comes closes every modal
@@ -131,7 +131,8 @@ protected:
                const QString& text = QString(), const QString& remark = QString(),
                const QString& notes = QString(), const QString& nip = QStringLiteral("44051401359"),
                const QDate& date = QDate(2023, 3, 1)) {
-        const int id = int(TDaneTestAccess::BazaDanych(*dane).nextValue(TDaneTestAccess::Transakcja(*dane), QStringLiteral("GEN_FORMS_ID")));
+        const int id = int(TDaneTestAccess::BazaDanych(*dane).nextValue(TDaneTestAccess::Transakcja(*dane),
+                                                                        QStringLiteral("GEN_FORMS_ID")));
         auto value = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         TDaneTestAccess::BazaDanych(*dane).execute(
             TDaneTestAccess::Transakcja(*dane),

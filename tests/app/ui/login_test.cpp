@@ -13,8 +13,8 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/MainWindow.h"
-#include "util/Folders.h"
 #include "store/GlobalKonfig.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -20,15 +20,15 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/ConfigPage.h"
 #include "app/ui/MainWindow.h"
-#include "util/Settings.h"
-#include "util/ui/WindowPlacement.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/QtInteraction.h"
-#include "util/Encoding.h"
-#include "util/Folders.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/ArchivePage.h"
 #include "support/ScriptedInteraction.h"
+#include "util/Encoding.h"
+#include "util/Folders.h"
+#include "util/Settings.h"
+#include "util/ui/WindowPlacement.h"
 
 namespace {
 
@@ -268,12 +268,13 @@ TEST(FitToScreenTest, MovesAndShrinksIntoTheAvailableArea) {
     const struct {
         QRect wanted, expected;
     } cases[] = {
-        {{100, 100, 800, 600}, {100, 100, 800, 600}},    // fits: untouched
-        {{1200, 50, 800, 600}, {566, 50, 800, 600}},     // off the right edge
-        {{-300, -40, 800, 600}, {0, 0, 800, 600}},       // above and left of the screen
-        {{2000, 900, 1920, 1080}, {0, 0, 1366, 728}},    // from a larger screen
+        {{100, 100, 800, 600}, {100, 100, 800, 600}}, // fits: untouched
+        {{1200, 50, 800, 600}, {566, 50, 800, 600}},  // off the right edge
+        {{-300, -40, 800, 600}, {0, 0, 800, 600}},    // above and left of the screen
+        {{2000, 900, 1920, 1080}, {0, 0, 1366, 728}}, // from a larger screen
     };
-    for (const auto& c : cases) EXPECT_EQ(FitToScreen(c.wanted, area), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(FitToScreen(c.wanted, area), c.expected);
 }
 
 TEST(SelectItemTest, KeysConfirmOrCancelThePreselectedLine) {

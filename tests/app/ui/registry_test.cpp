@@ -27,10 +27,10 @@
 #include "app/ui/RegistryPage.h"
 #include "app/ui/SelectFormWindow.h"
 #include "app/ui/StoreEditing.h"
-#include "util/CodePage.h"
-#include "util/Folders.h"
 #include "forms/FormDocument.h"
 #include "forms/ui/FormEditor.h"
+#include "util/CodePage.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ void AnswerRemark(ModalScript& script, const std::optional<QString>& text) {
 class RegistryTest : public DocumentsTest {
 protected:
     void SetFirma(int id, const QString& firma) {
-        TDaneTestAccess::BazaDanych(*dane).execute(TDaneTestAccess::Transakcja(*dane),
-                                   QStringLiteral("update FORMS set FOR_FIRMA = ? where FOR_ID = ?"),
-                                   {firma, id});
+        TDaneTestAccess::BazaDanych(*dane).execute(
+            TDaneTestAccess::Transakcja(*dane),
+            QStringLiteral("update FORMS set FOR_FIRMA = ? where FOR_ID = ?"), {firma, id});
     }
 };
 

@@ -13,8 +13,8 @@
 #include "DocumentsFixture.h"
 #include "app/ui/CloseOnSignal.h"
 
-#include <csignal>
 #include "support/QtPrint.h"
+#include <csignal>
 
 #include "app/ui/AttachmentList.h"
 #include "app/ui/FormsModel.h"
@@ -341,7 +341,8 @@ TEST_F(RoadTest, TerminationSignalEndsLikeCancelAndClosesTheProgram) {
     });
     script.when([] { return List() != nullptr; },
                 [&] {
-                    EXPECT_TRUE(dane->Forms().current()->FOR_DANE.contains(QStringLiteral("\r\n52=90000\r\n")));
+                    EXPECT_TRUE(
+                        dane->Forms().current()->FOR_DANE.contains(QStringLiteral("\r\n52=90000\r\n")));
                     ::raise(SIGTERM); // as `kill PID` does
                 });
     Drive(script, Qt::Key_Return);

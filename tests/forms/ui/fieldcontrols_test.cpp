@@ -198,7 +198,7 @@ TEST_F(FieldTest, MaskedTypingFillsInputPositionsAndSkipsLiterals) {
         {"99.99.9999;1;_", "1x2", "12.__.____", "12.  .    "},        // a letter is refused
         {"99.99.9999;1;_", ".05", "__.05.____", "  .05.    "},        // a dot jumps to the month
         {"\\2\\0##;1;_", "22", "2022", "2022"},                       // typed from the first free digit
-        {"\\2\\0##;1;_", "2022", "2022", "2022"},                     // the whole year: its literals are typed out
+        {"\\2\\0##;1;_", "2022", "2022", "2022"}, // the whole year: its literals are typed out
         {"\\2\\0##;1;_", "2021", "2021", "2021"},
         {"\\2\\0##;1;_", "202", "202_", "202 "},
         {"99-999;1;_", "00950", "00-950", "00-950"},

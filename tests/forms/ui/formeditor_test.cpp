@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "util/Folders.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/FormEditor.h"
@@ -23,6 +22,7 @@
 #include "forms/ui/PageControl.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -74,9 +74,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("settings")));
     }
-    void TearDown() override {
-        SetAppFolder(QString());
-    }
+    void TearDown() override { SetAppFolder(QString()); }
 
     std::unique_ptr<FormEditorWindow> Open(const QString& type = QStringLiteral("TFRMPIT_37"),
                                            EditorHost* host = nullptr) {
