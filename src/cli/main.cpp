@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/CliCommands.h"
+#include "store/Firebird.h"
 
 int main(int argc, char** argv) {
     // Printing measures and draws text, which needs the GUI platform; it runs offscreen.
@@ -28,5 +29,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QStringList args = app->arguments().mid(1);
-    return RunCli(args);
+    const int status = RunCli(args);
+    fb::ShutdownEngine();
+    return status;
 }

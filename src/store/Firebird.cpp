@@ -38,9 +38,12 @@ void prepareEmbeddedEngine() {
     qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
+std::atomic<bool> engineLoaded{false};
+
 IMaster* master() {
     static IMaster* m = [] {
         prepareEmbeddedEngine();
+        engineLoaded = true;
         return fb_get_master_interface();
     }();
     return m;
@@ -1061,6 +1064,14 @@ SpbStart& SpbStart::flag(unsigned char tag) {
 }
 QByteArray SpbStart::bytes() const {
     return d->xpb.bytes();
+}
+
+void ShutdownEngine() {
+    if (!engineLoaded) return;
+    Status st;
+    IProvider* dispatcher = master()->getDispatcher();
+    dispatcher->shutdown(st.get(), 0, -3 /* fb_shutrsn_app_stopped */);
+    dispatcher->release();
 }
 
 } // namespace fb

@@ -225,6 +225,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Ends the client and the embedded engine in order (services, attachments, then the engine's
+// own threads), before the process's exit handlers run. Call once at the end of main.
+void ShutdownEngine();
+
 // Charset of every connection.
 inline constexpr const char* kCharset = "WIN1250";
 
