@@ -1,4 +1,5 @@
 #include "forms/FormDocument.h"
+#include "forms/DocumentText.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -300,27 +301,13 @@ void FormDocument::ApplyDocumentText(const QString& text) {
     positions.reserve(qsizetype(fields_.size()));
     for (size_t i = 0; i < fields_.size(); ++i)
         positions[fields_[i]->number()].append(int(i));
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QStringView line = QStringView(text).mid(start, end - start);
-        start = end;
-        if (start < n && text[start] == u'\r') ++start; // CR LF, CR or LF end a line
-        if (start < n && text[start] == u'\n') ++start;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) continue;
-        bool ok = false;
-        const int number = line.left(eq).toInt(&ok);
-        if (!ok || number <= 0) continue;
+    ForEachDocumentLine(text, [&](int number, QStringView rawValue) {
         auto it = positions.constFind(number);
-        if (it == positions.constEnd()) continue;
-        const QString value = trimControls(line.mid(eq + 1));
+        if (it == positions.constEnd()) return;
+        const QString value = trimControls(rawValue);
         for (int i : *it)
             SetControlValue(fields_[size_t(i)].get(), value);
-    }
+    });
 }
 
 KeyValues FormDocument::keyValues() const {

@@ -1,5 +1,7 @@
 #include "xml/XmlExport.h"
 
+#include "forms/DocumentText.h"
+
 #include <libxml/tree.h>
 
 #include "util/Interaction.h"
@@ -8,27 +10,11 @@
 // Stored text
 
 StoredText::StoredText(const QString& text) {
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QStringView line = QStringView(text).mid(start, end - start);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0) {
-            bool ok = false;
-            const int number = line.left(eq).trimmed().toInt(&ok);
-            if (ok) {
-                const QString value = line.mid(eq + 1).toString();
-                lines_.append({number, value});
-                if (!first_.contains(number)) first_.insert(number, value);
-            }
-        }
-        start = end;
-        if (start < n && text[start] == u'\r') ++start;
-        if (start < n && text[start] == u'\n') ++start;
-    }
+    // Read as the editor reads it: where a number stands twice, the later line counts.
+    ForEachDocumentLine(text, [this](int number, QStringView value) {
+        lines_.append({number, value.toString()});
+        byNumber_.insert(number, lines_.last().second);
+    });
 }
 
 QString StoredText::range(int first, int last) const {

@@ -18,20 +18,20 @@ public:
 };
 
 // The document text of one stored document (FOR_DANE) as the export reads it: a number's value
-// is that of the first line carrying it.
+// is that of the last line carrying it, as in the editor.
 class StoredText {
 public:
     StoredText() = default;
     explicit StoredText(const QString& text);
-    bool has(int number) const { return first_.contains(number); }
+    bool has(int number) const { return byNumber_.contains(number); }
     // The value as stored (not trimmed); empty when no line carries the number.
-    QString value(int number) const { return first_.value(number); }
+    QString value(int number) const { return byNumber_.value(number); }
     // The trimmed values of the numbers first..last in line order, each "0" counting as empty.
     QString range(int first, int last) const;
 
 private:
     QList<std::pair<int, QString>> lines_;
-    QHash<int, QString> first_;
+    QHash<int, QString> byNumber_;
 };
 
 // One stored attachment of the declaration: its form type (FOR_TYP, "TFRMPIT_O") and its

@@ -20,7 +20,7 @@ namespace {
 const QString kNamespace = QStringLiteral("http://crd.gov.pl/wzor/2023/03/13/12275/");
 
 // A stored PIT-37 as the editor saves it (every control has its line), with the taxpayer filled
-// in; `lines` come first, and the export reads the first line of a number.
+// in; `lines` come last, and the export reads the last line of a number, as the editor does.
 QString declaration(const QString& lines = QString()) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
     auto doc = FormDocument::create(QStringLiteral("TFRMPIT_37"));
@@ -28,7 +28,7 @@ QString declaration(const QString& lines = QString()) {
         QStringLiteral("1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n509=1435\r\n12=Kowalski\r\n"
                        "13=Jan\r\n14=05.03.1980\r\n16=MAZOWIECKIE\r\n17=WARSZAWA\r\n"
                        "18=WARSZAWA\r\n19=PROSTA\r\n20=1\r\n22=WARSZAWA\r\n23=00-001\r\n"));
-    return lines + doc->BuildDocumentText();
+    return doc->BuildDocumentText() + lines;
 }
 
 struct Exported {

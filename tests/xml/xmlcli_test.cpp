@@ -96,7 +96,7 @@ TEST_F(XmlCli, ExportThenValidate) {
          {QByteArray("5=abcd\r\n"), QByteArray("19=") + QByteArray(300, 'U') + "\r\n",
           QByteArray("12=Ko\x01walski\r\n")}) {
         r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
-                 write(QStringLiteral("bad.txt"), line + QByteArray(kDeclaration)), QStringLiteral("-o"),
+                 write(QStringLiteral("bad.txt"), QByteArray(kDeclaration) + line), QStringLiteral("-o"),
                  refused});
         EXPECT_EQ(r.status, 2) << line.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();

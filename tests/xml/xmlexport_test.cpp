@@ -30,7 +30,7 @@ TEST(XmlExportValues, KindsRulesAndRanges) {
         int number, kind;
         const char* expected;
     } cases[] = {
-        {1, 1, "1234567890"}, // the first line of a number counts
+        {1, 1, "999"}, // the last line of a number counts, as in the editor
         {14, 0, "1980-03-05"}, {26, 0, ""}, {44, 1, "0"},    {44, 2, "0"}, {44, 3, "0"},
         {44, 4, ""},           {44, 5, ""}, {45, 4, "12.5"}, {46, 1, "7"}, {46, 4, "7"},
         {47, 4, ""},           {99, 1, ""}, {99, 0, ""},

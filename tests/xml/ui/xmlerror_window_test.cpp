@@ -97,7 +97,7 @@ TEST(XmlExportCommand, ClipboardExportValidatesTheClipboardText) {
         shown = window.findChild<QPlainTextEdit*>(QStringLiteral("mmo_Error"))->toPlainText();
         window.reject();
     });
-    request.declarationText = QStringLiteral("5=20  \r\n") + good;
+    request.declarationText = good + QStringLiteral("5=20  \r\n"); // the later line counts
     outcome = RunXmlExport(nullptr, request, &window);
     EXPECT_TRUE(outcome.written);
     EXPECT_FALSE(outcome.valid);
