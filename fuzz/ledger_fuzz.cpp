@@ -1,6 +1,6 @@
 // libFuzzer harness over the ledger files: the input becomes every record file and the INI
 // file of a company folder, and every ledger importer and picker runs over it, choosing the
-// first row wherever it is asked. Build with fuzz/build.sh.
+// first row wherever it is asked. Built and run by fuzz/run.sh.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>

@@ -36,10 +36,6 @@ int toId(const QString& text) {
     return id;
 }
 
-DatabaseTarget targetOf(const QString& db, const QString& user, const QString& password) {
-    return ParseDatabaseAddress(db, user, password);
-}
-
 void openStore(TGlobalKonfig& konfig, TDane& dane, const DatabaseTarget& t) {
     konfig.AdresSieciowySerwera = t.server;
     konfig.BazaDanych = t.path;
@@ -50,7 +46,7 @@ void openStore(TGlobalKonfig& konfig, TDane& dane, const DatabaseTarget& t) {
 
 int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
     if (args.size() != 1) throw UsageError("db create: expected PATH");
-    const DatabaseTarget t = targetOf(args[0], base.user, base.password);
+    const DatabaseTarget t = ParseDatabaseAddress(args[0], base.user, base.password);
     const CreationOutcome outcome = RunCreationScripts(t);
     if (!outcome.ok) throw std::runtime_error(outcome.errors.join(QStringLiteral("; ")).toStdString());
     TGlobalKonfig konfig;
@@ -65,7 +61,7 @@ int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
 
 int loadOpp(QStringList& args, const DatabaseTarget& base, const Output& out) {
     if (args.size() != 2) throw UsageError("db load-opp: expected DB and FILE");
-    const DatabaseTarget t = targetOf(args[0], base.user, base.password);
+    const DatabaseTarget t = ParseDatabaseAddress(args[0], base.user, base.password);
     TGlobalKonfig konfig;
     TDane dane(konfig);
     openStore(konfig, dane, t);
@@ -143,7 +139,7 @@ ServiceLineSink lineSink(bool verbose, const Output& out) {
 int backup(QStringList& args, const DatabaseTarget& base, const Output& out) {
     const bool verbose = takeFlag(args, QStringLiteral("--verbose"));
     if (args.size() != 2) throw UsageError("db backup: expected DB and FILE");
-    const DatabaseTarget t = targetOf(args[0], base.user, base.password);
+    const DatabaseTarget t = ParseDatabaseAddress(args[0], base.user, base.password);
     const QString file = backupFileOf(t, args[1]);
     BackupDatabase(ServiceAccess{t.server, t.user, t.password}, t.path, file, lineSink(verbose, out));
     out.write(QStringLiteral("backup: %1\n").arg(file));
@@ -153,7 +149,7 @@ int backup(QStringList& args, const DatabaseTarget& base, const Output& out) {
 int restore(QStringList& args, const DatabaseTarget& base, const Output& out) {
     const bool verbose = takeFlag(args, QStringLiteral("--verbose"));
     if (args.size() != 2) throw UsageError("db restore: expected FILE and DB");
-    const DatabaseTarget t = targetOf(args[1], base.user, base.password);
+    const DatabaseTarget t = ParseDatabaseAddress(args[1], base.user, base.password);
     const QString file = backupFileOf(t, args[0]);
     RestoreDatabase(ServiceAccess{t.server, t.user, t.password}, file, t.path, lineSink(verbose, out));
     out.write(QStringLiteral("restored: %1\n").arg(ConnectionString(t.server, t.path)));
@@ -182,7 +178,7 @@ int RunDbCommand(QStringList args, bool utf8) {
         if (verb == u"restore") return restore(args, base, out);
         const QString db = takeOption(args, QStringLiteral("--db"));
         if (db.isEmpty()) throw UsageError(("db " + verb + ": missing --db").toStdString());
-        const DatabaseTarget t = targetOf(db, base.user, base.password);
+        const DatabaseTarget t = ParseDatabaseAddress(db, base.user, base.password);
         if (verb == u"put") return put(args, t, out);
         if (verb == u"get") return get(args, t, out);
         if (verb == u"list") return list(args, t, out);

@@ -1,5 +1,5 @@
 // libFuzzer harness over the print-script loader, interpreter and evaluator: any script text
-// must end (limits), never crash. Build and run with tests/print/fuzz/run.sh.
+// must end (limits), never crash. Built and run by fuzz/run.sh.
 #include <QGuiApplication>
 #include <cstdint>
 #include <memory>
