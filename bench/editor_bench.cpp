@@ -1,6 +1,6 @@
-// Responsiveness of the form editor on the offscreen platform: opening a PIT-37 editor until
+// Responsiveness of the form editor on the offscreen platform: opening an editor filled until
 // its first page is painted, and a field exit (typed value, rule pass, changed fields shown,
-// repaint).
+// repaint), for PIT-37 and for PIT-36 (ten pages, 604 controls).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,10 +15,32 @@
 
 namespace {
 
-const QString kFilled =
-    QStringLiteral("1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n12=KOWALSKA\r\n13=ANNA\r\n"
-                   "52=98765.43\r\n53=3000\r\n56=9000\r\n62=12000\r\n63=2400\r\n66=1500\r\n"
-                   "122=4000\r\n124=1000\r\n3000=1\r\n");
+// A filled form and the revenue/costs row whose exit is measured: costs above any typed
+// one-digit revenue, so the income-or-loss box shows costs minus revenue after the exit.
+struct EditorCase {
+    const char* type;
+    const char* filled;
+    int page;
+    int revenue, costs, loss;
+};
+
+const EditorCase kPit37{"TFRMPIT_37",
+                        "1=12345678903\r\n5=2022\r\n6=1\r\n10=1\r\n12=KOWALSKA\r\n13=ANNA\r\n"
+                        "52=98765.43\r\n53=3000\r\n56=9000\r\n62=12000\r\n63=2400\r\n66=1500\r\n"
+                        "122=4000\r\n124=1000\r\n3000=1\r\n",
+                        1,
+                        52,
+                        53,
+                        55};
+const EditorCase kPit36{
+    "TFRMPIT_36",
+    "1=44051401359\r\n2=50032112343\r\n5=2022\r\n606=1\r\n10=1\r\n12=KOWALSKI\r\n13=JAN\r\n14=14.05.1944\r\n"
+    "24=KOWALSKA\r\n25=ANNA\r\n26=21.03.1950\r\n609=1471\r\n282=300000\r\n283=150000\r\n286=20000\r\n"
+    "476=14000\r\n352=60000\r\n353=3000\r\n356=3500\r\n482=8226\r\n502=1112.04\r\n525=1\r\n533=1\r\n",
+    3,
+    282,
+    283,
+    285};
 
 void Settle() {
     // Twice: showing posts layout and expose events that post the paint.
@@ -26,10 +48,10 @@ void Settle() {
     QApplication::processEvents();
 }
 
-void OpenPit37(benchmark::State& state) {
+void Open(benchmark::State& state, const EditorCase& c) {
     for (auto _ : state) {
-        auto w = FormEditorWindow::Create(QStringLiteral("TFRMPIT_37"));
-        w->Document().ApplyDocumentText(kFilled);
+        auto w = FormEditorWindow::Create(QString::fromLatin1(c.type));
+        w->Document().ApplyDocumentText(QString::fromLatin1(c.filled));
         w->show();
         Settle();
         state.PauseTiming();
@@ -44,9 +66,9 @@ void TypeDigit(QWidget* w, int digit) {
     QApplication::sendEvent(w, &press);
 }
 
-void FieldExit(benchmark::State& state) {
-    auto w = FormEditorWindow::Create(QStringLiteral("TFRMPIT_37"));
-    w->Document().ApplyDocumentText(kFilled);
+void FieldExit(benchmark::State& state, const EditorCase& c) {
+    auto w = FormEditorWindow::Create(QString::fromLatin1(c.type));
+    w->Document().ApplyDocumentText(QString::fromLatin1(c.filled));
     w->show();
     // Focus events, and so field exits, need the active window.
     w->activateWindow();
@@ -56,9 +78,9 @@ void FieldExit(benchmark::State& state) {
         QThread::msleep(5);
     }
     Settle();
-    w->Pages()->setCurrentIndex(1);
-    QWidget* revenue = w->FieldWidget(52);
-    QWidget* costs = w->FieldWidget(53);
+    w->Pages()->setCurrentIndex(c.page);
+    QWidget* revenue = w->FieldWidget(c.revenue);
+    QWidget* costs = w->FieldWidget(c.costs);
     revenue->setFocus(Qt::TabFocusReason); // selects the text: the typed digit replaces it
     Settle();
     int i = 0;
@@ -73,19 +95,22 @@ void FieldExit(benchmark::State& state) {
         Settle();
         state.ResumeTiming();
     }
-    // Costs of 3 000 exceed the typed revenue (each digit replaces the selected text): a loss.
+    // The costs exceed the typed revenue (each digit replaces the selected text): a loss.
     const FormDocument& doc = w->Document();
-    if (doc.FindFieldControl(55)->value() !=
-        doc.FindFieldControl(53)->value() - doc.FindFieldControl(52)->value())
+    if (doc.FindFieldControl(c.loss)->value() !=
+        doc.FindFieldControl(c.costs)->value() - doc.FindFieldControl(c.revenue)->value())
         state.SkipWithError("the field exits did not recalculate");
 }
 
 } // namespace
 
 // The first opening also reads the layout file (later ones take it from the cache).
-BENCHMARK(OpenPit37)->Name("OpenPit37/first")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenPit37)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(FieldExit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Open, Pit37_first, kPit37)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, Pit37, kPit37)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(FieldExit, Pit37, kPit37)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Open, Pit36_first, kPit36)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, Pit36, kPit36)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(FieldExit, Pit36, kPit36)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
