@@ -25,7 +25,7 @@ namespace {
 class Form : public RuleForm {
 public:
     Form(const char* type, const QString& text, const QString& series = QString())
-        : RuleForm(QString::fromLatin1(type), text, series) {}
+        : RuleForm(QString::fromLatin1(type), text, SeriesText{series}) {}
 };
 
 class LumpSumRules : public ::testing::Test {

@@ -20,9 +20,12 @@ public:
         start(typeCode, text);
     }
     // The rows of the series as a stored document names them (FOR_SERIES, e.g. ";1;2;").
-    RuleForm(const QString& typeCode, const QString& text, const QString& seriesText)
+    struct SeriesText {
+        QString text;
+    };
+    RuleForm(const QString& typeCode, const QString& text, const SeriesText& series)
         : doc_(FormDocument::create(typeCode)), engine_(*doc_) {
-        if (!seriesText.isEmpty()) doc_->ExpandSeries(seriesText);
+        if (!series.text.isEmpty()) doc_->ExpandSeries(series.text);
         start(typeCode, text);
     }
 
