@@ -10,6 +10,8 @@
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 
+#include "forms/FormTypes.h"
+
 #include "LoopbackRegistry.h"
 
 namespace {
@@ -182,23 +184,22 @@ TEST_F(XmlCli, UsageAndInputErrors) {
 // lint-mapping: every shipped mapping is clean; usage errors; a spouse attachment given on the
 // command line goes to the spouse's element.
 TEST_F(XmlCli, LintMappingAndSpouseAttachments) {
-    // Declarations whose attachments all agree with their layouts are clean; the attachment
-    // mappings of the PIT-36 family await reconciliation with theirs (see mappingfile_test).
+    // Every declaration's mapping, its attachments' included, is clean, one by one and all at once.
     Result r;
-    for (const char* type : {"TFRMPIT_37", "TFRMPIT_38", "TFRMPIT_39", "TFRMPIT_4R", "TFRMPIT_DSF"}) {
-        r = cli({QStringLiteral("lint-mapping"), QString::fromLatin1(type)});
-        EXPECT_EQ(r.status, 0) << type << "\n" << r.out.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << type;
+    for (const FormType& t : AllFormTypes()) {
+        if (t.isAttachment()) continue;
+        r = cli({QStringLiteral("lint-mapping"), t.typeCode()});
+        EXPECT_EQ(r.status, 0) << t.typeCode().toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << t.typeCode().toStdString();
     }
     r = cli({QStringLiteral("lint-mapping"), QStringLiteral("--all")});
-    for (const QByteArray& line : r.out.split('\n'))
-        if (!line.isEmpty() && !line.startsWith(' '))
-            EXPECT_TRUE(line.startsWith("PIT_") || line.startsWith("ZAL/PIT_")) << line.toStdString();
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(cli({QStringLiteral("lint-mapping"), QStringLiteral("TFRMPIT_O")}).status, 2);
     EXPECT_EQ(cli({QStringLiteral("lint-mapping")}).status, 2);
 
     const QString decl = write(QStringLiteral("pit36.txt"), "1=12345678903\r\n6=1\r\n12=Nowak\r\n13=Jan\r\n");
-    const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n4=Nowak\r\n5=Ewa\r\n");
+    const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n3=Nowak\r\n4=Ewa\r\n");
     r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_BM=") + b});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
