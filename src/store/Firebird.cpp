@@ -6,11 +6,10 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <firebird/Interface.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,24 +48,20 @@ IMaster* master() {
     return m;
 }
 
-// The embedded engine ends a finished service's thread after it has answered the last query.
-// A process that exits in that moment unloads the engine under the thread and crashes, so
-// the exit waits until the last embedded service has been over for a little while.
-std::atomic<qint64> lastEmbeddedService{0}; // steady clock, milliseconds
-
-qint64 steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-void letServiceThreadsEnd() {
-    const qint64 wait = lastEmbeddedService.load() + 500 - steadyMs();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-}
-// Registered once the engine is loaded, so that it runs before the engine's own exit handlers.
-void waitForServiceThreadsAtExit() {
-    static const bool registered = std::atexit(letServiceThreadsEnd) == 0;
-    (void)registered;
+// An embedded service (backup, restore) runs in a thread of the engine that goes on for a while
+// after the service has been detached. When the last reference to the engine goes, the plugin
+// manager unloads its module, and that thread then runs in unmapped code. The engine module is
+// therefore pinned for the life of the process once an embedded service is used: it is never
+// unloaded, and the process ends with it in place.
+void pinEmbeddedEngine() {
+    static const bool pinned = [] {
+        IConfigManager* config = master()->getConfigManager();
+        const char* folder = config ? config->getDirectory(IConfigManager::DIR_PLUGINS) : nullptr;
+        if (!folder) return false;
+        const QByteArray path = QByteArray(folder) + "/libEngine12.so";
+        return dlopen(path.constData(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    }();
+    (void)pinned;
 }
 
 IUtil* util() {
@@ -881,12 +876,10 @@ Service::~Service() {
     Status st;
     svc_->detach(st.get());
     if (st.failed()) svc_->release();
-    if (embedded_) lastEmbeddedService = steadyMs();
 }
 
 Service::Service(Service&& other) noexcept
-    : svc_(other.svc_), embedded_(other.embedded_), pending_(std::move(other.pending_)),
-      wanted_(other.wanted_) {
+    : svc_(other.svc_), pending_(std::move(other.pending_)), wanted_(other.wanted_) {
     other.svc_ = nullptr;
 }
 
@@ -894,7 +887,6 @@ Service& Service::operator=(Service&& other) noexcept {
     if (this != &other) {
         Service dying(std::move(*this));
         svc_ = other.svc_;
-        embedded_ = other.embedded_;
         pending_ = std::move(other.pending_);
         wanted_ = other.wanted_;
         other.svc_ = nullptr;
@@ -909,14 +901,14 @@ Service Service::attach(const QString& server, const QString& user, const QStrin
     QByteArray bytes = spb.bytes();
     QByteArray name =
         (server.trimmed().isEmpty() ? QString() : server.trimmed() + u':').toUtf8() + "service_mgr";
+    const bool embedded = server.trimmed().isEmpty();
+    if (embedded) pinEmbeddedEngine();
     Provider provider;
     Status st;
     IService* svc = provider->attachServiceManager(st.get(), name.constData(), unsigned(bytes.size()),
                                                    reinterpret_cast<const unsigned char*>(bytes.constData()));
     st.check();
     Service service(svc);
-    service.embedded_ = server.trimmed().isEmpty();
-    if (service.embedded_) waitForServiceThreadsAtExit();
     return service;
 }
 
@@ -926,7 +918,6 @@ void Service::close() {
     svc_ = nullptr;
     Status st;
     svc->detach(st.get());
-    if (embedded_) lastEmbeddedService = steadyMs();
     if (st.failed()) {
         svc->release();
         st.raise();

@@ -87,4 +87,35 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwo) {
     }
 }
 
+// The engine runs an embedded restore in a thread of its own that outlives the service; a
+// process ending in that moment used to crash in about one run of four. Each run must end with
+// its own status, whether the backup was sound or damaged.
+TEST(Cli, RestoreEndsWithItsOwnStatusEveryTime) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("a.fdb");
+    const QString backup = dir.filePath("a.fbk");
+    ASSERT_EQ(cli({"db", "create", db}).status, 0);
+    ASSERT_EQ(cli({"db", "backup", db, backup}).status, 0);
+    QFile sound(backup);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    QByteArray bytes = sound.readAll();
+    ASSERT_GT(bytes.size(), 100);
+    bytes[20] = char(bytes[20] ^ 0x5A); // the backup's header
+    QFile damaged(dir.filePath("bad.fbk"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+    for (int i = 0; i < 12; ++i) {
+        const QString target = dir.filePath(QStringLiteral("r%1.fdb").arg(i));
+        Result bad = cli({"db", "restore", damaged.fileName(), target});
+        EXPECT_EQ(bad.status, 2) << "run " << i;
+        EXPECT_EQ(bad.err.count('\n'), 1) << bad.err.toStdString();
+        if (i % 3 == 0) {
+            Result good = cli({"db", "restore", backup, target});
+            EXPECT_EQ(good.status, 0) << "run " << i << ": " << good.err.toStdString();
+            EXPECT_TRUE(good.out.startsWith("restored: "));
+        }
+    }
+}
+
 } // namespace

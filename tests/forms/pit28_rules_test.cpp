@@ -17,45 +17,15 @@
 #include "forms/rules/RuleLinter.h"
 #include "util/Folders.h"
 
+#include "support/RuleForm.h"
+
 namespace {
 
-class Form {
+// A form of the family with its rule file; `series` names the rows of its series.
+class Form : public RuleForm {
 public:
-    Form(const char* type, const char* rules, const QString& text, const QString& series = QString())
-        : doc_(FormDocument::create(QString::fromLatin1(type))), engine_(*doc_) {
-        loaded_ = engine_.LoadRules(QString::fromLatin1(rules));
-        if (!series.isEmpty()) doc_->ExpandSeries(series);
-        Set(text);
-    }
-
-    // Applies more document text and recalculates until the document stops changing.
-    void Set(const QString& text) {
-        doc_->ApplyDocumentText(text);
-        settled_ = false;
-        passes_ = 0;
-        while (passes_ < 5 && !settled_) {
-            const QString before = doc_->BuildDocumentText();
-            engine_.Recalculate();
-            ++passes_;
-            settled_ = doc_->BuildDocumentText() == before;
-        }
-    }
-
-    bool loaded() const { return loaded_; }
-    // One pass computes everything; the second only confirms it.
-    bool settledInOnePass() const { return settled_ && passes_ <= 2; }
-    double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
-    QString Text(int field) const { return doc_->GetFieldText(field); }
-    QString Hints() const { return engine_.ErrorHints().join(u'\n'); }
-    RuleEngine& engine() { return engine_; }
-    FormDocument& doc() { return *doc_; }
-
-private:
-    std::unique_ptr<FormDocument> doc_;
-    RuleEngine engine_;
-    bool loaded_ = false;
-    bool settled_ = false;
-    int passes_ = 0;
+    Form(const char* type, const QString& text, const QString& series = QString())
+        : RuleForm(QString::fromLatin1(type), text, series) {}
 };
 
 class LumpSumRules : public ::testing::Test {
@@ -83,11 +53,11 @@ void ExpectLintCleanAndNoFailures(Form& form, const QString& filled) {
     EXPECT_TRUE(form.settledInOnePass());
 }
 
-void RunExamples(const char* type, const char* rules, const QString& identity, const WorkedExample* begin,
+void RunExamples(const char* type, const QString& identity, const WorkedExample* begin,
                  const WorkedExample* end) {
     for (const WorkedExample* ex = begin; ex != end; ++ex) {
         SCOPED_TRACE(ex->name);
-        Form form(type, rules, identity + QString::fromUtf8(ex->figures));
+        Form form(type, identity + QString::fromUtf8(ex->figures));
         ASSERT_TRUE(form.loaded());
         EXPECT_TRUE(form.settledInOnePass());
         for (const auto& [field, value] : ex->expected)
@@ -107,7 +77,7 @@ const char* kPit28Taxpayer = "1=44051401359\n4=2022\n5=Urząd Skarbowy Warszawa-
                              "7=KOWALSKI\n8=JAN\n9=14.05.1944\n";
 
 TEST_F(LumpSumRules, Pit28RuleFileIsCleanAndRunsWithoutFailures) {
-    Form form("TFRMPIT_28", "FRMPIT_28.EXP", QStringLiteral("6=1"));
+    Form form("TFRMPIT_28", QStringLiteral("6=1"));
     ExpectLintCleanAndNoFailures(
         form,
         QString::fromUtf8(kPit28Taxpayer) +
@@ -240,8 +210,7 @@ TEST_F(LumpSumRules, Pit28WorkedExamplesOfTaxYear2022) {
          "332=12345.50\n333=0.49\n",
          {{155, 12346}, {156, 0}, {157, 12346}, {166, 370.38}, {167, 0}, {174, 370}, {236, 370}}},
     };
-    RunExamples("TFRMPIT_28", "FRMPIT_28.EXP", QString::fromUtf8(kPit28Taxpayer), std::begin(examples),
-                std::end(examples));
+    RunExamples("TFRMPIT_28", QString::fromUtf8(kPit28Taxpayer), std::begin(examples), std::end(examples));
 }
 
 struct MessageCase {
@@ -249,13 +218,13 @@ struct MessageCase {
     const char* message; // a part of the message expected
 };
 
-void ExpectMessages(const char* type, const char* rules, const QString& clean, const MessageCase* begin,
+void ExpectMessages(const char* type, const QString& clean, const MessageCase* begin,
                     const MessageCase* end) {
-    Form form(type, rules, clean);
+    Form form(type, clean);
     ASSERT_EQ(form.Hints(), QString());
     for (const MessageCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->change);
-        Form broken(type, rules, clean + QString::fromUtf8(c->change));
+        Form broken(type, clean + QString::fromUtf8(c->change));
         EXPECT_TRUE(broken.Hints().contains(QString::fromUtf8(c->message))) << broken.Hints().toStdString();
     }
 }
@@ -297,7 +266,7 @@ TEST_F(LumpSumRules, Pit28ChecksReportWhatIsWrong) {
         {"266=5", "przekracza nadpłatę"},
         {"1100=1\n1200=90000\n1300=30000", "część nie została odliczona"},
     };
-    ExpectMessages("TFRMPIT_28", "FRMPIT_28.EXP", clean, std::begin(cases), std::end(cases));
+    ExpectMessages("TFRMPIT_28", clean, std::begin(cases), std::end(cases));
 }
 
 TEST_F(LumpSumRules, Pit28LedgerFiguresAreCarriedOnlyWhenAsked) {
@@ -306,11 +275,11 @@ TEST_F(LumpSumRules, Pit28LedgerFiguresAreCarriedOnlyWhenAsked) {
     const QString ledger = QString::fromUtf8(kPit28Taxpayer) +
                            "25=1000\n29=50000\n28=700\n45=1200\n46=800\n"
                            "48=4000\n49=100\n50=70\n51=300\n92=9000\n95=900\n";
-    Form untouched("TFRMPIT_28", "FRMPIT_28.EXP", ledger);
+    Form untouched("TFRMPIT_28", ledger);
     EXPECT_EQ(untouched.Number(325), 0);
     EXPECT_EQ(untouched.Number(227), 0);
 
-    Form form("TFRMPIT_28", "FRMPIT_28.EXP", ledger + "1000=1\n2000=1\n");
+    Form form("TFRMPIT_28", ledger + "1000=1\n2000=1\n");
     EXPECT_NEAR(form.Number(325), 1000, 0.001);
     EXPECT_NEAR(form.Number(328), 50000, 0.001); // 12%
     EXPECT_NEAR(form.Number(346), 700, 0.001);
@@ -336,7 +305,7 @@ const char* kPit28sEstate = "1=1234563218\n4=2022\n5=Urząd Skarbowy Warszawa-Mo
 TEST_F(LumpSumRules, Pit28sRuleFileIsCleanAndRunsWithoutFailures) {
     for (const char* mode : {"567=1\n", "597=1\n", "1400=1\n"}) {
         SCOPED_TRACE(mode);
-        Form form("TFRMPIT_28S", "FRMPIT_28S.EXP", QStringLiteral("6=1"));
+        Form form("TFRMPIT_28S", QStringLiteral("6=1"));
         ExpectLintCleanAndNoFailures(form,
                                      QString::fromUtf8(kPit28sEstate) + mode +
                                          "10=1000\n16=50000\n17=0.5\n1000=1\n115=900\n116=1200\n1300=400\n"
@@ -390,8 +359,7 @@ TEST_F(LumpSumRules, Pit28sWorkedExamplesOfTaxYear2022) {
           {175, 1050},
           {189, 74.20}}},
     };
-    RunExamples("TFRMPIT_28S", "FRMPIT_28S.EXP", QString::fromUtf8(kPit28sEstate), std::begin(examples),
-                std::end(examples));
+    RunExamples("TFRMPIT_28S", QString::fromUtf8(kPit28sEstate), std::begin(examples), std::end(examples));
 }
 
 TEST_F(LumpSumRules, Pit28sChecksReportWhatIsWrong) {
@@ -410,7 +378,7 @@ TEST_F(LumpSumRules, Pit28sChecksReportWhatIsWrong) {
         {"61=10", "wymagają załącznika PIT/O"},
         {"189=200\n188=0000012345", "nie może przekroczyć 1,5% ryczałtu"},
     };
-    ExpectMessages("TFRMPIT_28S", "FRMPIT_28S.EXP", clean, std::begin(cases), std::end(cases));
+    ExpectMessages("TFRMPIT_28S", clean, std::begin(cases), std::end(cases));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,7 +390,7 @@ TEST_F(LumpSumRules, Pit28bSharesOfPartnershipsAddUpByRate) {
     // rules (art. 8 ust. 1 and 2 of the PIT act): 100 000,005 -> 100 000,01 and 5 000.
     // Partnership 2: the share typed: 1 000 at 17%, and 500 of exempt revenue. Totals: 17%
     // 6 000, 8,5% 100 000,01, together 106 000,01; exempt 500; the quarters must add up to 57.
-    Form form("TFRMPIT_28B", "FRMPIT_28B.EXP",
+    Form form("TFRMPIT_28B",
               QStringLiteral("1=44051401359\n3=KOWALSKI\n4=JAN\n"
                              "107=1234563218\n108=ABC sp.j.\n109=50\n2100=1\n111=10000\n116=200000.01\n"
                              "144=210000.01\n141=1\n142=12\n"
@@ -450,7 +418,7 @@ TEST_F(LumpSumRules, Pit28bSharesOfPartnershipsAddUpByRate) {
 
 TEST_F(LumpSumRules, PitWzrSumsEachPart) {
     // Part B (series 1, amounts at 100·i + 11) and part I (series 8, amounts at 100·i + 53).
-    Form form("TFRMPIT_WZR", "FRMPIT_WZR.EXP",
+    Form form("TFRMPIT_WZR",
               QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n107=FV 1/2022\n111=1230.45\n207=FV 7/2022\n"
                              "211=100\n149=FV 3/2022\n153=99.99\n"),
               QStringLiteral("2;0;0;0;0;0;0;1;"));
@@ -461,7 +429,7 @@ TEST_F(LumpSumRules, PitWzrSumsEachPart) {
     EXPECT_NEAR(form.Number(54), 99.99, 0.001);
     EXPECT_EQ(form.Hints(), QString());
 
-    Form empty("TFRMPIT_WZR", "FRMPIT_WZR.EXP", QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n"));
+    Form empty("TFRMPIT_WZR", QStringLiteral("1=44051401359\n4=KOWALSKI\n5=JAN\n"));
     EXPECT_TRUE(empty.Hints().contains(QStringLiteral("nie zawiera żadnej pozycji")))
         << empty.Hints().toStdString();
 }

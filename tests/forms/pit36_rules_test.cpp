@@ -20,6 +20,8 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
+#include "support/RuleForm.h"
+
 namespace {
 
 // Boxes of the layout the examples address (taxpayer / spouse where both exist).
@@ -39,36 +41,10 @@ const char* kTaxpayer = "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokot
 // The spouse of the joint returns: PESEL 50032112343, born 21.03.1950.
 const char* kSpouse = "2=50032112343\n24=KOWALSKA\n25=ANNA\n26=21.03.1950\n";
 
-class Pit36Form {
+// The PIT-36 form with its rule file.
+class Pit36Form : public RuleForm {
 public:
-    explicit Pit36Form(const QString& text)
-        : doc_(FormDocument::create(QStringLiteral("TFRMPIT_36"))), engine_(*doc_) {
-        loaded_ = engine_.LoadRules(QStringLiteral("FRMPIT_36.EXP"));
-        Set(text);
-    }
-
-    // Applies more document text and recalculates once; a second pass must change nothing.
-    void Set(const QString& text) {
-        doc_->ApplyDocumentText(text);
-        engine_.Recalculate();
-        const QString once = doc_->BuildDocumentText();
-        engine_.Recalculate();
-        settled_ = doc_->BuildDocumentText() == once;
-    }
-
-    bool loaded() const { return loaded_; }
-    bool settled() const { return settled_; }
-    double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
-    QString Text(int field) const { return doc_->GetFieldText(field); }
-    QString Hints() const { return engine_.ErrorHints().join(u'\n'); }
-    RuleEngine& engine() { return engine_; }
-    FormDocument& doc() { return *doc_; }
-
-private:
-    std::unique_ptr<FormDocument> doc_;
-    RuleEngine engine_;
-    bool loaded_ = false;
-    bool settled_ = false;
+    explicit Pit36Form(const QString& text) : RuleForm(QStringLiteral("TFRMPIT_36"), text) {}
 };
 
 class Pit36Rules : public ::testing::Test {

@@ -19,7 +19,8 @@ public:
         int status;
         QByteArray body;
         QByteArray location; // for a redirect
-        bool withLength;     // without: the body ends when the connection closes
+        QByteArray contentType;
+        bool withLength; // without: the body ends when the connection closes
     };
 
     explicit LoopbackHttp(QHash<QString, Answer> routes) : routes_(std::move(routes)) {
@@ -28,7 +29,11 @@ public:
         QMetaObject::invokeMethod(
             &anchor_, [this] { startServer(); }, Qt::BlockingQueuedConnection);
     }
-    ~LoopbackHttp() {
+    ~LoopbackHttp() { stop(); }
+
+    // Stops answering; the port is closed.
+    void stop() {
+        if (!thread_.isRunning()) return;
         QMetaObject::invokeMethod(
             &anchor_,
             [this] {
@@ -41,6 +46,7 @@ public:
         thread_.wait();
     }
 
+    quint16 port() const { return port_; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
     QStringList requests() const {
         QMutexLocker lock(&mutex_);
@@ -70,7 +76,8 @@ private:
         if (!buffer.contains("\r\n\r\n")) return;
         const QByteArray head = buffer.left(buffer.indexOf("\r\n\r\n"));
         const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
-        const QString path = first.size() > 1 ? QString::fromUtf8(first[1]) : QString();
+        const QString path =
+            first.size() > 1 ? QString::fromUtf8(QByteArray::fromPercentEncoding(first[1])) : QString();
         pending_.remove(socket);
         {
             QMutexLocker lock(&mutex_);
@@ -84,6 +91,7 @@ private:
             const Answer& a = routes_[path];
             response = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
             if (!a.location.isEmpty()) response += "Location: " + a.location + "\r\n";
+            if (!a.contentType.isEmpty()) response += "Content-Type: " + a.contentType + "\r\n";
             if (a.withLength) response += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
             response += "\r\n" + a.body;
         }

@@ -17,11 +17,13 @@ public:
         for (int k = 0; k < rows.size(); ++k)
             for (int i = 0; i < rows[k]; ++i)
                 doc_->AddSeriesRow(k + 1);
-        loaded_ = engine_.LoadRules(typeCode.mid(1) + QStringLiteral(".EXP"));
-        engine_.onFailure = [this](int line, const QString& expression, const QString& error) {
-            failures_ << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression.left(120), error);
-        };
-        Set(text);
+        start(typeCode, text);
+    }
+    // The rows of the series as a stored document names them (FOR_SERIES, e.g. ";1;2;").
+    RuleForm(const QString& typeCode, const QString& text, const QString& seriesText)
+        : doc_(FormDocument::create(typeCode)), engine_(*doc_) {
+        if (!seriesText.isEmpty()) doc_->ExpandSeries(seriesText);
+        start(typeCode, text);
     }
 
     // Applies more document text and runs one pass; a second pass must change nothing, since the
@@ -36,6 +38,7 @@ public:
 
     bool loaded() const { return loaded_; }
     bool settledInOnePass() const { return settledInOnePass_; }
+    bool settled() const { return settledInOnePass_; }
     const QStringList& failures() const { return failures_; }
     double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
     QString Text(int field) const { return doc_->GetFieldText(field); }
@@ -44,6 +47,14 @@ public:
     RuleEngine& engine() { return engine_; }
 
 private:
+    void start(const QString& typeCode, const QString& text) {
+        loaded_ = engine_.LoadRules(typeCode.mid(1) + QStringLiteral(".EXP"));
+        engine_.onFailure = [this](int line, const QString& expression, const QString& error) {
+            failures_ << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression.left(120), error);
+        };
+        Set(text);
+    }
+
     std::unique_ptr<FormDocument> doc_;
     RuleEngine engine_;
     bool loaded_ = false;

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontMetrics>
 
-#include "forms/ui/FormEditor.h"
+#include "forms/ui/FormSheet.h"
 
-struct FormEditorWindow::Metrics {
+struct FormSheetBuilder::Metrics {
     QFont font, small, bold, section, title, note;
     int H = 22;     // height of a box
     int lineH = 16; // one line of a caption

@@ -24,7 +24,7 @@
 
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
-#include "forms/ui/EditorMetrics.h"
+#include "forms/ui/FormSheet.h"
 #include "forms/ui/MorvekCalcEdit.h"
 #include "forms/ui/MorvekEdit.h"
 #include "forms/ui/PageControl.h"
@@ -78,14 +78,14 @@ FormEditorWindow::FormEditorWindow(std::unique_ptr<FormDocument> document, const
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
     setAutoFillBackground(true);
-    m_ = std::make_unique<Metrics>(font());
-
     buildWindow();
-    buildPages();
+    buildSheets();
 
     connect(doc_.get(), &FormDocument::fieldChanged, this, &FormEditorWindow::onFieldChanged);
-    connect(doc_.get(), &FormDocument::seriesRowAdded, this, &FormEditorWindow::buildSeriesRow);
-    connect(doc_.get(), &FormDocument::seriesRowRemoved, this, &FormEditorWindow::dropSeriesRow);
+    connect(doc_.get(), &FormDocument::seriesRowAdded, this,
+            [this](int k, int i) { sheets_->BuildSeriesRow(k, i); });
+    connect(doc_.get(), &FormDocument::seriesRowRemoved, this,
+            [this](int k, int i) { sheets_->DropSeriesRow(k, i); });
     // The window sees key presses before its controls do.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
@@ -100,7 +100,6 @@ FormEditorWindow::~FormEditorWindow() {
     doc_->disconnect(this);
     widgetOf_.clear();
     fieldOf_.clear();
-    rowCaptionOf_.clear();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -200,6 +199,29 @@ QScrollArea* FormEditorWindow::PageScrollArea(int index) const {
 
 // ---------------------------------------------------------------------------------------------
 // Field widgets and the model
+
+void FormEditorWindow::buildSheets() {
+    FormSheetBuilder::Hooks hooks;
+    hooks.createField = [this](FormField* f, QWidget* parent) { return createFieldWidget(f, parent); };
+    hooks.forget = [this](QWidget* container) { unregister(container); };
+    hooks.addRow = [this](const QString& button) { AddSeriesRow(button); };
+    hooks.removeRow = [this](const QString& button) { RemoveSeriesRow(button); };
+    hooks.taxOfficeField = entry_.taxOfficeCodeField;
+    hooks.oppField = entry_.oppField;
+    hooks.pick = [this](int number) {
+        if (number == entry_.taxOfficeCodeField)
+            FillTaxOfficeFields(entry_.taxOfficeCodeField, entry_.taxOfficeNameField);
+        else
+            FillOppField(entry_.oppField);
+    };
+    sheets_ = std::make_unique<FormSheetBuilder>(*doc_, font(), std::move(hooks));
+    singlePage_ = sheets_->BuildPages(pages_);
+    if (singlePage_) {
+        // A form without pages has no page control: its one sheet stands above the hint memo.
+        splitter_->insertWidget(0, singlePage_);
+        splitter_->setStretchFactor(0, 1);
+    }
+}
 
 QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
     const FieldDef& d = f->def();
@@ -399,7 +421,7 @@ void FormEditorWindow::onFieldChanged(FormField* f) {
 void FormEditorWindow::unregister(QWidget* container) {
     for (QWidget* w : container->findChildren<QWidget*>()) {
         if (FormField* f = fieldOf_.take(w)) widgetOf_.remove(f);
-        rowCaptionOf_.remove(w);
+        sheets_->Forget(w);
     }
 }
 
@@ -560,7 +582,7 @@ void FormEditorWindow::EksportXml(XmlTarget target) {
 void FormEditorWindow::restorePlacement() {
     QRect area(0, 0, 1280, 1000);
     if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
-    const QSize size(qMin(m_->sheetW + 60, area.width() - 20), qMin(900, area.height() - 40));
+    const QSize size(qMin(sheets_->SheetWidth() + 60, area.width() - 20), qMin(900, area.height() - 40));
     resize(size);
     const bool maximised = RestoreWindowPlacement(*this, objectName(), PlacementParts::Size);
     if (maximised) setWindowState(windowState() | Qt::WindowMaximized);
@@ -808,7 +830,7 @@ void FormEditorWindow::onFocusChanged(QWidget* now) {
     }
     QWidget* field = now && isAncestorOf(now) ? registeredField(now) : nullptr;
     if (!field) return;
-    if (QLabel* caption = rowCaptionOf_.value(field)) {
+    if (QLabel* caption = sheets_->RowCaption(field)) {
         captionColor_ = caption->palette().color(QPalette::WindowText);
         QPalette p = caption->palette();
         p.setColor(QPalette::WindowText, QColor(0x80, 0, 0));

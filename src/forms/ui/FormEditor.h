@@ -18,6 +18,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QVBoxLayout;
+class FormSheetBuilder;
 class RuleEngine;
 class TPageControl;
 struct FormType;
@@ -111,26 +112,8 @@ protected:
     void done(int result) override;
 
 private:
-    struct Metrics;
-    struct Canvas;
-    struct RunRow;
-
     void buildWindow();
-    void buildPages();
-    QWidget* newPage(const QString& caption, QVBoxLayout** layout);
-    void layoutItems(QWidget* page, QVBoxLayout* pageLayout, int from, int to, bool first);
-    void layoutTitle(Canvas& c, FormField* header);
-    void layoutSection(Canvas& c, const QString& text);
-    void layoutNote(Canvas& c, const QString& text, int indent);
-    void layoutSingle(Canvas& c, FormField* f);
-    void layoutChoices(Canvas& c, const QList<FormField*>& fields);
-    void layoutRun(Canvas& c, const QList<RunRow>& rows, bool ownLabels);
-    QWidget* buildSeries(int k, QWidget* sheet);
-    void buildSeriesRow(int k, int i);
-    void dropSeriesRow(int k, int i);
-    int boxWidth(const FieldDef& d) const;
-    QLabel* addNumber(QWidget* parent, int number, int x, int y);
-    QPushButton* addPickerButton(QWidget* parent, const QString& name, QWidget* beside);
+    void buildSheets();
 
     QWidget* createFieldWidget(FormField* f, QWidget* parent);
     void showValue(QWidget* w, const FormField* f);
@@ -153,7 +136,7 @@ private:
     std::unique_ptr<RuleEngine> engine_;
     EditorEntry entry_;
     EditorHost* host_;
-    std::unique_ptr<Metrics> m_;
+    std::unique_ptr<FormSheetBuilder> sheets_;
 
     bool isNew_ = true;
     bool isAttachment_ = false;
@@ -181,9 +164,6 @@ private:
 
     QHash<const FormField*, QWidget*> widgetOf_;
     QHash<QWidget*, FormField*> fieldOf_;
-    QHash<QWidget*, QLabel*> rowCaptionOf_;
     QPointer<QLabel> highlightedCaption_;
     QColor captionColor_;
-    QHash<int, QWidget*> seriesRows_; // k: the container of the rows of series k
-    QHash<int, QWidget*> seriesTemplates_;
 };

@@ -1,6 +1,3 @@
-// Building the sheets of the editor from the layout: sections as bands, every field as its
-// caption and box side by side with the box number before the box, rows of fields as small
-// tables under their captions, the series with their rows and buttons.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "forms/ui/EditorMetrics.h"
+#include "forms/ui/FormSheet.h"
 #include "forms/ui/MorvekCalcEdit.h"
 #include "forms/ui/MorvekEdit.h"
 #include "forms/ui/PageControl.h"
@@ -49,7 +47,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, int x
 
 } // namespace
 
-FormEditorWindow::Metrics::Metrics(const QFont& base) : font(base) {
+FormSheetBuilder::Metrics::Metrics(const QFont& base) : font(base) {
     small = base;
     small.setPointSizeF(qMax(6.0, base.pointSizeF() - 1.5));
     bold = base;
@@ -71,18 +69,27 @@ FormEditorWindow::Metrics::Metrics(const QFont& base) : font(base) {
     contentW = sheetW - 2 * margin;
 }
 
-struct FormEditorWindow::Canvas {
+FormSheetBuilder::FormSheetBuilder(FormDocument& doc, const QFont& font, Hooks hooks)
+    : doc_(doc), hooks_(std::move(hooks)), m_(std::make_unique<Metrics>(font)) {}
+
+FormSheetBuilder::~FormSheetBuilder() = default;
+
+int FormSheetBuilder::SheetWidth() const {
+    return m_->sheetW;
+}
+
+struct FormSheetBuilder::Canvas {
     QWidget* w = nullptr;
     int y = 0;
 };
 
-struct FormEditorWindow::RunRow {
+struct FormSheetBuilder::RunRow {
     QString caption;
     QList<FormField*> fields;
     QStringList notesAfter;
 };
 
-int FormEditorWindow::boxWidth(const FieldDef& d) const {
+int FormSheetBuilder::boxWidth(const FieldDef& d) const {
     const QFontMetrics fm(m_->font);
     switch (d.kind) {
     case FieldKind::Numeric: {
@@ -126,7 +133,7 @@ int FormEditorWindow::boxWidth(const FieldDef& d) const {
     return 120;
 }
 
-QLabel* FormEditorWindow::addNumber(QWidget* parent, int number, int x, int y) {
+QLabel* FormSheetBuilder::addNumber(QWidget* parent, int number, int x, int y) {
     auto* l = new QLabel(QString::number(number), parent);
     l->setFont(m_->small);
     QPalette p = l->palette();
@@ -137,7 +144,7 @@ QLabel* FormEditorWindow::addNumber(QWidget* parent, int number, int x, int y) {
     return l;
 }
 
-QPushButton* FormEditorWindow::addPickerButton(QWidget* parent, const QString& name, QWidget* beside) {
+QPushButton* FormSheetBuilder::addPickerButton(QWidget* parent, const QString& name, QWidget* beside) {
     auto* b = new QPushButton(QStringLiteral("..."), parent);
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
@@ -147,7 +154,7 @@ QPushButton* FormEditorWindow::addPickerButton(QWidget* parent, const QString& n
     return b;
 }
 
-QWidget* FormEditorWindow::newPage(const QString& caption, QVBoxLayout** layout) {
+QWidget* FormSheetBuilder::newPage(const QString& caption, QVBoxLayout** layout) {
     auto* area = new QScrollArea;
     area->setObjectName(caption);
     area->setWidgetResizable(true);
@@ -178,20 +185,17 @@ QWidget* FormEditorWindow::newPage(const QString& caption, QVBoxLayout** layout)
     return area;
 }
 
-void FormEditorWindow::buildPages() {
-    const FormLayout& layout = doc_->layout();
+QScrollArea* FormSheetBuilder::BuildPages(TPageControl* pages) {
+    const FormLayout& layout = doc_.layout();
     QList<int> starts; // item index of every page
     for (int i = 0; i < layout.items.size(); ++i)
         if (layout.items[i].type == LayoutItem::Page) starts << i;
-    if (starts.isEmpty()) {
+    if (starts.isEmpty() || !pages) {
         QVBoxLayout* v = nullptr;
-        singlePage_ = static_cast<QScrollArea*>(newPage(QStringLiteral("sb_1"), &v));
-        // A form without pages has no page control: its one sheet stands above the hint memo.
-        splitter_->insertWidget(0, singlePage_);
-        splitter_->setStretchFactor(0, 1);
-        layoutItems(singlePage_->widget()->findChild<QWidget*>(QStringLiteral("sheet")), v, 0,
+        auto* single = static_cast<QScrollArea*>(newPage(QStringLiteral("sb_1"), &v));
+        layoutItems(single->widget()->findChild<QWidget*>(QStringLiteral("sheet")), v, 0,
                     int(layout.items.size()), true);
-        return;
+        return single;
     }
     // Whatever stands before the first page belongs to it.
     for (int p = 0; p < starts.size(); ++p) {
@@ -199,13 +203,14 @@ void FormEditorWindow::buildPages() {
         const int to = p + 1 < starts.size() ? starts[p + 1] : int(layout.items.size());
         QVBoxLayout* v = nullptr;
         QWidget* page = newPage(layout.items[starts[p]].text, &v);
-        pages_->addPage(page, layout.items[starts[p]].text);
+        pages->addPage(page, layout.items[starts[p]].text);
         layoutItems(page->findChild<QWidget*>(QStringLiteral("sheet")), v, from, to, p == 0);
     }
+    return nullptr;
 }
 
-void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int from, int to, bool first) {
-    const FormLayout& layout = doc_->layout();
+void FormSheetBuilder::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int from, int to, bool first) {
+    const FormLayout& layout = doc_.layout();
     const auto& items = layout.items;
     Canvas c;
     auto open = [&] {
@@ -226,7 +231,7 @@ void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int 
         FormField* header = nullptr;
         if (i < to && items[i].type == LayoutItem::Field) {
             // A short field such as the tax year stands beside the title; a long caption does not.
-            FormField* f = doc_->fieldAt(items[i].index);
+            FormField* f = doc_.fieldAt(items[i].index);
             const bool small =
                 QFontMetrics(m_->font).horizontalAdvance(f->label()) <= 120 && boxWidth(f->def()) <= 120;
             if (!IsChoice(f) && f->kind() != FieldKind::Memo && small) {
@@ -255,7 +260,7 @@ void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int 
                     r.caption = items[i].text;
                     ++i;
                     while (i < to && items[i].type == LayoutItem::Field)
-                        r.fields << doc_->fieldAt(items[i++].index);
+                        r.fields << doc_.fieldAt(items[i++].index);
                     if (i < to && items[i].type == LayoutItem::EndRow) ++i;
                     rows << r;
                 } else if (items[i].type == LayoutItem::Note && i + 1 < to &&
@@ -270,7 +275,7 @@ void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int 
             break;
         }
         case LayoutItem::Field: {
-            FormField* f = doc_->fieldAt(item.index);
+            FormField* f = doc_.fieldAt(item.index);
             if (!IsChoice(f)) {
                 layoutSingle(c, f);
                 ++i;
@@ -280,7 +285,7 @@ void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int 
             QList<FormField*> flow{f};
             ++i;
             while (i < to && items[i].type == LayoutItem::Field) {
-                FormField* g = doc_->fieldAt(items[i].index);
+                FormField* g = doc_.fieldAt(items[i].index);
                 if (g->kind() != f->kind() ||
                     (f->kind() == FieldKind::Radio && g->def().group != f->def().group))
                     break;
@@ -309,12 +314,12 @@ void FormEditorWindow::layoutItems(QWidget* sheet, QVBoxLayout* pageLayout, int 
     pageLayout->addStretch(1);
 }
 
-void FormEditorWindow::layoutTitle(Canvas& c, FormField* header) {
+void FormSheetBuilder::layoutTitle(Canvas& c, FormField* header) {
     const Metrics& m = *m_;
     int headerW = 0;
     QWidget* box = nullptr;
     if (header) {
-        box = createFieldWidget(header, c.w);
+        box = hooks_.createField(header, c.w);
         const int bw = boxWidth(header->def());
         const int labelW = QFontMetrics(m.font).horizontalAdvance(header->label()) + 6;
         headerW = labelW + m.numW + 8 + bw;
@@ -329,18 +334,18 @@ void FormEditorWindow::layoutTitle(Canvas& c, FormField* header) {
         }
     }
     const int titleW = m.contentW - headerW - 16;
-    QLabel* title = MakeLabel(c.w, doc_->layout().title.trimmed(), m.title, m.margin, c.y + 4, titleW);
+    QLabel* title = MakeLabel(c.w, doc_.layout().title.trimmed(), m.title, m.margin, c.y + 4, titleW);
     title->setObjectName(QStringLiteral("lblTitle"));
     int bottom = title->geometry().bottom();
-    if (!doc_->layout().subtitle.isEmpty()) {
-        QLabel* sub = MakeLabel(c.w, doc_->layout().subtitle.trimmed(), m.bold, m.margin, bottom + 2, titleW);
+    if (!doc_.layout().subtitle.isEmpty()) {
+        QLabel* sub = MakeLabel(c.w, doc_.layout().subtitle.trimmed(), m.bold, m.margin, bottom + 2, titleW);
         bottom = sub->geometry().bottom();
     }
     if (box) bottom = qMax(bottom, box->geometry().bottom());
     c.y = bottom + 12;
 }
 
-void FormEditorWindow::layoutSection(Canvas& c, const QString& text) {
+void FormSheetBuilder::layoutSection(Canvas& c, const QString& text) {
     const Metrics& m = *m_;
     static const QRegularExpression sub(QStringLiteral("^[A-Z]\\.\\d"));
     const bool isSub = sub.match(text).hasMatch();
@@ -359,23 +364,23 @@ void FormEditorWindow::layoutSection(Canvas& c, const QString& text) {
     c.y += band->height() + m.gap + 2;
 }
 
-void FormEditorWindow::layoutNote(Canvas& c, const QString& text, int indent) {
+void FormSheetBuilder::layoutNote(Canvas& c, const QString& text, int indent) {
     const Metrics& m = *m_;
     QLabel* l = MakeLabel(c.w, text, m.note, m.margin + indent, c.y, m.contentW - indent);
     c.y += l->height() + m.gap;
 }
 
-void FormEditorWindow::layoutSingle(Canvas& c, FormField* f) {
+void FormSheetBuilder::layoutSingle(Canvas& c, FormField* f) {
     const Metrics& m = *m_;
     const FieldDef& d = f->def();
     const int n = f->number();
-    const bool picker = n > 0 && (n == entry_.taxOfficeCodeField || n == entry_.oppField);
+    const bool picker = n > 0 && (n == hooks_.taxOfficeField || n == hooks_.oppField);
     const int boxX = m.boxX();
     const int bw = qMin(boxWidth(d), m.right() - boxX - (picker ? 32 : 0));
     const int h = d.kind == FieldKind::Memo         ? 3 * m.lineH + 10
                   : d.kind == FieldKind::RadioGroup ? m.H + 4
                                                     : m.H;
-    QWidget* w = createFieldWidget(f, c.w);
+    QWidget* w = hooks_.createField(f, c.w);
     w->setGeometry(boxX, c.y, bw, h);
     addNumber(c.w, n, boxX - m.numW - 4, c.y);
     const int labelX = m.margin + m.indent;
@@ -398,23 +403,18 @@ void FormEditorWindow::layoutSingle(Canvas& c, FormField* f) {
     }
     if (picker) {
         QPushButton* b = addPickerButton(
-            c.w, n == entry_.taxOfficeCodeField ? QStringLiteral("btn_PobUS") : QStringLiteral("btn_PobOPP"),
-            w);
-        if (n == entry_.taxOfficeCodeField)
-            connect(b, &QPushButton::clicked, this,
-                    [this] { FillTaxOfficeFields(entry_.taxOfficeCodeField, entry_.taxOfficeNameField); });
-        else
-            connect(b, &QPushButton::clicked, this, [this] { FillOppField(entry_.oppField); });
+            c.w, n == hooks_.taxOfficeField ? QStringLiteral("btn_PobUS") : QStringLiteral("btn_PobOPP"), w);
+        QObject::connect(b, &QPushButton::clicked, b, [this, n] { hooks_.pick(n); });
     }
     c.y += qMax(h, labelTop + labelH) + m.gap;
 }
 
-void FormEditorWindow::layoutChoices(Canvas& c, const QList<FormField*>& fields) {
+void FormSheetBuilder::layoutChoices(Canvas& c, const QList<FormField*>& fields) {
     const Metrics& m = *m_;
     const int start = m.margin + m.indent;
     int x = start;
     for (FormField* f : fields) {
-        QWidget* w = createFieldWidget(f, c.w);
+        QWidget* w = hooks_.createField(f, c.w);
         const int ww = qMin(w->sizeHint().width(), m.right() - start - m.numW - 6);
         const int cell = m.numW + 4 + ww + 22;
         if (x > start && x + cell - 22 > m.right()) {
@@ -428,7 +428,7 @@ void FormEditorWindow::layoutChoices(Canvas& c, const QList<FormField*>& fields)
     c.y += m.H + m.gap;
 }
 
-void FormEditorWindow::layoutRun(Canvas& c, const QList<RunRow>& rows, bool ownLabels) {
+void FormSheetBuilder::layoutRun(Canvas& c, const QList<RunRow>& rows, bool ownLabels) {
     const Metrics& m = *m_;
     auto cellBox = [&](const FormField* f) { return qMin(boxWidth(f->def()), m.contentW / 2); };
 
@@ -516,7 +516,7 @@ void FormEditorWindow::layoutRun(Canvas& c, const QList<RunRow>& rows, bool ownL
     auto place = [&](int r, int j, int x, int y, QLabel* caption) {
         FormField* f = rows[r].fields[j];
         const int col = colOf[r][j];
-        QWidget* w = createFieldWidget(f, c.w);
+        QWidget* w = hooks_.createField(f, c.w);
         made.insert(f, w);
         const int ww = IsChoice(f) ? qMin(w->sizeHint().width(), qMax(cellBox(f), 60)) : cellBox(f);
         w->setGeometry(x + m.numW + 4, y, ww, m.H);
@@ -644,9 +644,9 @@ void FormEditorWindow::layoutRun(Canvas& c, const QList<RunRow>& rows, bool ownL
         if (auto* target = qobject_cast<TMorvekEditBase*>(made.value(o))) e->setLinkToControlLabel(target);
 }
 
-QWidget* FormEditorWindow::buildSeries(int k, QWidget* sheet) {
+QWidget* FormSheetBuilder::buildSeries(int k, QWidget* sheet) {
     const Metrics& m = *m_;
-    const SeriesDef* s = doc_->layout().seriesByK(k);
+    const SeriesDef* s = doc_.layout().seriesByK(k);
     auto* block = new QWidget(sheet);
     block->setObjectName(QStringLiteral("seriesBlock_%1").arg(k));
     auto* v = new QVBoxLayout(block);
@@ -660,7 +660,7 @@ QWidget* FormEditorWindow::buildSeries(int k, QWidget* sheet) {
     RunRow tr;
     tr.caption = s->caption;
     for (int idx : s->templateFields)
-        tr.fields << doc_->fieldAt(idx);
+        tr.fields << doc_.fieldAt(idx);
     layoutRun(tc, {tr}, true);
     tpl->setFixedSize(m.sheetW, tc.y);
     tpl->hide();
@@ -689,33 +689,34 @@ QWidget* FormEditorWindow::buildSeries(int k, QWidget* sheet) {
         b->setGeometry(x, m.gap, bw, m.H + 2);
         x += bw + 8;
     }
-    connect(add, &QPushButton::clicked, this, [this, add] { AddSeriesRow(add->objectName()); });
-    connect(remove, &QPushButton::clicked, this, [this, remove] { RemoveSeriesRow(remove->objectName()); });
+    QObject::connect(add, &QPushButton::clicked, add, [this, add] { hooks_.addRow(add->objectName()); });
+    QObject::connect(remove, &QPushButton::clicked, remove,
+                     [this, remove] { hooks_.removeRow(remove->objectName()); });
     v->addWidget(buttons);
 
     // Rows the document already has (a stored document opened for editing).
     QList<int> existing;
-    for (int i = 0; i < doc_->fieldCount(); ++i) {
-        const FormField* f = doc_->fieldAt(i);
+    for (int i = 0; i < doc_.fieldCount(); ++i) {
+        const FormField* f = doc_.fieldAt(i);
         if (f->seriesK() == k && f->seriesRow() > 0 && !existing.contains(f->seriesRow()))
             existing << f->seriesRow();
     }
     for (int row : existing)
-        buildSeriesRow(k, row);
+        BuildSeriesRow(k, row);
     return block;
 }
 
-void FormEditorWindow::buildSeriesRow(int k, int i) {
+void FormSheetBuilder::BuildSeriesRow(int k, int i) {
     QWidget* rows = seriesRows_.value(k);
-    const SeriesDef* s = doc_->layout().seriesByK(k);
+    const SeriesDef* s = doc_.layout().seriesByK(k);
     if (!rows || !s) return;
-    dropSeriesRow(k, i);
+    DropSeriesRow(k, i);
     auto* panel = new QWidget(rows);
     panel->setObjectName(QStringLiteral("seriesPnl_%1_%2").arg(k).arg(i));
     RunRow r;
     r.caption = QString(s->caption).replace(u'@', QString::number(i));
-    for (int j = 0; j < doc_->fieldCount(); ++j) {
-        FormField* f = doc_->fieldAt(j);
+    for (int j = 0; j < doc_.fieldCount(); ++j) {
+        FormField* f = doc_.fieldAt(j);
         if (f->seriesK() == k && f->seriesRow() == i) r.fields << f;
     }
     Canvas pc{panel, 0};
@@ -730,12 +731,12 @@ void FormEditorWindow::buildSeriesRow(int k, int i) {
     }
 }
 
-void FormEditorWindow::dropSeriesRow(int k, int i) {
+void FormSheetBuilder::DropSeriesRow(int k, int i) {
     QWidget* rows = seriesRows_.value(k);
     if (!rows) return;
     auto* panel = rows->findChild<QWidget*>(QStringLiteral("seriesPnl_%1_%2").arg(k).arg(i),
                                             Qt::FindDirectChildrenOnly);
     if (!panel) return;
-    unregister(panel);
+    hooks_.forget(panel);
     delete panel;
 }
