@@ -87,11 +87,11 @@ const QString kPit36 = QStringLiteral(
     "16=MAZOWIECKIE\r\n17=WARSZAWA\r\n18=WARSZAWA\r\n20=1\r\n22=WARSZAWA\r\n23=00-001\r\n36=1\r\n89=50000\r\n"
     "90=20000\r\n91=30000\r\n220=30000\r\n256=4000\r\n318=1200\r\n520=0000012345\r\n521=100\r\n");
 
-QString person(int first, int surname, int birth) {
-    return QStringLiteral("1=1234567890\r\n%1=Jan\r\n%2=Kowalski\r\n%3=05.03.1980\r\n")
-        .arg(first)
-        .arg(surname)
-        .arg(birth);
+// The person boxes of an attachment; birth 0 for a form that asks for no date of birth.
+QString person(int first, int surname, int birth = 0) {
+    QString text = QStringLiteral("1=1234567890\r\n%1=Jan\r\n%2=Kowalski\r\n").arg(first).arg(surname);
+    if (birth) text += QStringLiteral("%1=05.03.1980\r\n").arg(birth);
+    return text;
 }
 
 QList<StoredAttachment> pit36Attachments() {
@@ -104,11 +104,12 @@ QList<StoredAttachment> pit36Attachments() {
                     .arg(100 * i + 18)
                     .arg(100 * i + 19);
     return {
-        {QStringLiteral("TFRMPIT_B"), person(5, 4, 6) + QStringLiteral("7=50000\r\n9=20000\r\n") + rows},
-        {QStringLiteral("TFRMPIT_BM"), person(5, 4, 6) + QStringLiteral("8=100\r\n")},
-        {QStringLiteral("TFRMPIT_Z"), person(3, 4, 5) + QStringLiteral("6=A\r\n22=1\r\n")},
+        {QStringLiteral("TFRMPIT_B"),
+         person(4, 3) + QStringLiteral("5=80000\r\n6=30000\r\n7=50000\r\n9=20000\r\n") + rows},
+        {QStringLiteral("TFRMPIT_BM"), person(4, 3) + QStringLiteral("8=100\r\n")},
+        {QStringLiteral("TFRMPIT_Z"), person(4, 3) + QStringLiteral("5=A\r\n6=1000\r\n11=2\r\n12=500\r\n")},
         {QStringLiteral("TFRMPIT_D"), person(5, 4, 6) + QStringLiteral("10=A\r\n14=200\r\n")},
-        {QStringLiteral("TFRMPIT_M"), person(4, 3, 5) + QStringLiteral("42=1\r\n")},
+        {QStringLiteral("TFRMPIT_M"), person(4, 3) + QStringLiteral("6=100\r\n42=1\r\n")},
         {QStringLiteral("TFRMPIT_O"),
          person(6, 5, 7) + QStringLiteral("4=1\r\n11=100\r\n171=1234567890\r\n174=100\r\n")},
         {QStringLiteral("TFRMPIT_ZG"), person(4, 3, 5) + QStringLiteral("7=DE\r\n8=100\r\n")},

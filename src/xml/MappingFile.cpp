@@ -455,7 +455,8 @@ private:
             if (w.size() < 2) fail(QStringLiteral("expected: remove ELEMENT..."));
             s.names = w.mid(1);
         } else if (k == u"person") {
-            // person ELEMENT rule|nip|rule-remove ID FIRST SURNAME BIRTH
+            // person ELEMENT rule|nip|rule-remove ID FIRST SURNAME BIRTH; BIRTH "-" when the form
+            // asks for no date of birth
             s.kind = MapStatement::Person;
             expect(w, 7, "person ELEMENT rule|nip|rule-remove ID FIRST SURNAME BIRTH");
             s.name = w[1];
@@ -467,10 +468,12 @@ private:
                 s.idRule = IdentifierRule::NipOrPeselRemoveOther;
             else
                 fail(QStringLiteral("identifier rule is rule, nip or rule-remove, not '%1'").arg(w[2]));
-            for (int i = 3; i < 7; ++i)
+            for (int i = 3; i < 6; ++i)
                 s.fields.push_back(number(w[i]));
+            s.fields.push_back(w[6] == u"-" ? 0 : number(w[6]));
             for (int i = 0; i < 4; ++i)
-                s.refs.push_back({s.fields[size_t(i)], i == 3 ? FieldUse::Date : FieldUse::Value});
+                if (s.fields[size_t(i)] > 0)
+                    s.refs.push_back({s.fields[size_t(i)], i == 3 ? FieldUse::Date : FieldUse::Value});
         } else if (k == u"address") {
             s.kind = MapStatement::Address;
             expect(w, 11, "address ELEMENT COUNTRY WOJ POWIAT GMINA ULICA DOM LOKAL MIEJSCOWOSC KOD");
@@ -672,9 +675,12 @@ private:
             break;
         }
         case MapStatement::Pair: {
-            const QString a = get(Rule::N, s.first, c), b = get(Rule::N, s.second, c);
+            QString a = get(Rule::N, s.first, c), b = get(Rule::N, s.second, c);
             const QString na = QStringLiteral("P_") + QString::number(s.first);
             const QString nb = QStringLiteral("P_") + QString::number(s.second);
+            // The 0 is written in the element's own turn: removed first and set afterwards, an
+            // element of the template would lose its place and land after the ones that follow.
+            if (a == b) (s.zero == s.first ? a : b) = QStringLiteral("0");
             if (s.ifFilled) {
                 SetXmlChildIfFilled(c.element, na, a);
                 SetXmlChildIfFilled(c.element, nb, b);
@@ -682,7 +688,6 @@ private:
                 SetXmlChild(c.element, na, a);
                 SetXmlChild(c.element, nb, b);
             }
-            if (a == b) SetXmlChild(c.element, s.zero == s.first ? na : nb, QStringLiteral("0"));
             break;
         }
         case MapStatement::Remove:
@@ -691,9 +696,10 @@ private:
             break;
         case MapStatement::Person: {
             const int b = c.rowBase;
-            x_.PersonBlock(find(s, c, s.name),
-                           {s.fields[0] + b, s.fields[1] + b, s.fields[2] + b, s.fields[3] + b},
-                           c.fromAttachment, s.idRule);
+            x_.PersonBlock(
+                find(s, c, s.name),
+                {s.fields[0] + b, s.fields[1] + b, s.fields[2] + b, s.fields[3] ? s.fields[3] + b : 0},
+                c.fromAttachment, s.idRule);
             break;
         }
         case MapStatement::Address: {
@@ -828,25 +834,27 @@ private:
             break;
         case MapStatement::Attachment: {
             element(s, s.name);
-            const auto inner = [&](const QString& code) {
+            const auto layoutOf = [](const FormType* t) {
                 std::shared_ptr<const FormLayout> l;
-                const FormType* t = FindFormType(u'T' + code);
-                if (!t)
-                    report(s, QStringLiteral("unknown attachment type %1").arg(code));
-                else {
-                    try {
-                        l = LayoutForType(t->typeCode());
-                    } catch (const LayoutError&) {
-                        // no layout yet: only the form is checked
-                    }
+                try {
+                    if (t) l = LayoutForType(t->typeCode());
+                } catch (const LayoutError&) {
+                    // no layout yet: only the form is checked
                 }
-                body(s.body, l.get(), t ? t->displayName() : code, false);
+                return l;
             };
-            inner(s.code);
+            const FormType* t = FindFormType(u'T' + s.code);
+            if (!t) report(s, QStringLiteral("unknown attachment type %1").arg(s.code));
+            const std::shared_ptr<const FormLayout> l = layoutOf(t);
+            body(s.body, l.get(), t ? t->displayName() : s.code, false);
             if (s.pattern == AttachmentPattern::TaxpayerAndSpouse) {
+                // The spouse's copy runs the same statements over its own document; its layout is
+                // normally the taxpayer's, and is checked on its own only when it is not.
                 element(s, s.name + u'M');
-                if (!FindFormType(QStringLiteral("T") + s.code + u'M'))
-                    report(s, QStringLiteral("unknown attachment type %1M").arg(s.code));
+                const FormType* m = FindFormType(QStringLiteral("T") + s.code + u'M');
+                if (!m) report(s, QStringLiteral("unknown attachment type %1M").arg(s.code));
+                const std::shared_ptr<const FormLayout> ml = layoutOf(m);
+                if (m && ml != l) body(s.body, ml.get(), m->displayName(), false);
             }
             return;
         }

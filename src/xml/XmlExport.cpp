@@ -302,7 +302,8 @@ void XmlExport::PersonBlock(XmlNode person, const PersonFields& f, bool fromAtta
     if (rule == IdentifierRule::NipOrPeselRemoveOther) RemoveXmlChild(person, nip ? peselName : nipName);
     SetXmlChild(person, QStringLiteral("etd:ImiePierwsze"), T(f.firstName, fromAttachment));
     SetXmlChild(person, QStringLiteral("etd:Nazwisko"), T(f.surname, fromAttachment));
-    SetXmlChild(person, QStringLiteral("etd:DataUrodzenia"), D(f.birthDate, fromAttachment));
+    if (f.birthDate > 0)
+        SetXmlChild(person, QStringLiteral("etd:DataUrodzenia"), D(f.birthDate, fromAttachment));
 }
 
 namespace {

@@ -71,7 +71,7 @@ enum XmlKind { XmlDate = 0, XmlText = 1, XmlNonZero = 4 };
 
 // Field numbers of the person block: identifier, first name, surname, date of birth.
 struct PersonFields {
-    int identifier, firstName, surname, birthDate;
+    int identifier, firstName, surname, birthDate; // birthDate 0: the form has no date of birth
 };
 // How the identifier is written.
 enum class IdentifierRule {

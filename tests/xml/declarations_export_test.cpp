@@ -75,20 +75,24 @@ void expectValidPit36(const Exported& e) {
 
 TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
     ScriptedInteraction person;
+    // PIT/B: 3 surname, 4 first name, no date of birth; 7/8 income/loss of the business carried on
+    // alone, 24/25 those of the source.
     const Exported e = exportOf(
         QStringLiteral("TFRMPIT_36"), kPit36,
-        {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n5=Jan\n6=05.03.1980\n7=100\n")),
-         attachment("TFRMPIT_BM", QStringLiteral("1=5261040828\n4=Kowalska\n5=Anna\n6=01.01.1982\n8=50\n")),
-         attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Drugi\n"))});
+        {attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n3=Kowalski\n4=Jan\n5=300\n6=200\n7=100\n")),
+         attachment("TFRMPIT_BM", QStringLiteral("1=82010112345\n3=Kowalska\n4=Anna\n8=50\n25=50\n")),
+         attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n3=Drugi\n"))});
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-36_Kowalski_Jan.xml"));
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_BM"));
-    EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_B|etd:Nazwisko")), QStringLiteral("Kowalski"));
-    EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_BM|etd:Nazwisko")), QStringLiteral("Kowalska"));
-    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_BM|Podmiot1")),
-              QStringLiteral("etd:NIP etd:ImiePierwsze etd:Nazwisko etd:DataUrodzenia"));
-    // Neither income nor loss: the first element of each pair states 0.
+    EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|Podmiot1"))),
+              QStringLiteral("NIP=1234567890 ImiePierwsze=Jan Nazwisko=Kowalski"));
+    EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_BM|Podmiot1"))),
+              QStringLiteral("PESEL=82010112345 ImiePierwsze=Anna Nazwisko=Kowalska"));
+    // Each box in the position of its number; of income and loss one is always stated.
+    EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe"))),
+              QStringLiteral("P_5=300 P_6=200 P_7=100 P_24=0"));
     EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_BM|PozycjeSzczegolowe"))),
-              QStringLiteral("P_8=50 P_9=0 P_24=0 P_27=0 P_32=0"));
+              QStringLiteral("P_8=50 P_25=50"));
     ASSERT_EQ(person.boxes.size(), 1);
     EXPECT_EQ(person.boxes[0].caption, QStringLiteral("Za dużo załączników"));
     EXPECT_TRUE(
@@ -127,7 +131,7 @@ TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
     QList<StoredAttachment> three;
     for (const char* income : {"100", "200", "300"})
         three.append(
-            attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Kowalski\n7=") + QLatin1String(income)));
+            attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n3=Kowalski\n7=") + QLatin1String(income)));
     const Exported e =
         exportOf(QStringLiteral("TFRMPIT_36S"), QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), three);
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")),
@@ -222,10 +226,12 @@ TEST(DeclarationsExport, EmptyAttachmentSectionKeptOnlyWhereTheFormWantsIt) {
 TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
     ScriptedInteraction person;
     const QList<StoredAttachment> attachments = {
-        // PIT/B with no business income or loss, one partnership with neither
-        attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n4=Nowak\n7=0\n8=\n111=1111111111\n112=Spółka\n"
-                                               "118=0\n120=0\n37=X\n")),
-        attachment("TFRMPIT_Z", QStringLiteral("1=1234567890\n6=A\n27=B\n32=0\n35=C\n")),
+        // PIT/B with no business of its own, one partnership with neither income nor loss, no
+        // totals; 37 is the editor's worksheet
+        attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n3=Nowak\n7=0\n8=\n111=1111111111\n112=Spółka\n"
+                                               "118=0\n119=0\n37=X\n")),
+        // PIT/Z: the books (B) and the share (D) only; 10-35 are the normative rates
+        attachment("TFRMPIT_Z", QStringLiteral("1=1234567890\n5=A\n10=B\n11=3\n36=50\n37=C\n")),
         attachment("TFRMPIT_ZG", QStringLiteral("1=1234567890\n7=DE\n8=Z\n30=10\n31=1\n")),
         attachment("TFRMPIT_ZG", QStringLiteral("7=CZ\n")),
         attachment("TFRMPIT_O", QStringLiteral("1=1234567890\n4=1\n5=Nowak\n6=Ewa\n")),
@@ -239,12 +245,11 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
         SCOPED_TRACE(type);
         EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B")), QStringLiteral("Naglowek PozycjeSzczegolowe"));
         const XmlNode b = FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe"));
-        EXPECT_EQ(e.names(b), QStringLiteral("P_C P_37"));
-        EXPECT_EQ(Exported::cells(b.firstChild()),
-                  QStringLiteral("P_C11=1111111111 P_C12=Spółka P_C18=0 P_C19=0"));
+        EXPECT_EQ(e.names(b), QStringLiteral("P_C"));
+        EXPECT_EQ(Exported::cells(b.firstChild()), QStringLiteral("P_C11=1111111111 P_C12=Spółka P_C18=0"));
         EXPECT_EQ(
             Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_Z|PozycjeSzczegolowe"))),
-            QStringLiteral("P_27=B P_35=C"));
+            QStringLiteral("P_5=A P_8=0 P_36=50 P_37=C"));
         QStringList zg;
         for (const XmlNode& a : FindXmlNode(e.root(), QStringLiteral("Zalaczniki")).children())
             if (a.localName() == u"Zalacznik_PIT_ZG")
@@ -258,12 +263,11 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
             QStringLiteral("PIT-36L można załączyć najwyżej 1 załącznik PIT-BR.")))
             << person.boxes[0].text.toStdString();
     }
-    // PIT/B with business figures in PIT-36L: P_7 to P_10 as in PIT-36, and the partnership
-    // results when income or loss is given.
+    // PIT/B with business figures in PIT-36L: part B as in PIT-36, and the totals when they hold
+    // something.
     const Exported e = exportOf(QStringLiteral("TFRMPIT_36L"), QString(),
                                 {attachment("TFRMPIT_B", QStringLiteral("7=100\n9=0\n10=0\n22=X\n24=5\n"))});
-    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe")),
-              QStringLiteral("P_7 P_9 P_22 P_24 P_27 P_32"));
+    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe")), QStringLiteral("P_7 P_22 P_24"));
 }
 
 TEST(DeclarationsExport, Dz1ChildrenRows) {

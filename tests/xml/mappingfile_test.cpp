@@ -112,17 +112,6 @@ TEST(MappingFile, LinterReportsLineByLine) {
     EXPECT_EQ(broken[0].file, QStringLiteral("m.map"));
 }
 
-// The attachment mappings of the PIT-36 family read their identity and position boxes by the
-// numbers the export has always used, while the attachment layouts written since number some of
-// those boxes otherwise (PIT/B's 6 is an amount there, the export reads a date). Until the two are
-// reconciled against the 2022 forms their findings are listed, not failed; any other finding fails.
-bool AwaitsReconciliation(const QString& file) {
-    static const QStringList files{"PIT_B", "PIT_BR",  "PIT_SE", "PIT_Z",  "PIT_DS", "PIT_IP",
-                                   "PIT_M", "PIT_MIT", "PIT_WZ", "PIT_PM", "PIT_NZI"};
-    const QString base = file.section(u'/', -1).section(u'.', 0, 0);
-    return files.contains(base);
-}
-
 TEST(MappingFile, EveryShippedMappingPassesTheLinter) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
     int mappings = 0;
@@ -132,15 +121,9 @@ TEST(MappingFile, EveryShippedMappingPassesTheLinter) {
         const QString path = XmlMappingPath(component);
         ASSERT_FALSE(path.isEmpty()) << "no mapping for " << t.className.toStdString();
         ++mappings;
-        for (const MappingLintFinding& f : LintMappingFile(path, t.typeCode(), XmlTemplatePath(component))) {
-            if (AwaitsReconciliation(f.file)) {
-                std::printf("awaiting reconciliation: %s:%d: %s\n", qPrintable(f.file), f.line,
-                            qPrintable(f.message));
-                continue;
-            }
+        for (const MappingLintFinding& f : LintMappingFile(path, t.typeCode(), XmlTemplatePath(component)))
             ADD_FAILURE() << f.file.toStdString() << ":" << f.line << ": " << f.text.toStdString() << "\n    "
                           << f.message.toStdString();
-        }
     }
     EXPECT_EQ(mappings, 15); // every declaration exports
 }

@@ -10,6 +10,10 @@
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 
+#include "forms/FormTypes.h"
+#include "xml/XmlDom.h"
+#include "xml/XmlExport.h"
+
 #include "LoopbackRegistry.h"
 
 namespace {
@@ -179,26 +183,121 @@ TEST_F(XmlCli, UsageAndInputErrors) {
     }
 }
 
+// A PIT-36 with the taxpayer's PIT/B, the spouse's PIT/B and a PIT/O, made from the blank texts
+// the tool gives and filled box by box with values that name their box: every value lands in the
+// position of its box, and the editor's worksheet boxes stay out.
+TEST_F(XmlCli, Pit36WithAttachmentsFromBlankForms) {
+    const auto filled = [&](const char* type, const QList<std::pair<int, QByteArray>>& boxes) {
+        Result r = cli({QStringLiteral("form"), QStringLiteral("new"), QString::fromLatin1(type)});
+        EXPECT_EQ(r.status, 0) << type;
+        QByteArray text = r.out;
+        for (const auto& [box, value] : boxes) {
+            const QByteArray line = QByteArray::number(box) + '=';
+            const qsizetype at = text.startsWith(line) ? 0 : text.indexOf("\n" + line) + 1;
+            if (at > 0 || text.startsWith(line))
+                text.replace(at, text.indexOf('\r', at) - at, line + value);
+            else
+                text += line + value + "\r\n";
+        }
+        return write(QString::fromLatin1(type) + QStringLiteral(".txt"), text);
+    };
+    const auto byBox = [](int base, std::initializer_list<int> numbers) {
+        QList<std::pair<int, QByteArray>> list;
+        for (int n : numbers)
+            list.append({n, QByteArray::number(base + n)});
+        return list;
+    };
+    // PIT/B: parts B and D hold 1000 + box, the partnership's row 1100 + box; 28-37 are the
+    // editor's worksheet.
+    QList<std::pair<int, QByteArray>> b = {{1, "12345678903"},  {3, "Kowalski"}, {4, "Jan"},  {1000, "1"},
+                                           {111, "5261040828"}, {112, "Spolka"}, {113, "50"}, {28, "1"},
+                                           {35, "999"},         {37, "999"}};
+    b += byBox(1000, {5, 6, 7, 8, 9, 10, 22, 23, 24, 25, 26, 27});
+    b += byBox(1000, {114, 115, 116, 117, 118, 119, 120, 121});
+    QList<std::pair<int, QByteArray>> bm = {{1, "98765432109"}, {3, "Kowalska"}, {4, "Anna"}};
+    bm += byBox(2000, {5, 6, 8, 22, 23, 25});
+    const QString o = filled("TFRMPIT_O", {{1, "12345678903"},
+                                           {5, "Kowalski"},
+                                           {6, "Jan"},
+                                           {7, "05.03.1980"},
+                                           {2, "98765432109"},
+                                           {8, "Kowalska"},
+                                           {9, "Anna"},
+                                           {10, "01.01.1982"},
+                                           {4, "1"},
+                                           {11, "760.00"},
+                                           {2000, "1"},
+                                           {201, "15210112345"},
+                                           {205, "12"}});
+    const QString decl =
+        filled("TFRMPIT_36", {{1, "12345678903"},  {5, "2022"},      {10, "1"},           {609, "1435"},
+                              {12, "Kowalski"},    {13, "Jan"},      {14, "05.03.1980"},  {606, "1"},
+                              {2, "98765432109"},  {24, "Kowalska"}, {25, "Anna"},        {26, "01.01.1982"},
+                              {16, "MAZOWIECKIE"}, {17, "WARSZAWA"}, {18, "WARSZAWA"},    {20, "1"},
+                              {22, "WARSZAWA"},    {23, "00-001"},   {28, "MAZOWIECKIE"}, {29, "WARSZAWA"},
+                              {30, "WARSZAWA"},    {32, "1"},        {34, "WARSZAWA"},    {35, "00-001"}});
+    const QString out = dir.filePath(QStringLiteral("pit36.xml"));
+    const Result r =
+        cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
+             QStringLiteral("TFRMPIT_B=") + filled("TFRMPIT_B", b), QStringLiteral("--attachment"),
+             QStringLiteral("TFRMPIT_BM=") + filled("TFRMPIT_BM", bm), QStringLiteral("--attachment"),
+             QStringLiteral("TFRMPIT_O=") + o, QStringLiteral("-o"), out});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const XmlDocument doc = XmlDocument::load(out);
+    const auto cells = [&](const QString& path) {
+        QStringList list;
+        for (const XmlNode& c : FindXmlNode(doc.documentElement(), path).children()) {
+            QStringList inner;
+            for (const XmlNode& cell : c.children())
+                inner.append(cell.localName() + u'=' + cell.text());
+            list.append(c.localName() + u'=' + (inner.isEmpty() ? c.text() : u'[' + inner.join(u' ') + u']'));
+        }
+        return list.join(u' ');
+    };
+    EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_B|Podmiot1")),
+              QStringLiteral("PESEL=12345678903 ImiePierwsze=Jan Nazwisko=Kowalski"));
+    EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe")),
+              QStringLiteral("P_5=1005 P_6=1006 P_7=1007 P_8=1008 P_9=1009 P_10=1010 "
+                             "P_C=[P_C11=5261040828 P_C12=Spolka P_C13=50 P_C14=1114 P_C15=1115 P_C16=1116 "
+                             "P_C17=1117 P_C18=1118 P_C19=1119 P_C20=1120 P_C21=1121] "
+                             "P_22=1022 P_23=1023 P_24=1024 P_25=1025 P_26=1026 P_27=1027"));
+    EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_BM|Podmiot1")),
+              QStringLiteral("PESEL=98765432109 ImiePierwsze=Anna Nazwisko=Kowalska"));
+    EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_BM|PozycjeSzczegolowe")),
+              QStringLiteral("P_5=2005 P_6=2006 P_8=2008 P_22=2022 P_23=2023 P_25=2025"));
+    EXPECT_EQ(
+        cells(QStringLiteral("Zalacznik_PIT_O|Podmiot2")),
+        QStringLiteral("PESEL=98765432109 ImiePierwsze=Anna Nazwisko=Kowalska DataUrodzenia=1982-01-01"));
+    EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe")),
+              QStringLiteral("P_4=1 P_11=760.00 P_60=0 P_61=0 P_E=[P_E1=15210112345 P_E5=12]"));
+    QStringList attachments;
+    for (const XmlNode& a : FindXmlNode(doc.documentElement(), QStringLiteral("Zalaczniki")).children())
+        attachments.append(a.localName());
+    EXPECT_EQ(attachments, QStringList({"Zalacznik_PIT_B", "Zalacznik_PIT_BM", "Zalacznik_PIT_O"}));
+    const Result v = cli({QStringLiteral("validate"), out, QStringLiteral("--schema"),
+                          QStringLiteral(TEST_FIXTURES "/test_pit36.xsd")});
+    EXPECT_EQ(v.status, 0) << v.out.toStdString() << v.err.toStdString();
+}
+
 // lint-mapping: every shipped mapping is clean; usage errors; a spouse attachment given on the
 // command line goes to the spouse's element.
 TEST_F(XmlCli, LintMappingAndSpouseAttachments) {
-    // Declarations whose attachments all agree with their layouts are clean; the attachment
-    // mappings of the PIT-36 family await reconciliation with theirs (see mappingfile_test).
+    // Every declaration's mapping, its attachments' included, is clean, one by one and all at once.
     Result r;
-    for (const char* type : {"TFRMPIT_37", "TFRMPIT_38", "TFRMPIT_39", "TFRMPIT_4R", "TFRMPIT_DSF"}) {
-        r = cli({QStringLiteral("lint-mapping"), QString::fromLatin1(type)});
-        EXPECT_EQ(r.status, 0) << type << "\n" << r.out.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << type;
+    for (const FormType& t : AllFormTypes()) {
+        if (t.isAttachment()) continue;
+        r = cli({QStringLiteral("lint-mapping"), t.typeCode()});
+        EXPECT_EQ(r.status, 0) << t.typeCode().toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << t.typeCode().toStdString();
     }
     r = cli({QStringLiteral("lint-mapping"), QStringLiteral("--all")});
-    for (const QByteArray& line : r.out.split('\n'))
-        if (!line.isEmpty() && !line.startsWith(' '))
-            EXPECT_TRUE(line.startsWith("PIT_") || line.startsWith("ZAL/PIT_")) << line.toStdString();
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(cli({QStringLiteral("lint-mapping"), QStringLiteral("TFRMPIT_O")}).status, 2);
     EXPECT_EQ(cli({QStringLiteral("lint-mapping")}).status, 2);
 
     const QString decl = write(QStringLiteral("pit36.txt"), "1=12345678903\r\n6=1\r\n12=Nowak\r\n13=Jan\r\n");
-    const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n4=Nowak\r\n5=Ewa\r\n");
+    const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n3=Nowak\r\n4=Ewa\r\n");
     r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_BM=") + b});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
