@@ -84,6 +84,11 @@ const FormType* FindFormType(const QString& name) {
     const QString key = name.trimmed();
     for (const FormType& t : AllFormTypes())
         if (t.className.compare(key, Qt::CaseInsensitive) == 0) return &t;
+    // The name a person knows the form by: "PIT-37", "PIT/O", "pit-bm".
+    QString shown = key.toUpper();
+    shown.replace(u'/', u'-');
+    for (const FormType& t : AllFormTypes())
+        if (t.displayName() == shown) return &t;
     return nullptr;
 }
 

@@ -24,7 +24,8 @@ struct FormType {
 };
 
 const QList<FormType>& AllFormTypes();
-// By type code or class name, without regard to case; nullptr when unknown.
+// By type code, class name or the name the form is known by ("PIT-37", "PIT/O"), without
+// regard to case; nullptr when unknown.
 const FormType* FindFormType(const QString& name);
 
 // TFRMPIT_37 -> PIT-37: the first "_" becomes "-", the text from the fifth character on.

@@ -22,6 +22,9 @@ TEST(Cli, FormNewPrintsEveryControl) {
     EXPECT_EQ(r.out.count("\r\n"), 184);
     EXPECT_TRUE(r.out.startsWith("5=20  \r\n") || r.out.contains("\r\n5=20  \r\n"));
     EXPECT_TRUE(r.out.contains("\r\n14=  .  .    \r\n"));
+    // The names a person knows the forms by serve as well as the type codes.
+    EXPECT_EQ(cli({"form", "new", "PIT-37"}).out, r.out);
+    EXPECT_EQ(cli({"form", "new", "pit/o"}).out, cli({"form", "new", "TFRMPIT_O"}).out);
 }
 
 TEST(Cli, FormApplyRoundTripsAndEncodes) {
