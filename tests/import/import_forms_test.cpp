@@ -131,11 +131,12 @@ TEST_F(ImportForms, Pit28FromTheLedgersLumpSumRecordFillsTheRates) {
     ASSERT_EQ(picker.shown.size(), 1);
     EXPECT_EQ(picker.shown[0].rows.size(), 1); // owners only
     const QString built = applied("TFRMPIT_28", *text);
-    expectLines(built,
-                QString::fromUtf8("1=1234567890|7=Łęcka|8=Anna|9=12.03.1975|10=POLSKA|14=Polna|17=Warszawa|"
-                                  "18=00-001|29=120000|31=12000|39=14400|41=1020|49=1000|50=300|51=1310|"
-                                  "93=1000|45=12000|46=3600|47=15720|1000=1|2000=1"),
-                "ledger section");
+    expectLines(
+        built,
+        QString::fromUtf8("1=1234567890|7=Łęcka|8=Anna|9=12.03.1975|10=POLSKA|510=PL|14=Polna|17=Warszawa|"
+                          "18=00-001|29=120000|31=12000|39=14400|41=1020|49=1000|50=300|51=1310|"
+                          "93=1000|45=12000|46=3600|47=15720|1000=1|2000=1"),
+        "ledger section");
     // The rules carry the ledger's figures into part D by rate (12% is box 328, 8,5% box 330).
     RuleForm form("TFRMPIT_28", *text);
     EXPECT_EQ(form.Number(328), 120000);
