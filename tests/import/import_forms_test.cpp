@@ -93,7 +93,7 @@ TEST_F(ImportForms, Pit36FromLastYearsDatabaseCarriesIdentityNotAmounts) {
     const std::optional<QString> text = ImportFromScript("frmPit_36.imp", QString(), dane.get(), konfig);
     ASSERT_TRUE(text);
     ASSERT_EQ(person.picks.size(), 1);
-    EXPECT_EQ(person.picks[0].size(), 3); // last year, another return, the ledger's book totals
+    EXPECT_EQ(person.picks[0].size(), 4); // last year, another return, the book totals, the owner
     EXPECT_EQ(picker.shown[0].caption, "Wybierz formularz PIT-36");
     const QString built = applied("TFRMPIT_36", *text, "5=2022\r\n282=90000\r\n");
     expectLines(built,
