@@ -208,9 +208,12 @@ TEST_F(LayoutFiles, NameAndAddressBoxesCarryTheirTypesLengths) {
             FormLayout::load(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT/") + file);
         for (const FieldDef& f : layout.fields) {
             const QString label = f.label.trimmed();
-            if (f.kind == FieldKind::Edit && f.mask.isEmpty() && lengths.contains(label))
+            if (f.kind == FieldKind::Edit && f.mask.isEmpty() && lengths.contains(label)) {
                 EXPECT_EQ(f.maxLength, lengths.value(label)) << qPrintable(file) << " field " << f.number;
-            if (f.isNumeric()) EXPECT_GT(f.maxValue, 0) << qPrintable(file) << " field " << f.number;
+            }
+            if (f.isNumeric()) {
+                EXPECT_GT(f.maxValue, 0) << qPrintable(file) << " field " << f.number;
+            }
         }
     }
 }
