@@ -1,0 +1,168 @@
+// Report templates in SVG: placeholders, pages and the graphics layer printed to PDF and read
+// back, damaged files refused with a reason, the report options' page order.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "PrintTestSupport.h"
+#include "print/PrintJob.h"
+#include "print/PrintList.h"
+#include "print/SvgTemplate.h"
+#include "util/Encoding.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral(TEST_FIXTURES "/report.svg");
+
+int filledBoxes(const TMWPrintObject& engine) {
+    int n = 0;
+    for (const PrintPage& p : engine.Pages())
+        for (const PrintCommand& c : p.commands)
+            n += c.kind == PrintCommand::FilledBox;
+    return n;
+}
+
+QList<PdfWord> printFixture(const QString& doc, const PrintOptions& options, QTemporaryDir& dir) {
+    PrintTemplateEntry entry{"report.svg", kFixture, "", false};
+    TScriptPrinter printer;
+    QString error;
+    EXPECT_TRUE(RunTemplate(entry, "TFRMPIT_37", doc, options, printer, &error)) << error.toStdString();
+    const QString pdf = dir.filePath("r.pdf");
+    WritePdf(printer.Engine(), pdf);
+    return ReadPdfWords(pdf);
+}
+
+TEST(SvgTemplate, PlaceholdersFollowTheValueRules) {
+    const QMap<QString, QVariant> vars = {{"12", "Kowalski"},
+                                          {"52", 1234567.5},
+                                          {"53", -0.5},
+                                          {"56", 9876.4},
+                                          {"6", 1.0},
+                                          {"1", 1234563218.0},
+                                          {"163", "12345678901234567890123456"},
+                                          {"67", "-,--"},
+                                          {"wer", "Sumaris 2022 4.14"}};
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"{12}", "Kowalski"},
+        {"Nazwisko: {12}.", "Nazwisko: Kowalski."},
+        {"{52:kwota}", "1 234 567,50"},
+        {"{53:kwota}", "-0,50"},
+        {"{56:calk}", "9 876"},
+        {"{52}", "1234567,5"},
+        {"{67:kwota}", "-,--"}, // a zero passed as the ZeroAs text prints as that text
+        {"{6=1?X}{6=2?Y}", "X"},
+        {"{12=KOWALSKI?tak}", "tak"},
+        {"{NIP3223(1)} {nip3322(1)}", "123-45-63-218 123-456-32-18"},
+        {"{NRB(163)}", "12 3456 7890 1234 5678 9012 3456"},
+        {"{NRB(12)}", ""}, // wrong length: nothing
+        {"{NIP3223('1234567890')}", "123-45-67-890"},
+        {"[{99}]", "[]"},              // a variable that is not set prints empty
+        {"[{NRB(99)}{99=1?X}]", "[]"}, // so does a function or a condition over it
+        {"{{12}} {12", "{12} {12"},    // doubled braces and an open one print as written
+        {"{nie ma takiego}", "{nie ma takiego}"},
+        {"{wer}", "Sumaris 2022 4.14"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandPlaceholders(c.text, vars), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(SvgTemplate, ValuesPrintWhereTheTemplatePlacesThem) {
+    QTemporaryDir dir;
+    const QString doc =
+        "12=Kowalski\r\n52=1234567.5\r\n1=1234567890\r\n163=12345678901234567890123456\r\n6=1\r\n";
+    const QList<PdfWord> words = printFixture(doc, PrintOptions(), dir);
+    const PdfWord* name = FindWord(words, "Kowalski");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->page, 1);
+    EXPECT_NEAR(name->x, 20, 0.3); // x 15 in a layer moved by 5 mm
+    EXPECT_GT(name->y, 36);        // baseline at 40 mm, letters above it
+    EXPECT_LT(name->y, 38);
+    const PdfWord* amount = FindWord(words, "567,50");
+    ASSERT_TRUE(amount);
+    EXPECT_NEAR(amount->right, 105, 0.3); // anchored at its end
+    EXPECT_TRUE(FindWord(words, "123-45-67-890"));
+    EXPECT_TRUE(FindWord(words, "3456"));
+    EXPECT_TRUE(FindWord(words, "X"));
+    EXPECT_FALSE(FindWord(words, "Y"));
+    EXPECT_FALSE(FindWord(words, "UKRYTE")); // hidden layer
+    const PdfWord* second = FindWord(words, "druga");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->page, 2);
+    EXPECT_NEAR(second->y, 362 - 307 - 3.3, 0.6); // relative to its own page
+    EXPECT_TRUE(FindWord(words, "LOGO"));
+
+    PrintOptions plain;
+    plain.graphics = false;
+    EXPECT_FALSE(FindWord(printFixture(doc, plain, dir), "LOGO"));
+}
+
+TEST(SvgTemplate, GraphicsLayerFollowsTheOption) {
+    for (bool graphics : {true, false}) {
+        PrintOptions o;
+        o.graphics = graphics;
+        for (const QString& type : {QString("TFRMPIT_37"), QString("TFRMPIT_O")}) {
+            const QList<PrintTemplateEntry> list = BuildPrintList(type);
+            ASSERT_FALSE(list.isEmpty());
+            ASSERT_TRUE(list.first().path.endsWith(".svg"));
+            TScriptPrinter printer;
+            QString error;
+            ASSERT_TRUE(RunTemplate(list.first(), type, "12=Nowak\r\n", o, printer, &error));
+            EXPECT_GE(printer.Engine().PageCount(), 2);
+            EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics) << type.toStdString();
+        }
+    }
+}
+
+TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
+    const struct {
+        const char* data;
+        const char* reason;
+    } cases[] = {
+        {"", "Premature end of document"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm'><rect></svg>", "wiersz 1"},
+        {"<html/>", "to nie jest rysunek SVG"},
+        {"<svg xmlns='http://www.w3.org/2000/svg'/>", "brak wymiarów strony"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='-5mm' height='297mm'/>",
+         "nieprawidłowy rozmiar strony"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm'><inkscape:page/></svg>",
+         "wiersz 1"}, // undeclared prefix
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm'></svg><svg/>", "wiersz 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            SvgTemplate::Parse(QByteArray(c.data), "x.svg");
+            ADD_FAILURE() << "accepted: " << c.data;
+        } catch (const SvgTemplateError& e) {
+            const QString what = QString::fromUtf8(e.what());
+            EXPECT_TRUE(what.startsWith("Uszkodzony szablon wydruku x.svg")) << e.what();
+            EXPECT_TRUE(what.contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+    }
+    QByteArray deep = "<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm'>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<g>";
+    EXPECT_THROW(SvgTemplate::Parse(deep, "deep.svg"), SvgTemplateError);
+}
+
+TEST(SvgTemplate, ReportOptionsChooseAndOrderThePages) {
+    const struct {
+        const char* pages;
+        int parity;
+        bool reverse;
+        QList<int> expected;
+    } cases[] = {
+        {"", 0, false, {1, 2, 3, 4, 5}}, {"", 1, false, {1, 3, 5}},           {"", 2, true, {4, 2}},
+        {"", 0, true, {5, 4, 3, 2, 1}},  {"2-4,1,9", 0, false, {2, 3, 4, 1}}, {"2-4", 1, true, {3}},
+    };
+    for (const auto& c : cases) {
+        PrintOptions o;
+        o.pages = c.pages;
+        o.parity = c.parity;
+        o.reverse = c.reverse;
+        EXPECT_EQ(ReportPageOrder(5, o), c.expected) << c.pages << " " << c.parity;
+    }
+}
+
+} // namespace
