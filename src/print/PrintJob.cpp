@@ -49,6 +49,13 @@ bool runReport(const PrintTemplateEntry& entry, const QString& documentText, con
     const double longSide = std::max(size.width(), size.height());
     engine.Paper = longSide > 400 ? PaperSize::A3 : PaperSize::A4;
     engine.Orient = landscape ? Orientation::Landscape : Orientation::Portrait;
+    if (options.printMode == 3) {
+        // "Dopasuj do formatu": the pages drawn to fit an A4 sheet of their orientation. Splitting
+        // and joining pages have nothing to act on: the paper follows the template's page.
+        const double w = landscape ? 297 : 210, h = landscape ? 210 : 297;
+        render.scale = std::min(w / size.width(), h / size.height());
+        engine.Paper = PaperSize::A4;
+    }
     engine.Title = QCoreApplication::applicationName() + QStringLiteral(" : ") + printer.Description;
     engine.Start();
     tpl->Render(engine, vars, render);

@@ -832,16 +832,18 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
         if (!first) engine.NewPage();
         first = false;
         const QPointF origin = d_->pages[p].topLeft();
+        const double k = options.scale > 0 ? options.scale : 1;
+        const auto at = [&](const QPointF& mm) { return (mm - origin) * k; };
         for (const Item& it : d_->items) {
             if (it.page != p || (it.graphics && !options.graphics)) continue;
             switch (it.kind) {
             case Item::Rect: {
-                const QRectF r = it.rect.translated(-origin);
+                const QRectF r(at(it.rect.topLeft()), it.rect.size() * k);
                 if (it.fill.isValid())
                     engine.DrawFilledBox(0, it.fill, false, r.left(), r.top(), r.right(), r.bottom());
                 if (it.stroke.isValid() && it.strokeMm > 0) {
                     engine.SetPenColor(it.stroke);
-                    engine.LineWidthFactor = it.strokeMm / 25.4 * TMWPrintObject::kRecordingDpi;
+                    engine.LineWidthFactor = it.strokeMm * k / 25.4 * TMWPrintObject::kRecordingDpi;
                     engine.DrawFrame(1, false, r.left(), r.top(), r.right(), r.bottom());
                 }
                 break;
@@ -849,25 +851,27 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
             case Item::Line: {
                 if (it.strokeMm <= 0) break;
                 engine.SetPenColor(it.stroke);
-                engine.LineWidthFactor = it.strokeMm / 25.4 * TMWPrintObject::kRecordingDpi;
-                const QPointF a = it.a - origin, b = it.b - origin;
+                engine.LineWidthFactor = it.strokeMm * k / 25.4 * TMWPrintObject::kRecordingDpi;
+                const QPointF a = at(it.a), b = at(it.b);
                 engine.DrawLine(1, false, a.x(), a.y(), b.x(), b.y());
                 break;
             }
             case Item::Text: {
-                QPointF pen = it.chunks.isEmpty() ? QPointF() : it.chunks.first().at - origin;
+                QPointF pen = it.chunks.isEmpty() ? QPointF() : at(it.chunks.first().at);
                 const double rad = it.angle * M_PI / 180;
                 const QPointF along(std::cos(rad), std::sin(rad)), down(-std::sin(rad), std::cos(rad));
                 engine.SetFontAngle(-it.angle);
                 for (const Chunk& c : it.chunks) {
-                    if (c.hasX) pen.setX((c.at - origin).x());
-                    if (c.hasY) pen.setY((c.at - origin).y());
+                    if (c.hasX) pen.setX(at(c.at).x());
+                    if (c.hasY) pen.setY(at(c.at).y());
                     const QString text = expand(c.segments, vars);
                     if (text.isEmpty()) continue;
-                    engine.SetFont(c.font);
+                    PrintFont font = c.font;
+                    font.size *= k;
+                    engine.SetFont(font);
                     const QStringList lines =
-                        c.inlineSizeMm > 0 ? wrap(engine, text, c.inlineSizeMm) : QStringList{text};
-                    const double ascentMm = ascentInches(c.font) * 25.4;
+                        c.inlineSizeMm > 0 ? wrap(engine, text, c.inlineSizeMm * k) : QStringList{text};
+                    const double ascentMm = ascentInches(font) * 25.4;
                     QPointF base = pen;
                     for (const QString& line : lines) {
                         const double w = engine.TextWidth(line);
@@ -875,7 +879,7 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
                         const QPointF topLeft = base - along * shift - down * ascentMm;
                         engine.WriteText(line, std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
                         pen = base + along * (w - shift);
-                        base += down * c.lineHeightMm;
+                        base += down * c.lineHeightMm * k;
                     }
                 }
                 engine.SetFontAngle(0);

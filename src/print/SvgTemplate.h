@@ -37,6 +37,7 @@ public:
 struct SvgRenderOptions {
     bool graphics = true;
     QList<int> pages; // 1-based, printed in this order; empty: all in document order
+    double scale = 1; // drawn larger or smaller about the page's corner (fit to the paper)
 };
 
 class SvgTemplate {
