@@ -81,6 +81,19 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
     return out;
 }
 
+int ReportPageBoxes(const QList<PrintTemplateEntry>& list) {
+    int count = 0;
+    for (const PrintTemplateEntry& e : list) {
+        if (e.fromLayout || !IsSvgTemplate(e.path)) continue;
+        try {
+            count = SvgTemplate::Load(e.path)->PageCount();
+        } catch (const std::exception&) {
+            count = 0; // a damaged template counts no pages; printing it says why
+        }
+    }
+    return count;
+}
+
 QList<int> ReportPageOrder(int pageCount, const PrintOptions& options) {
     QList<int> pages;
     if (options.pages.trimmed().isEmpty()) {

@@ -32,6 +32,10 @@ QString TemplateCaption(const QString& path);
 // the layout printout, so every form with a layout prints.
 QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString& listFile = QString());
 
+// The editor's count of page boxes: the pages of the last report template of the list (0 when
+// it has none); the boxes pass a page filter to the scripts of the list.
+int ReportPageBoxes(const QList<PrintTemplateEntry>& list);
+
 struct PrintOptions {
     bool upperCase = false; // "Drukuj DUŻYMI literami"
     bool graphics = true;   // "Drukuj wypełnienia i grafikę"

@@ -1,5 +1,6 @@
 // Report templates in SVG: placeholders, pages and the graphics layer printed to PDF and read
 // back, damaged files refused with a reason, the report options' page order.
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,25 @@ TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
     for (int i = 0; i < 5000; ++i)
         deep += "<g>";
     EXPECT_THROW(SvgTemplate::Parse(deep, "deep.svg"), SvgTemplateError);
+}
+
+TEST(SvgTemplate, TheLastReportOfAListGivesThePageBoxes) {
+    QTemporaryDir dir;
+    QFile::copy(kFixture, dir.filePath("two.svg"));
+    WriteTextFile1250(dir.filePath("bad.svg"), "<svg");
+    WriteTextFile1250(dir.filePath("s.scr"), "PAGE 0,0\r\n");
+    const QString list = dir.filePath("Wydruki.dat");
+    WriteTextFile1250(
+        list,
+        QString("TFRMPIT_37;%1/s.scr;%1/two.svg\r\nTFRMPIT_O;%1/two.svg;%1/bad.svg\r\n").arg(dir.path()));
+    const QList<PrintTemplateEntry> pit37 = BuildPrintList("TFRMPIT_37", list);
+    ASSERT_EQ(pit37.size(), 2);
+    EXPECT_EQ(pit37[0].caption, "s.scr");
+    EXPECT_EQ(pit37[1].caption, QString::fromUtf8("Raport próbny")); // the template's title
+    EXPECT_EQ(ReportPageBoxes(pit37), 2);
+    const QList<PrintTemplateEntry> pitO = BuildPrintList("TFRMPIT_O", list);
+    EXPECT_EQ(pitO[1].caption, "bad.svg");
+    EXPECT_EQ(ReportPageBoxes(pitO), 0);
 }
 
 TEST(SvgTemplate, ReportOptionsChooseAndOrderThePages) {

@@ -348,6 +348,7 @@ void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex
     }
     TfrmPrint dialog(settings, parent);
     dialog.database = database;
-    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText);
+    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText,
+                         ReportPageBoxes(list));
     dialog.exec();
 }
