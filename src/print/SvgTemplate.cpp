@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 #include <QTransform>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -80,11 +81,32 @@ struct Style {
 };
 
 double number(const QString& s, bool* ok = nullptr) {
-    // The first number of a list ("10 12 14" or "10,12"), ignoring a unit of user units.
-    static const QRegularExpression re(QStringLiteral(R"(^\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?))"));
-    const auto m = re.match(s);
-    bool good = m.hasMatch();
-    double v = good ? m.captured(1).toDouble(&good) : 0;
+    // The first number of a list ("10 12 14" or "10,12"), ignoring a unit after it.
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s[i].isSpace())
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) ++i;
+    qsizetype digits = 0;
+    while (i < n && s[i].isDigit())
+        ++i, ++digits;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && s[i].isDigit())
+            ++i, ++digits;
+    }
+    if (digits > 0 && i < n && (s[i] == u'e' || s[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (s[k] == u'-' || s[k] == u'+')) ++k;
+        if (k < n && s[k].isDigit()) {
+            i = k;
+            while (i < n && s[i].isDigit())
+                ++i;
+        }
+    }
+    bool good = digits > 0;
+    double v = good ? QStringView(s).mid(start, i - start).toDouble(&good) : 0;
     if (!std::isfinite(v)) good = false;
     if (ok) *ok = good;
     return good ? v : 0;
@@ -96,7 +118,9 @@ double lengthMm(const QString& text, bool* isUser, bool* ok) {
     const QString s = text.trimmed();
     double v = number(s, ok);
     QString unit = s;
-    unit.remove(QRegularExpression(QStringLiteral(R"(^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)")));
+    static const QRegularExpression leadingNumber(
+        QStringLiteral(R"(^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)"));
+    unit.remove(leadingNumber);
     unit = unit.trimmed().toLower();
     *isUser = false;
     if (unit == u"mm") return v;
@@ -136,15 +160,20 @@ QColor colour(QString s, bool* none) {
     return c;
 }
 
+const QRegularExpression& listSeparator() {
+    static const QRegularExpression re(QStringLiteral("[\\s,]+"));
+    return re;
+}
+
 QTransform parseTransform(const QString& text) {
     QTransform out;
+    if (text.isEmpty()) return out;
     static const QRegularExpression re(
         QStringLiteral(R"((matrix|translate|scale|rotate|skewX|skewY)\s*\(([^)]*)\))"));
     for (auto it = re.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         QList<double> a;
-        for (const QString& p :
-             m.captured(2).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+        for (const QString& p : m.captured(2).split(listSeparator(), Qt::SkipEmptyParts)) {
             bool ok = false;
             const double v = p.toDouble(&ok);
             a.append(ok && std::isfinite(v) ? v : 0);
@@ -395,8 +424,7 @@ void Loader::root() {
     double w = lengthMm(attr(QStringLiteral("width")), &userW, &okW);
     double h = lengthMm(attr(QStringLiteral("height")), &userH, &okH);
     QRectF vb;
-    const QStringList v = attr(QStringLiteral("viewBox"))
-                              .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    const QStringList v = attr(QStringLiteral("viewBox")).split(listSeparator(), Qt::SkipEmptyParts);
     if (v.size() == 4) vb = QRectF(number(v[0]), number(v[1]), number(v[2]), number(v[3]));
     if (!okW && !okH && vb.isValid()) {
         w = vb.width(), h = vb.height(); // no size given: the view box in CSS pixels
@@ -537,11 +565,10 @@ Style Loader::styleOf(const Style& parent, const QTransform& ctm) const {
         if (ok && n > 0) {
             if (lh.endsWith(u'%'))
                 s.lineHeight = n / 100;
-            else if (lh.trimmed() == QString::number(n) ||
-                     !lh.contains(QRegularExpression(QStringLiteral("[a-z]"))))
-                s.lineHeight = n;
+            else if (std::none_of(lh.begin(), lh.end(), [](QChar c) { return c.isLetter(); }))
+                s.lineHeight = n; // a plain number: a multiple of the font size
             else if (s.fontSize > 0)
-                s.lineHeight = userLength(lh, s.fontSize * 1.25) / s.fontSize;
+                s.lineHeight = userLength(lh, s.fontSize * 1.25) / s.fontSize; // a length
         }
     }
     if (props.contains(QStringLiteral("visibility")))
@@ -667,9 +694,9 @@ void Loader::text(const Style& textStyle, const QTransform& ctm, int depth) {
             if (stack.size() + depth > kMaxDepth)
                 fail(QStringLiteral("zbyt głębokie zagnieżdżenie elementów"));
             stack.append(styleOf(stack.last(), ctm));
+            static const QRegularExpression displayNone(QStringLiteral("display\\s*:\\s*none"));
             bool none = attr(QStringLiteral("display")) == u"none" ||
-                        attr(QStringLiteral("style"))
-                            .contains(QRegularExpression(QStringLiteral("display\\s*:\\s*none")));
+                        attr(QStringLiteral("style")).contains(displayNone);
             hiddenStack.append(hiddenStack.last() || none || xml_.name() != u"tspan");
             readPosition();
         } else if (t == QXmlStreamReader::EndElement) {
