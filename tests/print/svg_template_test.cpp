@@ -1,10 +1,14 @@
 // Report templates in SVG: placeholders, pages and the graphics layer printed to PDF and read
 // back, damaged files refused with a reason, the report options' page order.
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
+#include "forms/FormLayout.h"
+#include "forms/FormTypes.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/SvgTemplate.h"
@@ -145,6 +149,38 @@ TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
     for (int i = 0; i < 5000; ++i)
         deep += "<g>";
     EXPECT_THROW(SvgTemplate::Parse(deep, "deep.svg"), SvgTemplateError);
+}
+
+// Every box of a form's layout has its value in the form's report template, so a box added to
+// a layout is not silently left off the printout (the program's helper fields, numbered from
+// 1000 or in a part marked as not printed, have no box on paper).
+TEST(SvgTemplate, ShippedTemplatesPrintEveryBoxOfTheirLayout) {
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{(\d+)[:=}])"));
+    for (const QString& type : {"TFRMPIT_37", "TFRMPIT_O", "TFRMPIT_D", "TFRMPIT_2K", "TFRMORD_ZU"}) {
+        const QList<PrintTemplateEntry> list = BuildPrintList(type);
+        ASSERT_FALSE(list.isEmpty());
+        QFile f(list.first().path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << type.toStdString();
+        const QString svg = QString::fromUtf8(f.readAll());
+        QSet<int> printed;
+        for (auto it = placeholder.globalMatch(svg); it.hasNext();)
+            printed.insert(it.next().captured(1).toInt());
+        const auto layout = LayoutForType(FindFormType(type)->typeCode());
+        bool helperPart = false;
+        for (const LayoutItem& item : layout->items) {
+            if (item.type == LayoutItem::Section)
+                helperPart = item.text.contains(QString::fromUtf8("nie są drukowane"));
+            if (item.type == LayoutItem::Page) helperPart = false;
+            if (item.type != LayoutItem::Field || helperPart) continue;
+            const FieldDef& field = layout->fields[item.index];
+            if (field.number >= 1000 || field.kind == FieldKind::Caption) continue;
+            if ((field.kind == FieldKind::Radio || field.kind == FieldKind::Check) &&
+                field.label.trimmed().isEmpty())
+                continue; // the unlabelled choice that clears a box
+            const int number = field.series ? field.number + 100 : field.number; // first row of a series
+            EXPECT_TRUE(printed.contains(number)) << type.toStdString() << " box " << number;
+        }
+    }
 }
 
 TEST(SvgTemplate, TheLastReportOfAListGivesThePageBoxes) {
