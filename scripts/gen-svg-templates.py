@@ -11,7 +11,8 @@ the script again for that form, or carry the edits over).
 Conventions the program reads (see src/print/SvgTemplate.h): Inkscape pages, stacked from top
 to bottom; layer "Grafika" (the shading, printed only with "Drukuj wypełnienia i grafikę"),
 layer "Formularz" (frames, section headings, box numbers and captions) and layer "Dane" (the
-values as placeholders: {12}, {52:kwota}, {6=1?X}, {wer}).
+values as placeholders: {12}, {52:kwota}, {6=1?X}, {wer}; sumaris:fit the widest a value may
+print before it is made smaller).
 """
 import os
 import re
@@ -162,7 +163,7 @@ class Writer:
             self.new_page()
 
     # -- primitives (y relative to the page) --
-    def text(self, layer, x, y, s, size, bold=False, anchor="start", wrap=None, family="Liberation Sans"):
+    def text(self, layer, x, y, s, size, bold=False, anchor="start", wrap=None, family="Liberation Sans", fit=None):
         style = "font-size:%spx;font-family:'%s';fill:#000000" % (fmt(size), family)
         if bold:
             style += ";font-weight:bold"
@@ -170,8 +171,9 @@ class Writer:
             style += ";text-anchor:" + anchor
         if wrap:
             style += ";inline-size:%s;line-height:1.15" % fmt(wrap)
-        layer.append('<text xml:space="preserve" x="%s" y="%s" style="%s">%s</text>'
-                     % (fmt(x), fmt(self.oy() + y), style, escape(s)))
+        extra = ' sumaris:fit="%s"' % fmt(fit) if fit else ""
+        layer.append('<text xml:space="preserve" x="%s" y="%s" style="%s"%s>%s</text>'
+                     % (fmt(x), fmt(self.oy() + y), style, extra, escape(s)))
 
     def rect(self, layer, x, y, w, h, fill="none", stroke="none", sw=BOX_STROKE):
         layer.append('<rect x="%s" y="%s" width="%s" height="%s" style="fill:%s;stroke:%s;stroke-width:%s"/>'
@@ -249,20 +251,22 @@ class Writer:
             return
         self.text(self.formularz, x + 1, y + 2.4, caption, CAPTION, wrap=w - 2)
         base = y + h - 1.6
+        fit = w - 3  # a longer value is printed smaller, inside its box
         if kind in ("amount", "number"):
-            self.text(self.dane, x + w - 1.5, base, "{%d:kwota}" % number, VALUE, anchor="end")
+            self.text(self.dane, x + w - 1.5, base, "{%d:kwota}" % number, VALUE, anchor="end", fit=fit)
         elif kind == "whole":
-            self.text(self.dane, x + w - 1.5, base, "{%d:calk}" % number, VALUE, anchor="end")
+            self.text(self.dane, x + w - 1.5, base, "{%d:calk}" % number, VALUE, anchor="end", fit=fit)
         elif kind == "count":
-            self.text(self.dane, x + w - 1.5, base, "{%d}" % number, VALUE, anchor="end")
+            self.text(self.dane, x + w - 1.5, base, "{%d}" % number, VALUE, anchor="end", fit=fit)
         elif kind in ("combo", "radiogroup"):
             items = field["attrs"].get("items", "").split("|")
             for i, item in enumerate(items):
-                self.text(self.dane, x + 1.5, base, "{%d=%d?%s}" % (number, i, item.replace("}", ")")), VALUE)
+                self.text(self.dane, x + 1.5, base, "{%d=%d?%s}" % (number, i, item.replace("}", ")")), VALUE,
+                          fit=fit)
         elif kind == "memo":
             self.text(self.dane, x + 1.5, y + 7, "{%d}" % number, VALUE, wrap=w - 3)
         else:
-            self.text(self.dane, x + 1.5, base, "{%d}" % number, VALUE)
+            self.text(self.dane, x + 1.5, base, "{%d}" % number, VALUE, fit=fit)
 
     def flow(self, fields, numbered=True, offset=0):
         """Boxes side by side, as many as fit on a line."""
@@ -467,6 +471,7 @@ def svg(window, out_name, caption, series_rows):
 <svg xmlns="http://www.w3.org/2000/svg"
      xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
      xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+     xmlns:sumaris="urn:sumaris2022:print"
      width="%(w)smm" height="%(h)smm" viewBox="0 0 %(w)s %(h)s" version="1.1">
   <title>%(caption)s</title>
   <sodipodi:namedview id="namedview" inkscape:document-units="mm" pagecolor="#ffffff">

@@ -24,6 +24,9 @@ namespace {
 
 const QString kInkscapeNs = QStringLiteral("http://www.inkscape.org/namespaces/inkscape");
 const QString kSodipodiNs = QStringLiteral("http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd");
+const QString kSumarisNs = QStringLiteral("urn:sumaris2022:print");
+// The smallest share of its size a font is shrunk to so that a value fits its box.
+constexpr double kMinFit = 0.5;
 
 // Bounds that keep a damaged or hostile file from exhausting the program.
 constexpr int kMaxDepth = 200;
@@ -49,6 +52,7 @@ struct Chunk {
     PrintFont font;
     int anchor = 0; // 0 start, 1 middle, 2 end
     double inlineSizeMm = 0;
+    double fitMm = 0; // a line longer than this is drawn in a smaller font to fit
     double lineHeightMm = 0;
 };
 
@@ -670,6 +674,7 @@ void Loader::element(const Style& parent, const QTransform& parentCtm, int depth
 void Loader::text(const Style& textStyle, const QTransform& ctm, int depth) {
     Item it;
     it.kind = Item::Text;
+    const double fit = number(xml_.attributes().value(kSumarisNs, QStringLiteral("fit")).toString());
     it.graphics = textStyle.graphics;
     const double scale = scaleOf(ctm);
     it.angle = std::atan2(ctm.m12(), ctm.m11()) * 180 / M_PI;
@@ -741,6 +746,7 @@ void Loader::text(const Style& textStyle, const QTransform& ctm, int depth) {
             c.font.color = st.fill.isValid() ? st.fill : QColor(Qt::black);
             c.anchor = st.anchor;
             c.inlineSizeMm = st.inlineSize * scale;
+            c.fitMm = fit > 0 ? fit * scale : 0;
             c.lineHeightMm = sizeMm * st.lineHeight;
             if (!st.fill.isValid()) continue; // fill:none text draws nothing
             if (it.chunks.size() >= 10000) fail(QStringLiteral("za dużo tekstu"));
@@ -898,6 +904,14 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
                     engine.SetFont(font);
                     const QStringList lines =
                         c.inlineSizeMm > 0 ? wrap(engine, text, c.inlineSizeMm * k) : QStringList{text};
+                    if (c.fitMm > 0 && lines.size() == 1) {
+                        // A value longer than its box is printed smaller rather than over the next box.
+                        const double w = engine.TextWidth(lines.first());
+                        if (w > c.fitMm * k) {
+                            font.size *= std::max(kMinFit, c.fitMm * k / w * 0.99);
+                            engine.SetFont(font);
+                        }
+                    }
                     const double ascentMm = ascentInches(font) * 25.4;
                     QPointF base = pen;
                     for (const QString& line : lines) {

@@ -76,7 +76,8 @@ TEST(SvgTemplate, PlaceholdersFollowTheValueRules) {
 TEST(SvgTemplate, ValuesPrintWhereTheTemplatePlacesThem) {
     QTemporaryDir dir;
     const QString doc =
-        "12=Kowalski\r\n52=1234567.5\r\n1=1234567890\r\n163=12345678901234567890123456\r\n6=1\r\n";
+        "12=Kowalski\r\n52=1234567.5\r\n1=1234567890\r\n163=12345678901234567890123456\r\n6=1\r\n"
+        "13=Brzęczyszczykiewicz\r\n14=Nowak\r\n";
     const QList<PdfWord> words = printFixture(doc, PrintOptions(), dir);
     const PdfWord* name = FindWord(words, "Kowalski");
     ASSERT_TRUE(name);
@@ -97,6 +98,14 @@ TEST(SvgTemplate, ValuesPrintWhereTheTemplatePlacesThem) {
     EXPECT_EQ(second->page, 2);
     EXPECT_NEAR(second->y, 362 - 307 - 3.3, 0.6); // relative to its own page
     EXPECT_TRUE(FindWord(words, "LOGO"));
+    // A value wider than the room its text allows prints smaller, within it; a short one as is.
+    const PdfWord* longName = FindWord(words, QString::fromUtf8("Brzęczyszczykiewicz"));
+    const PdfWord* shortName = FindWord(words, "Nowak");
+    ASSERT_TRUE(longName && shortName);
+    EXPECT_NEAR(longName->x, 20, 0.3);
+    EXPECT_LE(longName->right, 40.2);
+    EXPECT_GT(longName->right, 38);
+    EXPECT_GT(shortName->right - shortName->x, 8); // 3.5 mm letters, not shrunk
 
     PrintOptions plain;
     plain.graphics = false;
@@ -156,7 +165,8 @@ TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
 // 1000 or in a part marked as not printed, have no box on paper).
 TEST(SvgTemplate, ShippedTemplatesPrintEveryBoxOfTheirLayout) {
     static const QRegularExpression placeholder(QStringLiteral(R"(\{(\d+)[:=}])"));
-    for (const QString& type : {"TFRMPIT_37", "TFRMPIT_O", "TFRMPIT_D", "TFRMPIT_2K", "TFRMORD_ZU"}) {
+    for (const char* code : {"TFRMPIT_37", "TFRMPIT_O", "TFRMPIT_D", "TFRMPIT_2K", "TFRMORD_ZU"}) {
+        const QString type = QString::fromLatin1(code);
         const QList<PrintTemplateEntry> list = BuildPrintList(type);
         ASSERT_FALSE(list.isEmpty());
         QFile f(list.first().path);
