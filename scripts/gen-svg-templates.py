@@ -146,6 +146,7 @@ class Writer:
         self.grafika, self.formularz, self.dane = [], [], []
         self.page = -1
         self.y = 0.0
+        self.bottom = BOTTOM
 
     # -- page handling --
     def oy(self):
@@ -159,7 +160,7 @@ class Writer:
         self.y = TOP
 
     def need(self, h):
-        if self.page < 0 or self.y + h > BOTTOM:
+        if self.page < 0 or self.y + h > self.bottom:
             self.new_page()
 
     # -- primitives (y relative to the page) --
@@ -377,16 +378,10 @@ def printed_items(form):
         yield kind, v
 
 
-def build(window, series_rows):
-    form = read_layout(os.path.join(LAYOUTS, window + ".lay"))
-    symbol = form["title"].split()[0]
-    wr = Writer(form, symbol)
-    wr.new_page()
-    wr.title()
-    items = list(printed_items(form))
+def lay_out(wr, items, series_rows):
+    """Lays the items out from the writer's position on."""
     i = 0
     pending = []  # plain fields waiting to be laid out side by side
-    first_page = True
 
     def flush():
         nonlocal pending
@@ -398,9 +393,10 @@ def build(window, series_rows):
         kind, v = items[i]
         if kind == "page":
             flush()
-            if not first_page and wr.y > TOP:
+            # The form's next page starts a new sheet unless all of it fits below.
+            end = next((k for k in range(i + 1, len(items)) if items[k][0] == "page"), len(items))
+            if wr.y > TOP and wr.y + 2 + height_of(wr, items[i + 1:end], series_rows) > wr.bottom:
                 wr.new_page()
-            first_page = False
         elif kind == "section":
             flush()
             wr.section(v)
@@ -448,6 +444,27 @@ def build(window, series_rows):
             i = j
         i += 1
     flush()
+
+
+def height_of(wr, items, series_rows):
+    """The height the items take laid out on one endless sheet."""
+    scratch = Writer(wr.form, wr.symbol)
+    scratch.new_page()
+    scratch.bottom = 1e9
+    lay_out(scratch, items, series_rows)
+    return scratch.y - TOP
+
+
+def build(window, series_rows):
+    form = read_layout(os.path.join(LAYOUTS, window + ".lay"))
+    symbol = form["title"].split()[0]
+    wr = Writer(form, symbol)
+    wr.new_page()
+    wr.title()
+    items = list(printed_items(form))
+    if items and items[0][0] == "page":
+        items = items[1:]  # the first page of the form starts on the first sheet
+    lay_out(wr, items, series_rows)
     pages = wr.page + 1
     wr.footer(pages)
     return form, symbol, pages, wr

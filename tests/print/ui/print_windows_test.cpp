@@ -146,13 +146,13 @@ TEST(PrintWindows, ReportTemplateOptionsActOnThePrintout) {
         dialog.findChild<QComboBox*>("cbb_fParzyste")->setCurrentIndex(1); // nieparzyste
         TScriptPrinter printer;
         ASSERT_TRUE(dialog.Prepare(printer));
-        ASSERT_EQ(printer.Engine().PageCount(), 3); // pages 5, 3, 1 of five
-        const QList<PrintCommand> last = TextsOf(printer.Engine(), 2);
+        ASSERT_EQ(printer.Engine().PageCount(), 2); // pages 3 and 1 of four
+        const QList<PrintCommand> last = TextsOf(printer.Engine(), 1);
         EXPECT_TRUE(std::any_of(last.begin(), last.end(),
                                 [](const PrintCommand& c) { return c.text == "Kowalski"; }));
         const QList<PrintCommand> first = TextsOf(printer.Engine(), 0);
         EXPECT_TRUE(std::any_of(first.begin(), first.end(),
-                                [](const PrintCommand& c) { return c.text.endsWith("5/5"); }));
+                                [](const PrintCommand& c) { return c.text.endsWith("3/4"); }));
         QTest::keyClick(&dialog, Qt::Key_F5); // no printer offsets for report templates
         if (QStandardPaths::findExecutable("inkscape").isEmpty()) {
             QTest::keyClick(&dialog, Qt::Key_F6);
