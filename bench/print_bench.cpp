@@ -1,5 +1,7 @@
-// Speed of printing: PIT-37 with a PIT/O to PDF, turning a preview page, and a script of
-// 10,000 commands with a REPEAT over a 1,000-row data table.
+// Speed of printing: PIT-37 with a PIT/O to PDF through their report templates, reading a
+// template, turning a preview page, and a script of 10,000 commands with a REPEAT over a
+// 1,000-row data table.
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -7,6 +9,7 @@
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
+#include "print/SvgTemplate.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
@@ -31,6 +34,16 @@ void PrintPit37WithPitOToPdf(benchmark::State& state) {
     }
 }
 BENCHMARK(PrintPit37WithPitOToPdf)->Unit(benchmark::kMillisecond);
+
+// Reading the PIT-37 report template anew (printing reuses it while the file is unchanged).
+void ParsePit37Template(benchmark::State& state) {
+    QFile f(BuildPrintList("TFRMPIT_37").first().path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray data = f.readAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SvgTemplate::Parse(data, "PIT-37.svg")->PageCount());
+}
+BENCHMARK(ParsePit37Template)->Unit(benchmark::kMillisecond);
 
 void PreviewPageAtZoom(benchmark::State& state) {
     TScriptPrinter printer;

@@ -2,10 +2,12 @@
 
 #include "store/Dane.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
+#include "print/SvgTemplate.h"
 #include "store/Firebird.h"
 
 std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql, const QVariantList& params) {
@@ -16,6 +18,52 @@ std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql,
         ds->rows.append(std::move(row));
     return ds;
 }
+
+namespace {
+
+// A report template: the document's values as report variables, the pages drawn in the order
+// the report options give.
+bool runReport(const PrintTemplateEntry& entry, const QString& documentText, const PrintOptions& options,
+               TScriptPrinter& printer, QString* error) {
+    std::shared_ptr<const SvgTemplate> tpl;
+    try {
+        tpl = SvgTemplate::Load(entry.path);
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    const QString version = options.versionText.isEmpty() ? QString::number(SUMARIS_VERSION_MAJOR) + u'.' +
+                                                                QStringLiteral(SUMARIS_VERSION_MINOR)
+                                                          : options.versionText;
+    const auto vars = PrepareReportVariables(documentText, options, version);
+    SvgRenderOptions render;
+    render.graphics = options.graphics;
+    render.pages = ReportPageOrder(tpl->PageCount(), options);
+    if (render.pages.isEmpty()) {
+        *error = QStringLiteral("Brak stron do wydruku");
+        return false;
+    }
+    TMWPrintObject& engine = printer.Engine();
+    const QSizeF size = tpl->PageSizeMm(render.pages.first());
+    const bool landscape = size.width() > size.height();
+    const double longSide = std::max(size.width(), size.height());
+    engine.Paper = longSide > 400 ? PaperSize::A3 : PaperSize::A4;
+    engine.Orient = landscape ? Orientation::Landscape : Orientation::Portrait;
+    if (options.printMode == 3) {
+        // "Dopasuj do formatu": the pages drawn to fit an A4 sheet of their orientation. Splitting
+        // and joining pages have nothing to act on: the paper follows the template's page.
+        const double w = landscape ? 297 : 210, h = landscape ? 210 : 297;
+        render.scale = std::min(w / size.width(), h / size.height());
+        engine.Paper = PaperSize::A4;
+    }
+    engine.Title = QCoreApplication::applicationName() + QStringLiteral(" : ") + printer.Description;
+    engine.Start();
+    tpl->Render(engine, vars, render);
+    engine.Finish();
+    return true;
+}
+
+} // namespace
 
 bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const QString& documentText,
                  const PrintOptions& options, TScriptPrinter& printer, QString* error) {
@@ -40,6 +88,7 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
             *error = QStringLiteral("Wybrany formularz nie istnieje\n") + entry.path;
             return false;
         }
+        if (IsSvgTemplate(entry.path)) return runReport(entry, documentText, options, printer, error);
         printer.ScriptFile = entry.path;
     }
     for (const auto& [n, v] : ScriptParams(documentText, options.upperCase))

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "print/PrintObject.h"
+#include "print/SvgTemplate.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Numbers.h"
@@ -46,7 +48,7 @@ QString TemplatePath(const QString& name) {
 QString TemplateCaption(const QString& path) {
     QString caption;
     try {
-        caption = ReadNameLine(path);
+        caption = IsSvgTemplate(path) ? SvgTemplate::Load(path)->Name() : ReadNameLine(path);
     } catch (const std::exception&) {
     }
     return caption.isEmpty() ? QFileInfo(path).fileName() : caption;
@@ -77,6 +79,42 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
         out.append(e);
     }
     return out;
+}
+
+int ReportPageBoxes(const QList<PrintTemplateEntry>& list) {
+    int count = 0;
+    for (const PrintTemplateEntry& e : list) {
+        if (e.fromLayout || !IsSvgTemplate(e.path)) continue;
+        try {
+            count = SvgTemplate::Load(e.path)->PageCount();
+        } catch (const std::exception&) {
+            count = 0; // a damaged template counts no pages; printing it says why
+        }
+    }
+    return count;
+}
+
+QList<int> ReportPageOrder(int pageCount, const PrintOptions& options) {
+    QList<int> pages;
+    if (options.pages.trimmed().isEmpty()) {
+        for (int p = 1; p <= pageCount; ++p)
+            pages.append(p);
+    } else {
+        for (const QString& part : options.pages.split(u',', Qt::SkipEmptyParts)) {
+            const QString t = part.trimmed();
+            const qsizetype dash = t.indexOf(u'-');
+            bool ok1 = false, ok2 = false;
+            const int a = (dash > 0 ? t.left(dash) : t).toInt(&ok1);
+            const int b = dash > 0 ? t.mid(dash + 1).toInt(&ok2) : a;
+            if (!ok1 || (dash > 0 && !ok2)) continue;
+            for (int p = std::max(a, 1); p <= std::min(b, pageCount); ++p)
+                if (!pages.contains(p)) pages.append(p);
+        }
+    }
+    if (options.parity == 1) pages.removeIf([](int p) { return p % 2 == 0; });
+    if (options.parity == 2) pages.removeIf([](int p) { return p % 2 == 1; });
+    if (options.reverse) std::reverse(pages.begin(), pages.end());
+    return pages;
 }
 
 QList<QPair<int, QString>> ScriptParams(const QString& documentText, bool upperCase) {

@@ -25,18 +25,33 @@ QStringList ReadPrintList(const QString& typeCode, const QString& listFile = QSt
 // A template name completed with DataFolder() + "Print/" unless it is an absolute path
 // (second character ":" or a leading "/").
 QString TemplatePath(const QString& name);
-// NAME line of a script, or the file name without folder.
+// NAME line of a script or the name (title) of a report template; the file name without
+// folder when it has none.
 QString TemplateCaption(const QString& path);
 // The editor's menu of templates. A form without a Wydruki.dat line but with a layout gets
 // the layout printout, so every form with a layout prints.
 QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString& listFile = QString());
 
+// The editor's count of page boxes: the pages of the last report template of the list (0 when
+// it has none); the boxes pass a page filter to the scripts of the list.
+int ReportPageBoxes(const QList<PrintTemplateEntry>& list);
+
 struct PrintOptions {
     bool upperCase = false; // "Drukuj DUŻYMI literami"
     bool graphics = true;   // "Drukuj wypełnienia i grafikę"
     QString zeroAs = QStringLiteral("-,--");
-    QString pages; // page filter, empty = all
+    QString pages;       // page filter, empty = all
+    QString versionText; // program version for "wer"; empty: this program's
+    // Report options of the dialog's advanced group; they act on report templates.
+    bool reverse = false; // "Kolejność": od ostatniej (9-1)
+    int parity = 0;       // "Drukuj": 0 all pages, 1 odd, 2 even
+    int duplex = 0;       // "Dupleks": 0 default, 1 long edge, 2 short edge, 3 none
+    int printMode = 0;    // "Tryb wydr.": 0 default, 1 split, 2 join, 3 fit to paper
 };
+
+// The pages of a report template of pageCount pages to print, in order: the page filter,
+// then odd or even pages, then reversed when asked.
+QList<int> ReportPageOrder(int pageCount, const PrintOptions& options);
 
 // The numbered values of a document text handed to a script: lines whose part before the first
 // "=" is an integer of at least 1, upper-cased with the option.

@@ -50,14 +50,16 @@ TEST(PrintCli, Pit37ValuesLandInTheirBoxes) {
     const QString doc = dir.filePath("pit37.txt");
     WriteTextFile1250(doc, "12=Kowalski\r\n13=Jan\r\n6=1\r\n65=12345.5\r\n67=0\r\n");
     const QString pdf = dir.filePath("p.pdf");
-    ASSERT_EQ(cli({"print", "TFRMPIT_37", doc, "--upper", "-o", pdf}).status, 0);
+    ASSERT_EQ(cli({"print", "TFRMPIT_37", doc, "--template", "LAYOUT", "--upper", "-o", pdf}).status, 0);
     const QList<PdfWord> words = ReadPdfWords(pdf);
     EXPECT_TRUE(FindWord(words, "KOWALSKI"));
     EXPECT_TRUE(FindWord(words, "345.50")); // grouped thousands, two decimals
     EXPECT_TRUE(FindWord(words, "-,--"));   // a zero amount as ZeroAs
     EXPECT_TRUE(FindWord(words, "X"));      // the chosen box
     const QString plain = dir.filePath("plain.pdf");
-    ASSERT_EQ(cli({"print", "TFRMPIT_37", doc, "--zero-as", "0,00", "-o", plain}).status, 0);
+    ASSERT_EQ(
+        cli({"print", "TFRMPIT_37", doc, "--template", "LAYOUT", "--zero-as", "0,00", "-o", plain}).status,
+        0);
     EXPECT_TRUE(FindWord(ReadPdfWords(plain), "Kowalski"));
     EXPECT_TRUE(FindWord(ReadPdfWords(plain), "0,00"));
 }

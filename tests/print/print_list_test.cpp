@@ -78,14 +78,14 @@ int filledBoxes(const TMWPrintObject& engine) {
 
 TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
     const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_O");
-    ASSERT_FALSE(list.isEmpty());
-    ASSERT_TRUE(list.first().fromLayout);
+    ASSERT_EQ(list.size(), 2); // the report template first, the layout printout second
+    ASSERT_TRUE(list[1].fromLayout);
     for (bool graphics : {true, false}) {
         PrintOptions o;
         o.graphics = graphics;
         TScriptPrinter printer;
         QString error;
-        ASSERT_TRUE(RunTemplate(list.first(), "TFRMPIT_O", "12=Nowak\r\n", o, printer, &error))
+        ASSERT_TRUE(RunTemplate(list[1], "TFRMPIT_O", "12=Nowak\r\n", o, printer, &error))
             << error.toStdString();
         EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics);
     }

@@ -11,14 +11,17 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <functional>
 
 #include "print/PrintJob.h"
 #include "print/ScriptPrinter.h"
+#include "print/SvgTemplate.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Interaction.h"
@@ -79,6 +82,27 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
 
     // Options of report templates; scripts and the layout printout have none of them.
     advanced_ = new QGroupBox(QStringLiteral(" Opcje zaawansowane"), this);
+    auto* adv = new QFormLayout(advanced_);
+    auto combo = [&](const QString& name, const QString& label, const QStringList& items) {
+        auto* c = new QComboBox(advanced_);
+        c->setObjectName(name);
+        c->addItems(items);
+        adv->addRow(label, c);
+        return c;
+    };
+    cbbKolej_ = combo(QStringLiteral("cbb_fKolej"), QStringLiteral("Kolejność"),
+                      {QStringLiteral("od pierwszej (1-9)"), QStringLiteral("od ostatniej (9-1)")});
+    cbbParzyste_ = combo(
+        QStringLiteral("cbb_fParzyste"), QStringLiteral("Drukuj"),
+        {QStringLiteral("Wszystkie strony"), QStringLiteral("Nieparzyste"), QStringLiteral("Parzyste")});
+    cbbDuplex_ = combo(QStringLiteral("cbb_fDuplex"), QStringLiteral("Dupleks"),
+                       {QStringLiteral("Domyślny"), QStringLiteral("Pionowy"), QStringLiteral("Poziomy"),
+                        QStringLiteral("Brak")});
+    cbbTryb_ = combo(QStringLiteral("cbb_fTryb"), QStringLiteral("Tryb wydr."),
+                     {QStringLiteral("Domyślny"), QStringLiteral("Podziel duże strony"),
+                      QStringLiteral("Scal małe strony"), QStringLiteral("Dopasuj do formatu")});
+    cbbFormat_ = combo(QStringLiteral("cbb_fFormat"), QStringLiteral("Format"),
+                       {QStringLiteral("A4"), QStringLiteral("A3")});
     advanced_->hide();
     layout->addWidget(advanced_);
 
@@ -100,6 +124,14 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
         big = settings_->value(QStringLiteral("frmPrint/PrintBigLetters"), false).toBool();
         graphics = settings_->value(QStringLiteral("frmPrint/PrintGraphics"), true).toBool();
         zeroAs = settings_->value(QStringLiteral("frmPrint/Zero"), zeroAs).toString();
+        const auto index = [&](QComboBox* c, const char* key) {
+            const int i = settings_->value(QStringLiteral("frmPrint/") + QLatin1String(key), 0).toInt();
+            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
+        };
+        index(cbbKolej_, "Kolejnosc");
+        index(cbbParzyste_, "Parzyste");
+        index(cbbDuplex_, "Duplex");
+        index(cbbTryb_, "Tryb");
         settings_->endGroup();
     }
     chkBig_->setChecked(big);
@@ -140,6 +172,7 @@ void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEnt
     documentText_ = documentText;
     versionText_ = versionText;
     edFormName_->setText(entry.fromLayout ? entry.caption : entry.path);
+    advanced_->setVisible(reportMode());
     rebuildPageBoxes(pageBoxes);
     printerLabel_->setText(PrinterLabel());
 }
@@ -153,7 +186,16 @@ PrintOptions TfrmPrint::Options() const {
     for (int i = 0; i < pageBoxes_.size(); ++i)
         if (pageBoxes_[i]->isChecked()) pages.append(QString::number(i + 1));
     o.pages = pages.join(u',');
+    o.versionText = versionText_;
+    o.reverse = cbbKolej_->currentIndex() == 1;
+    o.parity = cbbParzyste_->currentIndex();
+    o.duplex = cbbDuplex_->currentIndex();
+    o.printMode = cbbTryb_->currentIndex();
     return o;
+}
+
+bool TfrmPrint::reportMode() const {
+    return !entry_.fromLayout && IsSvgTemplate(entry_.path);
 }
 
 bool TfrmPrint::Prepare(TScriptPrinter& printer) {
@@ -178,6 +220,22 @@ bool TfrmPrint::Prepare(TScriptPrinter& printer) {
 bool TfrmPrint::Drukuj() {
     TScriptPrinter printer;
     if (!Prepare(printer)) return false;
+    if (reportMode()) {
+        // "Domyślny" leaves the printer's own setting.
+        switch (cbbDuplex_->currentIndex()) {
+        case 1:
+            printer_.setDuplex(QPrinter::DuplexLongSide);
+            break;
+        case 2:
+            printer_.setDuplex(QPrinter::DuplexShortSide);
+            break;
+        case 3:
+            printer_.setDuplex(QPrinter::DuplexNone);
+            break;
+        default:
+            break;
+        }
+    }
     return PrintPages(printer.Engine(), printer_, this);
 }
 
@@ -202,7 +260,7 @@ void TfrmPrint::UstawDrukarke() {
 void TfrmPrint::Wspolrzedne() {
     // Only scripts have page offsets to calibrate; the printout generated from a layout is
     // answered like a report template.
-    if (entry_.fromLayout) {
+    if (entry_.fromLayout || reportMode()) {
         ShowBox(BoxInfo, QStringLiteral("Dla formularzy FR3 nie przewidziano ustawiania współędnych"));
         return;
     }
@@ -213,6 +271,16 @@ void TfrmPrint::Wspolrzedne() {
 
 void TfrmPrint::EdycjaArkusza() {
     if (entry_.fromLayout || !QFileInfo::exists(entry_.path)) return;
+    if (reportMode()) {
+        // The template is a drawing: it opens in the system's SVG editor, beside this dialog.
+        const QString inkscape = QStandardPaths::findExecutable(QStringLiteral("inkscape"));
+        if (inkscape.isEmpty() || !QProcess::startDetached(inkscape, {entry_.path}))
+            ShowBox(BoxWarning,
+                    QStringLiteral("Nie znaleziono edytora rysunków SVG (Inkscape).\n"
+                                   "Zainstaluj program Inkscape, aby edytować szablon wydruku:\n") +
+                        entry_.path);
+        return;
+    }
     TfrmEditScript editor(this);
     if (editor.Open(entry_.path)) editor.exec();
 }
@@ -223,6 +291,10 @@ void TfrmPrint::saveOptions() {
     settings_->setValue(QStringLiteral("frmPrint/PrintBigLetters"), chkBig_->isChecked());
     settings_->setValue(QStringLiteral("frmPrint/PrintGraphics"), chkGraphics_->isChecked());
     settings_->setValue(QStringLiteral("frmPrint/Zero"), cbbZero_->currentText());
+    settings_->setValue(QStringLiteral("frmPrint/Kolejnosc"), cbbKolej_->currentIndex());
+    settings_->setValue(QStringLiteral("frmPrint/Parzyste"), cbbParzyste_->currentIndex());
+    settings_->setValue(QStringLiteral("frmPrint/Duplex"), cbbDuplex_->currentIndex());
+    settings_->setValue(QStringLiteral("frmPrint/Tryb"), cbbTryb_->currentIndex());
     settings_->endGroup();
 }
 
@@ -276,6 +348,7 @@ void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex
     }
     TfrmPrint dialog(settings, parent);
     dialog.database = database;
-    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText);
+    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText,
+                         ReportPageBoxes(list));
     dialog.exec();
 }

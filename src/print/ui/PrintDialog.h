@@ -36,6 +36,7 @@ public:
     bool Pokaz(); // preview, modal
     void UstawDrukarke();
     void Wspolrzedne();
+    // Report templates open in the SVG editor (Inkscape), scripts in the script editor.
     void EdycjaArkusza();
     QString PrinterLabel() const;
     QPrinter& Printer() { return printer_; } // chosen by "&Ustaw drukarkę F4"
@@ -46,6 +47,7 @@ protected:
 
 private:
     void saveOptions();
+    bool reportMode() const;
     void rebuildPageBoxes(int count);
 
     QSettings* settings_;
@@ -55,6 +57,7 @@ private:
     QLineEdit *edCaption_, *edFormName_;
     QCheckBox *chkBig_, *chkGraphics_;
     QComboBox* cbbZero_;
+    QComboBox *cbbKolej_, *cbbParzyste_, *cbbDuplex_, *cbbTryb_, *cbbFormat_;
     QGroupBox* advanced_;
     QLabel* pagesLabel_;
     QScrollArea* pagesBox_;

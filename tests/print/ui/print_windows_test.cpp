@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include "print/ui/PrintDialog.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Encoding.h"
+#include "util/Interaction.h"
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +117,56 @@ TEST(PrintWindows, PrintDialogRunsTheLayoutPrintout) {
     ASSERT_TRUE(dialog.Prepare(printer));
     EXPECT_GE(printer.Engine().PageCount(), 1);
     EXPECT_EQ(dialog.windowTitle(), "Wydruk");
+}
+
+struct RecordedBoxes : Interaction {
+    QStringList texts;
+    BoxResult showBox(int, const QString& text, const QString&) override {
+        texts.append(text);
+        return BoxResult::Ok;
+    }
+    int pickFromList(const QStringList&, int, bool, const QString&) override { return -1; }
+};
+
+TEST(PrintWindows, ReportTemplateOptionsActOnThePrintout) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_37");
+    ASSERT_TRUE(list.first().path.endsWith("PIT-37.svg"));
+    RecordedBoxes boxes;
+    Interaction* previous = SetInteraction(&boxes);
+    {
+        TfrmPrint dialog(&settings);
+        auto* advanced = dialog.findChild<QGroupBox*>();
+        dialog.PrintTemplate("Formularz PIT-37", list[1], "TFRMPIT_37", "12=Kowalski\r\n", "4.14");
+        EXPECT_TRUE(advanced->isHidden()); // the layout printout has no report options
+        dialog.PrintTemplate("Formularz PIT-37", list[0], "TFRMPIT_37", "12=Kowalski\r\n", "4.14");
+        EXPECT_FALSE(advanced->isHidden());
+        dialog.findChild<QComboBox*>("cbb_fKolej")->setCurrentIndex(1);    // od ostatniej
+        dialog.findChild<QComboBox*>("cbb_fParzyste")->setCurrentIndex(1); // nieparzyste
+        TScriptPrinter printer;
+        ASSERT_TRUE(dialog.Prepare(printer));
+        ASSERT_EQ(printer.Engine().PageCount(), 2); // pages 3 and 1 of four
+        const QList<PrintCommand> last = TextsOf(printer.Engine(), 1);
+        EXPECT_TRUE(std::any_of(last.begin(), last.end(),
+                                [](const PrintCommand& c) { return c.text == "Kowalski"; }));
+        const QList<PrintCommand> first = TextsOf(printer.Engine(), 0);
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                                [](const PrintCommand& c) { return c.text.endsWith("3/4"); }));
+        QTest::keyClick(&dialog, Qt::Key_F5); // no printer offsets for report templates
+        if (QStandardPaths::findExecutable("inkscape").isEmpty()) {
+            QTest::keyClick(&dialog, Qt::Key_F6);
+            ASSERT_EQ(boxes.texts.size(), 2);
+            EXPECT_TRUE(boxes.texts[1].startsWith("Nie znaleziono edytora rysunków SVG (Inkscape)."));
+            EXPECT_TRUE(boxes.texts[1].endsWith("PIT-37.svg"));
+        }
+        EXPECT_EQ(boxes.texts.value(0), "Dla formularzy FR3 nie przewidziano ustawiania współędnych");
+        dialog.reject();
+    }
+    SetInteraction(previous);
+    TfrmPrint again(&settings); // the report options are kept with the others
+    EXPECT_TRUE(again.Options().reverse);
+    EXPECT_EQ(again.Options().parity, 1);
 }
 
 TEST(PrintWindows, CalibrationByKeys) {

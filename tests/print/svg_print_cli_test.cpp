@@ -1,0 +1,87 @@
+// The shipped PIT-37 report template through the command-line tool: values in their boxes, the
+// template list, and a damaged template ending the run with one line and status 2.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "PrintTestSupport.h"
+#include "util/Encoding.h"
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    QString out, err;
+};
+
+CliResult cli(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, QStringList{"--utf8"} + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(SvgTemplateCli, Pit37ValuesLandInTheirBoxes) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("pit37.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n6=1\r\n52=85000\r\n53=3000\r\n56=9876\r\n65=0\r\n");
+    const QString pdf = dir.filePath("p.pdf");
+    const QString program = SOURCE_ROOT "/build/bin/sumaris-cli";
+    const CliResult r = cli(program, {"print", "TFRMPIT_37", doc, "-o", pdf});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QList<PdfWord> words = ReadPdfWords(pdf);
+    // The value stands below its box's number and caption, inside the box.
+    const PdfWord* caption = FindWord(words, "12.");
+    const PdfWord* value = FindWord(words, "Kowalski");
+    ASSERT_TRUE(caption && value);
+    EXPECT_EQ(value->page, caption->page);
+    EXPECT_NEAR(value->x, caption->x, 1.0);
+    EXPECT_GT(value->y, caption->y);
+    EXPECT_LT(value->y, caption->y + 8);
+    // An amount with grouped thousands and grosze, at the right edge of its box (the next
+    // box's number stands just beyond it).
+    const PdfWord* amount = FindWord(words, "000,00");
+    const PdfWord* next = FindWord(words, "53.");
+    ASSERT_TRUE(amount && next);
+    EXPECT_TRUE(FindWord(words, "85"));
+    EXPECT_LT(amount->right, next->x);
+    EXPECT_GT(amount->right, next->x - 4);
+    EXPECT_TRUE(FindWord(words, "9") && FindWord(words, "876")); // whole złoty, grouped
+    EXPECT_TRUE(FindWord(words, "-,--"));                        // zero as ZeroAs
+    EXPECT_TRUE(FindWord(words, "X"));
+
+    const CliResult list = cli(program, {"print", "list", "TFRMPIT_37"});
+    EXPECT_EQ(list.out.section('\n', 0, 0), "PIT-37.svg\tPIT-37 (29) - wzór formularza");
+    EXPECT_TRUE(list.out.section('\n', 1, 1).startsWith("LAYOUT\t"));
+}
+
+TEST(SvgTemplateCli, DamagedTemplateEndsWithOneLineAndStatus2) {
+    // A program folder of its own whose PIT-37 template is damaged.
+    QTemporaryDir dir;
+    const QString program = dir.filePath("sumaris-cli");
+    ASSERT_TRUE(QFile::copy(SOURCE_ROOT "/build/bin/sumaris-cli", program));
+    QDir(dir.path()).mkpath("_BIN2022/Print");
+    const QDir data(SOURCE_ROOT "/data/_BIN2022");
+    for (const QString& e : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (e != "Print") QFile::link(data.filePath(e), dir.filePath("_BIN2022/" + e));
+    WriteTextFile1250(dir.filePath("_BIN2022/Print/Wydruki.dat"), "TFRMPIT_37;PIT-37.svg;LAYOUT\r\n");
+    QFile bad(dir.filePath("_BIN2022/Print/PIT-37.svg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm'>\n<text>{12}</tex>");
+    bad.close();
+    const QString doc = dir.filePath("d.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n");
+    const CliResult r = cli(program, {"print", "TFRMPIT_37", doc, "-o", dir.filePath("o.pdf")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Uszkodzony szablon wydruku PIT-37.svg")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("wiersz 2")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("o.pdf")));
+}
+
+} // namespace
