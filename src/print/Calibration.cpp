@@ -1,10 +1,23 @@
 #include "print/Calibration.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "util/Encoding.h"
 #include "util/Numbers.h"
+#include "util/Settings.h"
+
+void WriteScriptFile(const QString& path, const QString& text) {
+    QSaveFile f(path);
+    const QByteArray bytes = ToWin1250(text);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(("Nie można zapisać pliku " + path + ": " + f.errorString()).toStdString());
+}
+
+QString CalibrationIniFile() {
+    return QFileInfo(SettingsFile()).absolutePath() + QStringLiteral("/morvekdruki.ini");
+}
 
 void ScriptCalibration::Open(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) return;
@@ -54,5 +67,5 @@ QStringList ScriptCalibration::UpdatedLines() const {
 void ScriptCalibration::Save() const {
     if (fileName_.isEmpty()) return;
     const QStringList lines = UpdatedLines();
-    WriteTextFile1250(fileName_, lines.join(eol_) + (trailingEol_ && !lines.isEmpty() ? eol_ : QString()));
+    WriteScriptFile(fileName_, lines.join(eol_) + (trailingEol_ && !lines.isEmpty() ? eol_ : QString()));
 }

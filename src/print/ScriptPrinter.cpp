@@ -724,6 +724,11 @@ bool TScriptPrinter::Run() {
     }
     scriptSets_.clear();
     engine_.Finish();
+    if (engine_.Cancelled()) {
+        // Nothing is printed or shown of a cancelled run.
+        lastError_ = QStringLiteral("the printout was cancelled");
+        return false;
+    }
     return ok;
 }
 
@@ -994,7 +999,10 @@ void TScriptPrinter::keepResponsive() {
     // Window messages are let through now and then, so the windows repaint during long runs
     // without the cost of an event loop pass for every command.
     if (!responsive_.isValid() || responsive_.elapsed() > 20) {
-        QCoreApplication::processEvents();
+        if (engine_.Progress && engine_.ShowProgress)
+            engine_.PollProgress(); // the progress window lets the messages through
+        else
+            QCoreApplication::processEvents();
         responsive_.start();
     }
 }

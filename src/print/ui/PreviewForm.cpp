@@ -1,5 +1,7 @@
 #include "print/ui/PreviewForm.h"
 
+#include "print/ui/PrintBarForm.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,34 +20,73 @@
 #include <QVBoxLayout>
 
 bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent) {
+    if (engine.PageCount() == 0) return false; // nothing recorded (or a cancelled run): no empty sheet
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     // Without a printer Qt falls back to PDF output with no file: that is no printer either.
-    const bool noPrinter = printer.outputFormat() == QPrinter::NativeFormat
-                               ? QPrinterInfo::availablePrinters().isEmpty()
-                               : printer.outputFileName().isEmpty();
+    const bool noPrinter =
+        toFile ? printer.outputFileName().isEmpty() : QPrinterInfo::availablePrinters().isEmpty();
     if (noPrinter) {
         QMessageBox::information(parent, QString(), QStringLiteral("There are no printers installed."));
         return false;
     }
-    printer.setFullPage(true); // positions are physical, measured from the sheet's corner
-    const QSizeF inches = engine.PageSizeInches();
-    printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-    printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
-                                                                : QPageLayout::Portrait);
-    if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
-        return false;
+    QList<int> range;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        for (int n = printer.fromPage(); n <= std::min(printer.toPage(), engine.PageCount()); ++n)
+            range.append(n);
+    if (range.isEmpty())
+        for (int n = 1; n <= engine.PageCount(); ++n)
+            range.append(n);
+
+    TPrintBarForm bar(parent);
+    PrintProgress* progress = engine.ShowProgress ? &bar : nullptr;
+    if (engine.BeforePrint) engine.BeforePrint();
+    bool done = true;
+    if (toFile) {
+        // A PDF file is written whole or not at all.
+        try {
+            done = WritePdf(engine, printer.outputFileName(), engine.Title, range, progress);
+        } catch (const std::exception&) {
+            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+            return false;
+        }
+    } else {
+        printer.setFullPage(true); // positions are physical, measured from the sheet's corner
+        const QSizeF inches = engine.PageSizeInches();
+        printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
+        printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
+                                                                    : QPageLayout::Portrait);
+        if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+            return false;
+        }
+        if (progress)
+            progress->Open(QStringLiteral("Drukowanie......."), QStringLiteral("Przerwij wydruk"),
+                           engine.ShowCancelBtn, 100);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (engine.OnFirstPage) engine.OnFirstPage();
+        for (qsizetype i = 0; i < range.size(); ++i) {
+            if (i > 0 && engine.AutoPageFeed) printer.newPage();
+            ReplayPage(engine.Pages()[range[i] - 1], painter, printer.resolution(), printer.resolution());
+            if (progress) {
+                progress->SetPosition(int((i + 1) * 100 / range.size()));
+                if (progress->Poll()) {
+                    done = false;
+                    break;
+                }
+            } else {
+                QApplication::processEvents();
+            }
+        }
+        if (done && engine.OnLastPage) engine.OnLastPage();
+        if (!done) printer.abort();
+        painter.end();
+        QApplication::restoreOverrideCursor();
+        if (progress) progress->Close();
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i = 0; i < engine.PageCount(); ++i) {
-        if (i > 0) printer.newPage();
-        ReplayPage(engine.Pages()[i], painter, printer.resolution(), printer.resolution());
-        QApplication::processEvents();
-    }
-    painter.end();
-    QApplication::restoreOverrideCursor();
-    return true;
+    if (done && engine.AfterPrint) engine.AfterPrint();
+    return done;
 }
 
 TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
@@ -130,7 +171,12 @@ void TPreviewForm::pageEdited() {
 void TPreviewForm::render() {
     const double screenDpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const double scale = kScales[std::clamp(zoom_->currentIndex(), 0, 4)];
-    image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
+    try {
+        image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
+    } catch (const std::exception&) {
+        QMessageBox::warning(this, QString(), QStringLiteral("There was an error displaying the page."));
+        return;
+    }
     auto* view = static_cast<QLabel*>(scroll_->widget());
     view->setPixmap(QPixmap::fromImage(image_));
     view->resize(image_.size());

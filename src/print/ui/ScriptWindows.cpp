@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 
 #include "util/Encoding.h"
 #include "util/Interaction.h"
+#include "util/ui/WindowPlacement.h"
 
 TfrmEditScript::TfrmEditScript(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmEditScript"));
@@ -75,7 +79,7 @@ bool TfrmEditScript::Save() {
     try {
         QString text = memo_->toPlainText();
         text.replace(u'\n', QStringLiteral("\r\n"));
-        WriteTextFile1250(fileName_, text);
+        WriteScriptFile(fileName_, text);
     } catch (const std::exception&) {
         ShowBox(BoxError, QStringLiteral("Błąd zapisu pliku!"));
         return false;
@@ -131,6 +135,9 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
     save->setObjectName(QStringLiteral("btn_Zapisz"));
     auto* cancel = new QPushButton(QStringLiteral("ESC &Porzuć"), this);
     cancel->setObjectName(QStringLiteral("btn_Porzuc"));
+    // Toolbar buttons take no focus: the arrow keys move the page, F2 and Esc act.
+    save->setFocusPolicy(Qt::NoFocus);
+    cancel->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(save);
     bar->addWidget(cancel);
     bar->addStretch();
@@ -177,6 +184,37 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
         refresh();
     });
     refresh();
+    restorePlacement();
+}
+
+void TfrmUstawXY::restorePlacement() {
+    QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
+    ini.beginGroup(QString::fromLatin1(kCalibrationSection));
+    const int left = ini.value(QStringLiteral("Left"), INT_MIN).toInt();
+    const int top = ini.value(QStringLiteral("Top"), INT_MIN).toInt();
+    const int width = ini.value(QStringLiteral("Width"), 0).toInt();
+    const int height = ini.value(QStringLiteral("Height"), 0).toInt();
+    ini.endGroup();
+    if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0) return;
+    QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect wanted(left, top, std::max(width, minimumSizeHint().width()),
+                       std::max(height, minimumSizeHint().height()));
+    setGeometry(screen ? FitToScreen(wanted, screen->availableGeometry()) : wanted);
+}
+
+void TfrmUstawXY::done(int result) {
+    if (isVisible()) {
+        QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
+        ini.beginGroup(QString::fromLatin1(kCalibrationSection));
+        const QRect r = geometry();
+        ini.setValue(QStringLiteral("Left"), r.left());
+        ini.setValue(QStringLiteral("Top"), r.top());
+        ini.setValue(QStringLiteral("Width"), r.width());
+        ini.setValue(QStringLiteral("Height"), r.height());
+        ini.endGroup();
+    }
+    QDialog::done(result);
 }
 
 void TfrmUstawXY::Open(const QString& fileName) {
