@@ -132,6 +132,7 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
     auto* pageView = new QLabel;
+    pageView->setAlignment(Qt::AlignCenter);
     pageView->setObjectName(QStringLiteral("img_Page"));
     scroll_->setWidget(pageView);
     layout->addWidget(scroll_, 1);
@@ -144,6 +145,8 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
     connect(last_, &QPushButton::clicked, this, [this] { ShowPage(engine_.PageCount()); });
     connect(pageEdit_, &QLineEdit::editingFinished, this, &TPreviewForm::pageEdited);
+    pageEdit_->installEventFilter(this);
+    scroll_->installEventFilter(this);
     zoom_->setCurrentIndex(4);
     resize(900, 1000);
     ShowPage(1);
@@ -179,12 +182,32 @@ void TPreviewForm::render() {
     }
     auto* view = static_cast<QLabel*>(scroll_->widget());
     view->setPixmap(QPixmap::fromImage(image_));
-    view->resize(image_.size());
+    view->resize(image_.size() + QSize(30, 30)); // a grey border around the sheet
 }
 
 void TPreviewForm::print() {
     QPrinter fallback(QPrinter::HighResolution);
     PrintPages(engine_, printer ? *printer : fallback, this);
+}
+
+bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Escape:
+            keyPressEvent(key);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPreviewForm::keyPressEvent(QKeyEvent* event) {

@@ -32,6 +32,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The form's keys act wherever the focus is (the page edit takes digits only).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

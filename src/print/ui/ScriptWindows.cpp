@@ -154,6 +154,11 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setFocusPolicy(Qt::NoFocus); // typed keys move the page, not the grid
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setDefaultSectionSize(56);
     left->addWidget(grid_);
     auto* arrows = new QGridLayout;
     const auto arrow = [&](Qt::ArrowType type, int row, int col, auto fn) {
@@ -239,6 +244,11 @@ void TfrmUstawXY::refresh() {
             }
             grid_->setItem(r, c, new QTableWidgetItem(text));
         }
+    // The grid is as wide as its columns and as high as its rows (up to a screenful).
+    const int frame = 2 * grid_->frameWidth();
+    grid_->setFixedWidth(grid_->horizontalHeader()->length() + frame);
+    grid_->setFixedHeight(std::min(400, grid_->horizontalHeader()->sizeHint().height() +
+                                            grid_->verticalHeader()->length() + frame));
     grid_->clearSelection();
     if (calibration_.CurrentPage() > 0) grid_->selectRow(calibration_.CurrentPage() - 1);
     const int cur = calibration_.CurrentPage();

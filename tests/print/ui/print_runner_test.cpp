@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -41,8 +42,14 @@ TEST(PrintRunner, KeysPreviewAndClose) {
     window.previewHook = [&](TPreviewForm& preview) {
         ++previews;
         EXPECT_EQ(preview.ZoomIndex(), 4); // 100 %
-        preview.ShowPage(2);
+        // The form's keys act while the page edit has the focus.
+        auto* edit = preview.findChild<QLineEdit*>("ed_Page");
+        preview.SetZoomIndex(2);
+        QTest::keyClick(edit, Qt::Key_Plus);
+        EXPECT_EQ(preview.ZoomIndex(), 3);
+        QTest::keyClick(edit, Qt::Key_PageUp);
         EXPECT_EQ(preview.CurrentPage(), 2);
+        EXPECT_EQ(edit->text(), "2");
     };
     window.show();
     QTest::keyClick(&window, Qt::Key_F9);
