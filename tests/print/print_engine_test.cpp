@@ -183,6 +183,22 @@ TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
     EXPECT_LT(qGray(at(3, 8.01).rgb()), 160); // the line drawn by MoveTo and LineTo
 }
 
+TEST(PrintEngine, LineWidthFactorZeroGivesHairlinesMillimetresStay) {
+    TMWPrintObject engine;
+    engine.Measurement = MeasureType::MM;
+    engine.LineWidthFactor = 0;
+    engine.Start();
+    engine.DrawFrame(3, false, 10, 10, 60, 60);
+    engine.DrawFrame(3, true, 100, 10, 150, 60);
+    engine.Finish();
+    const QImage page = RenderPage(engine, 0, 254); // 10 dots per millimetre
+    const auto grey = [&](double xmm, double ymm) { return qGray(page.pixel(int(xmm * 10), int(ymm * 10))); };
+    EXPECT_LT(grey(10, 30), 200);  // the hairline is there
+    EXPECT_EQ(grey(11, 30), 255);  // and thin
+    EXPECT_LT(grey(101, 30), 100); // 3 mm wide: 1 mm inside the edge is still the line
+    EXPECT_EQ(grey(102, 30), 255); // 3 mm centred on the edge: 1.5 mm on each side
+}
+
 // Answers "yes, cancel" at the given poll.
 class CancellingProgress : public PrintProgress {
 public:
