@@ -52,6 +52,8 @@ TEST(PrintEngine, HeaderFooterAndPageNumbersOnEveryPage) {
     engine.Finish();
     ASSERT_EQ(engine.PageCount(), 3);
 
+    if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty())
+        RenderPage(engine, 2, 60).save(folder + "/header-footer.png");
     const QList<PdfWord> words = pdfWords(engine);
     const double pageWidth = PaperInches(PaperSize::A4).width() * 25.4;
     for (int page = 1; page <= 3; ++page) {
@@ -170,6 +172,8 @@ TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
     engine.Finish();
 
     const QImage page = RenderPage(engine, 0, 50);
+    if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty())
+        page.save(folder + "/shapes.png");
     const auto at = [&](double x, double y) { return QColor(page.pixel(int(x * 50), int(y * 50))); };
     EXPECT_EQ(at(2, 2), QColor(Qt::red));
     EXPECT_EQ(at(1.5, 2.8), QColor(Qt::red));

@@ -53,6 +53,7 @@ TfrmEditScript::TfrmEditScript(QWidget* parent) : QDialog(parent) {
     connect(fontName_, &QFontComboBox::currentFontChanged, this, [this] { applyFont(); });
     connect(fontSize_, &QComboBox::currentTextChanged, this, [this] { applyFont(); });
     applyFont();
+    memo_->setFocus(); // typing goes into the script at once
     resize(800, 700);
 }
 

@@ -74,6 +74,11 @@ TEST(PrintRunner, KeysPreviewAndClose) {
         calibration.show();
         QApplication::processEvents();
         calibration.grab().save(folder + "/calibration.png");
+        TfrmEditScript editor;
+        editor.Open(writeScript(dir, "NAME=PIT-37\nPAGE 10,20\nT=10,10|Zażółć\n"));
+        editor.show();
+        QApplication::processEvents();
+        editor.grab().save(folder + "/editor.png");
     }
 }
 
