@@ -358,7 +358,10 @@ void TMWPrintObject::NewPage() {
     SaveFont();
     completePage();
     fire(OnNewPage);
-    if (!open_) return; // cancelled from the event
+    if (!open_) { // cancelled from the event
+        RestoreFont();
+        return;
+    }
     PrintPage page;
     page.number = int(pages_.size()) + 1;
     pages_.append(page);

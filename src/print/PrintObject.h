@@ -164,6 +164,7 @@ public:
     bool Transparent = true;
     double LineWidthFactor = 1;
     QString Title;
+    bool ShowPrintDialog = false; // ask for the printer and the page range before printing
     bool ShowProgress = true;
     bool ShowCancelBtn = true;
     int ProgressBarMax = 100;

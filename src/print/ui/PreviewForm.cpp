@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -28,6 +29,12 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
     if (noPrinter) {
         QMessageBox::information(parent, QString(), QStringLiteral("There are no printers installed."));
         return false;
+    }
+    if (engine.ShowPrintDialog) {
+        printer.setFromTo(1, engine.PageCount());
+        QPrintDialog dialog(&printer, parent);
+        dialog.setMinMax(1, engine.PageCount());
+        if (dialog.exec() != QDialog::Accepted) return false; // printing abandoned
     }
     QList<int> range;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)

@@ -116,12 +116,7 @@ bool TfrmScript::Preview() {
 bool TfrmScript::Print() {
     const bool ok = run();
     if (script_.Engine().Cancelled() || script_.Engine().PageCount() == 0) return false;
-    if (script_.ShowPrintDialog) {
-        QPrintDialog dialog(&printer_, this);
-        printer_.setFromTo(1, script_.Engine().PageCount());
-        dialog.setMinMax(1, script_.Engine().PageCount());
-        if (dialog.exec() != QDialog::Accepted) return false;
-    }
+    script_.Engine().ShowPrintDialog = script_.ShowPrintDialog;
     const int copies = printer_.copyCount();
     printer_.setCopyCount(std::max(1, script_.Copies));
     const bool printed = PrintPages(script_.Engine(), printer_, this);
