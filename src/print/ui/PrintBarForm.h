@@ -36,3 +36,21 @@ private:
     bool cancelled_ = false;
     bool asking_ = false;
 };
+
+// Gives an engine a progress window for the life of this object (one run or print job):
+//   ScopedPrintProgress progress(printer.Engine(), this);
+//   printer.Run(); // a cancel there leaves printer.Engine().Cancelled() and no pages
+class ScopedPrintProgress {
+public:
+    ScopedPrintProgress(TMWPrintObject& engine, QWidget* parent) : engine_(engine), bar_(parent) {
+        engine_.Progress = &bar_;
+    }
+    ~ScopedPrintProgress() { engine_.Progress = nullptr; }
+    ScopedPrintProgress(const ScopedPrintProgress&) = delete;
+    ScopedPrintProgress& operator=(const ScopedPrintProgress&) = delete;
+    TPrintBarForm& Window() { return bar_; }
+
+private:
+    TMWPrintObject& engine_;
+    TPrintBarForm bar_;
+};
