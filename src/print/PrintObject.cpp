@@ -602,7 +602,15 @@ void TMWPrintObject::WriteWrapped(const QString& text, double left, double right
 }
 
 double TMWPrintObject::TextWidthPixels(const QString& text) const {
-    return metricsFor(font_).horizontalAdvance(text) * kRecordingDpi / kMetricsDpi;
+    // A text is usually measured more than once in a row (placed, then its printed width).
+    static thread_local QString lastText;
+    static thread_local PrintFont lastFont;
+    static thread_local double lastWidth = -1;
+    if (lastWidth >= 0 && text == lastText && sameFont(lastFont, font_)) return lastWidth;
+    lastWidth = metricsFor(font_).horizontalAdvance(text) * kRecordingDpi / kMetricsDpi;
+    lastText = text;
+    lastFont = font_;
+    return lastWidth;
 }
 
 double TMWPrintObject::TextWidth(const QString& text) const {
