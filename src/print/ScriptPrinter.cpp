@@ -80,7 +80,17 @@ bool isIntegerText(const QString& s) {
 }
 
 QString upper(const QString& s) {
-    return UpperCase1250(s);
+    // Script lines are mostly plain ASCII: those are upper-cased without the code-page table.
+    bool hasLower = false;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) return UpperCase1250(s);
+        hasLower = hasLower || (c >= u'a' && c <= u'z');
+    }
+    if (!hasLower) return s;
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return out;
 }
 
 // Fields of a part: cut at ",", each without its leading blanks.
