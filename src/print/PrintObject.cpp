@@ -578,7 +578,8 @@ void TMWPrintObject::wrapLines(const QString& input, double widthInches, QString
         out.removeLast();
 }
 
-void TMWPrintObject::WriteWrapped(const QString& text, double left, double right, double y) {
+void TMWPrintObject::WriteWrapped(const QString& text, double left, double right, double y,
+                                  bool keepTogether) {
     if (!open_) return;
     QStringList lines;
     wrapLines(text, toInches(right) - toInches(left), lines);
@@ -586,6 +587,7 @@ void TMWPrintObject::WriteWrapped(const QString& text, double left, double right
         NewLine();
     else if (y != -2)
         curY_ = toInches(y);
+    if (keepTogether && LinesLeft() < lines.size()) NewPage();
     const double lh = toInches(LineHeight());
     for (const QString& line : lines) {
         if (AutomaticPaging && curY_ + lh > detailBottom_) NewPage();

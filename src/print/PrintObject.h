@@ -206,7 +206,9 @@ public:
     void WriteTextCenter(const QString& text, double x, double y);
     void WriteTextPageCenter(const QString& text, double y);  // centred on the sheet
     void WriteTextMarginRight(const QString& text, double y); // ends at the right margin
-    void WriteWrapped(const QString& text, double left, double right, double y);
+    // Breaks the text at blanks into lines no wider than right - left; with keepTogether a
+    // text that does not fit into the lines left of the detail area starts on a new page.
+    void WriteWrapped(const QString& text, double left, double right, double y, bool keepTogether = false);
     // Text at a column stop (1..20); the right-justified form ends at the stop.
     void WriteColumn(int column, const QString& text, double y);
     void WriteColumnRight(int column, const QString& text, double y);

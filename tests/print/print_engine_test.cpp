@@ -147,6 +147,26 @@ TEST(PrintEngine, ColumnsAndMarginAlignedText) {
     EXPECT_LT(FindWord(words, "Dalej")->x, FindWord(words, "Lewy")->right + 2);
 }
 
+TEST(PrintEngine, KeepTogetherMovesAWrappedTextThatDoesNotFitToANewPage) {
+    TMWPrintObject engine;
+    engine.Measurement = MeasureType::MM;
+    engine.Start();
+    engine.SetFont(font(10));
+    engine.SetDetailArea(0, 100);
+    engine.AutomaticPaging = true;
+    const QString text = "one two three four five six seven eight nine ten";
+    engine.WriteWrapped(text, 10, 25, 90); // split across pages without keep-together
+    const int split = engine.PageCount();
+    engine.WriteWrapped(text, 10, 25, 90, true);
+    engine.Finish();
+    EXPECT_EQ(split, 2);
+    ASSERT_EQ(engine.PageCount(), 3);
+    const QList<PrintCommand> together = TextsOf(engine, 2);
+    ASSERT_FALSE(together.isEmpty());
+    EXPECT_EQ(together.first().text, "one two");
+    EXPECT_NEAR(together.first().p1.y() * 25.4, 0, 1e-6); // at the top of the detail area
+}
+
 TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
     TMWPrintObject engine;
     engine.Measurement = MeasureType::Inches;
