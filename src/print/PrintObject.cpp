@@ -2,6 +2,7 @@
 
 #include "util/Interaction.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -1126,13 +1127,21 @@ void ReplayPage(const PrintPage& page, QPainter& painter, double dpiX, double dp
 
 bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& title,
               const QList<int>& pages, PrintProgress* progress) {
-    // Written beside the target and put in its place only when complete, so that a failure or
-    // a cancel never leaves a half-written file (nor spoils an earlier one).
-    QSaveFile file(path);
+    // A file is written beside the target and put in its place only when complete, so that a
+    // failure or a cancel never leaves a half-written file (nor spoils an earlier one). A
+    // device or pipe (/dev/stdout) is written directly.
+    const QFileInfo target(path);
+    const bool direct = target.exists() && !target.isFile() && !target.isDir();
+    QSaveFile saveFile(path);
+    QFile deviceFile(path);
+    QFileDevice& file = direct ? static_cast<QFileDevice&>(deviceFile) : saveFile;
+    const auto discard = [&] {
+        if (!direct) saveFile.cancelWriting();
+    };
     if (!file.open(QIODevice::WriteOnly))
         throw PrintError(("cannot write " + path + ": " + file.errorString()).toStdString());
     QList<int> list;
-    for (int n : pages.isEmpty() ? QList<int>() : pages)
+    for (int n : pages)
         if (n >= 1 && n <= engine.PageCount()) list.append(n);
     if (pages.isEmpty())
         for (int i = 1; i <= engine.PageCount(); ++i)
@@ -1151,7 +1160,7 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (progress) progress->Close();
-            file.cancelWriting();
+            discard();
             throw PrintError(("cannot write " + path).toStdString());
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -1168,15 +1177,20 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
         const bool ended = painter.end();
         if (progress) progress->Close();
         if (!ended && !cancelled) {
-            file.cancelWriting();
+            discard();
             throw PrintError(("cannot write " + path).toStdString());
         }
     }
     if (cancelled) {
-        file.cancelWriting(); // the temporary file goes with the QSaveFile
+        discard(); // the temporary file goes with the QSaveFile
         return false;
     }
-    if (!file.commit()) throw PrintError(("cannot write " + path + ": " + file.errorString()).toStdString());
+    if (direct) {
+        deviceFile.close();
+        return true;
+    }
+    if (!saveFile.commit())
+        throw PrintError(("cannot write " + path + ": " + saveFile.errorString()).toStdString());
     return true;
 }
 
