@@ -17,6 +17,7 @@ struct FormPageInfo {
     int line = 0;          // index of the PAGE line in the text
     double x = 0, y = 0;   // offset read from the line
     double dx = 0, dy = 0; // adjustment made here
+    bool numeric = true;   // both offsets are written as numbers (not expressions)
 };
 
 class ScriptCalibration {

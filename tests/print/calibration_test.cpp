@@ -35,6 +35,15 @@ TEST(Calibration, MovesAreWrittenIntoThePageLines) {
     EXPECT_EQ(calibrated("T=1,1|x\r\n", [](ScriptCalibration& c) { c.Right(); }), "T=1,1|x\r\n");
 }
 
+TEST(Calibration, AnOffsetGivenAsAnExpressionKeepsItsLine) {
+    const QString out = calibrated("PAGE [5]+2,10\r\nPAGE 3,4\r\n", [](ScriptCalibration& c) {
+        c.Right(); // page 1 cannot take the move
+        c.SelectPage(2);
+        c.Down();
+    });
+    EXPECT_EQ(out, "PAGE [5]+2,10\r\nPAGE 3.00,4.50\r\n");
+}
+
 TEST(Calibration, APageOutsideTheListLeavesNoCurrentPage) {
     const QString out = calibrated("PAGE 1,1\nPAGE 2,2\nPAGE 3,3\n", [](ScriptCalibration& c) {
         EXPECT_EQ(c.CurrentPage(), 1);
