@@ -1,10 +1,24 @@
 #include "print/Calibration.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "util/Encoding.h"
 #include "util/Numbers.h"
+#include "util/Settings.h"
+
+void WriteScriptFile(const QString& path, const QString& text) {
+    QSaveFile f(path);
+    const QByteArray bytes = ToWin1250(text);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(("Nie można zapisać pliku " + path + ": " + f.errorString()).toStdString());
+}
+
+QString CalibrationIniFile() {
+    return QFileInfo(SettingsFile()).absolutePath() + QStringLiteral("/morvekdruki.ini");
+}
 
 void ScriptCalibration::Open(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) return;
@@ -28,6 +42,9 @@ void ScriptCalibration::Open(const QString& fileName) {
             const QStringList f = t.mid(4).trimmed().split(u',');
             p.x = ParseNumber(f.value(0).trimmed());
             p.y = ParseNumber(f.value(1).trimmed());
+            static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+[.,]?[0-9]*|[.,][0-9]+)?$"));
+            p.numeric =
+                plain.match(f.value(0).trimmed()).hasMatch() && plain.match(f.value(1).trimmed()).hasMatch();
             pages_.append(p);
         }
     }
@@ -44,7 +61,9 @@ void ScriptCalibration::Move(double ddx, double ddy) {
 QStringList ScriptCalibration::UpdatedLines() const {
     QStringList out = lines_;
     for (const FormPageInfo& p : pages_) {
-        if (p.line < 0 || p.line >= out.size()) continue; // keeps its old line
+        // A line whose new text cannot be built keeps its old text: an offset given as an
+        // expression (PAGE [5],10) would otherwise be replaced by 0 and the script spoilt.
+        if (p.line < 0 || p.line >= out.size() || !p.numeric) continue;
         out[p.line] = QStringLiteral("PAGE ") + FormatPicture(QStringLiteral("#.##"), p.x + p.dx).trimmed() +
                       u',' + FormatPicture(QStringLiteral("#.##"), p.y + p.dy).trimmed();
     }
@@ -54,5 +73,5 @@ QStringList ScriptCalibration::UpdatedLines() const {
 void ScriptCalibration::Save() const {
     if (fileName_.isEmpty()) return;
     const QStringList lines = UpdatedLines();
-    WriteTextFile1250(fileName_, lines.join(eol_) + (trailingEol_ && !lines.isEmpty() ? eol_ : QString()));
+    WriteScriptFile(fileName_, lines.join(eol_) + (trailingEol_ && !lines.isEmpty() ? eol_ : QString()));
 }

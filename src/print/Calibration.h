@@ -5,10 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+// Writes a script file in Windows-1250 whole or not at all: a failed write leaves the file as
+// it was. Throws std::runtime_error when it cannot be written.
+void WriteScriptFile(const QString& path, const QString& text);
+
+// The INI file and section where the calibration window keeps its place.
+QString CalibrationIniFile(); // "morvekdruki.ini" beside the program's settings file
+inline const char* const kCalibrationSection = "ustawxyform";
+
 struct FormPageInfo {
     int line = 0;          // index of the PAGE line in the text
     double x = 0, y = 0;   // offset read from the line
     double dx = 0, dy = 0; // adjustment made here
+    bool numeric = true;   // both offsets are written as numbers (not expressions)
 };
 
 class ScriptCalibration {

@@ -80,7 +80,17 @@ bool isIntegerText(const QString& s) {
 }
 
 QString upper(const QString& s) {
-    return UpperCase1250(s);
+    // Script lines are mostly plain ASCII: those are upper-cased without the code-page table.
+    bool hasLower = false;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) return UpperCase1250(s);
+        hasLower = hasLower || (c >= u'a' && c <= u'z');
+    }
+    if (!hasLower) return s;
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return out;
 }
 
 // Fields of a part: cut at ",", each without its leading blanks.
@@ -724,6 +734,11 @@ bool TScriptPrinter::Run() {
     }
     scriptSets_.clear();
     engine_.Finish();
+    if (engine_.Cancelled()) {
+        // Nothing is printed or shown of a cancelled run.
+        lastError_ = QStringLiteral("the printout was cancelled");
+        return false;
+    }
     return ok;
 }
 
@@ -994,7 +1009,10 @@ void TScriptPrinter::keepResponsive() {
     // Window messages are let through now and then, so the windows repaint during long runs
     // without the cost of an event loop pass for every command.
     if (!responsive_.isValid() || responsive_.elapsed() > 20) {
-        QCoreApplication::processEvents();
+        if (engine_.Progress && engine_.ShowProgress)
+            engine_.PollProgress(); // the progress window lets the messages through
+        else
+            QCoreApplication::processEvents();
         responsive_.start();
     }
 }

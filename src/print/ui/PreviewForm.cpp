@@ -1,5 +1,7 @@
 #include "print/ui/PreviewForm.h"
 
+#include "print/ui/PrintBarForm.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -18,34 +21,79 @@
 #include <QVBoxLayout>
 
 bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent) {
+    if (engine.PageCount() == 0) return false; // nothing recorded (or a cancelled run): no empty sheet
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     // Without a printer Qt falls back to PDF output with no file: that is no printer either.
-    const bool noPrinter = printer.outputFormat() == QPrinter::NativeFormat
-                               ? QPrinterInfo::availablePrinters().isEmpty()
-                               : printer.outputFileName().isEmpty();
+    const bool noPrinter =
+        toFile ? printer.outputFileName().isEmpty() : QPrinterInfo::availablePrinters().isEmpty();
     if (noPrinter) {
         QMessageBox::information(parent, QString(), QStringLiteral("There are no printers installed."));
         return false;
     }
-    printer.setFullPage(true); // positions are physical, measured from the sheet's corner
-    const QSizeF inches = engine.PageSizeInches();
-    printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-    printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
-                                                                : QPageLayout::Portrait);
-    if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
-        return false;
+    if (engine.ShowPrintDialog) {
+        printer.setFromTo(1, engine.PageCount());
+        QPrintDialog dialog(&printer, parent);
+        dialog.setMinMax(1, engine.PageCount());
+        if (dialog.exec() != QDialog::Accepted) return false; // printing abandoned
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i = 0; i < engine.PageCount(); ++i) {
-        if (i > 0) printer.newPage();
-        ReplayPage(engine.Pages()[i], painter, printer.resolution(), printer.resolution());
-        QApplication::processEvents();
+    QList<int> range;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        for (int n = printer.fromPage(); n <= std::min(printer.toPage(), engine.PageCount()); ++n)
+            range.append(n);
+    if (range.isEmpty())
+        for (int n = 1; n <= engine.PageCount(); ++n)
+            range.append(n);
+
+    TPrintBarForm bar(parent);
+    PrintProgress* progress = engine.ShowProgress ? &bar : nullptr;
+    if (engine.BeforePrint) engine.BeforePrint();
+    bool done = true;
+    if (toFile) {
+        // A PDF file is written whole or not at all.
+        try {
+            done = WritePdf(engine, printer.outputFileName(), engine.Title, range, progress);
+        } catch (const std::exception&) {
+            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+            return false;
+        }
+    } else {
+        printer.setFullPage(true); // positions are physical, measured from the sheet's corner
+        const QSizeF inches = engine.PageSizeInches();
+        printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
+        printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
+                                                                    : QPageLayout::Portrait);
+        if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+            return false;
+        }
+        if (progress)
+            progress->Open(QStringLiteral("Drukowanie......."), QStringLiteral("Przerwij wydruk"),
+                           engine.ShowCancelBtn, 100);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (engine.OnFirstPage) engine.OnFirstPage();
+        for (qsizetype i = 0; i < range.size(); ++i) {
+            if (i > 0 && engine.AutoPageFeed) printer.newPage();
+            ReplayPage(engine.Pages()[range[i] - 1], painter, printer.resolution(), printer.resolution());
+            if (progress) {
+                progress->SetPosition(int((i + 1) * 100 / range.size()));
+                if (progress->Poll()) {
+                    done = false;
+                    break;
+                }
+            } else {
+                QApplication::processEvents();
+            }
+        }
+        if (done && engine.OnLastPage) engine.OnLastPage();
+        if (!done) printer.abort();
+        painter.end();
+        QApplication::restoreOverrideCursor();
+        if (progress) progress->Close();
     }
-    painter.end();
-    QApplication::restoreOverrideCursor();
-    return true;
+    if (done && engine.AfterPrint) engine.AfterPrint();
+    return done;
 }
 
 TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
@@ -91,6 +139,7 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
     auto* pageView = new QLabel;
+    pageView->setAlignment(Qt::AlignCenter);
     pageView->setObjectName(QStringLiteral("img_Page"));
     scroll_->setWidget(pageView);
     layout->addWidget(scroll_, 1);
@@ -103,6 +152,8 @@ TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDia
     connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
     connect(last_, &QPushButton::clicked, this, [this] { ShowPage(engine_.PageCount()); });
     connect(pageEdit_, &QLineEdit::editingFinished, this, &TPreviewForm::pageEdited);
+    pageEdit_->installEventFilter(this);
+    scroll_->installEventFilter(this);
     zoom_->setCurrentIndex(4);
     resize(900, 1000);
     ShowPage(1);
@@ -130,15 +181,40 @@ void TPreviewForm::pageEdited() {
 void TPreviewForm::render() {
     const double screenDpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const double scale = kScales[std::clamp(zoom_->currentIndex(), 0, 4)];
-    image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
+    try {
+        image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
+    } catch (const std::exception&) {
+        QMessageBox::warning(this, QString(), QStringLiteral("There was an error displaying the page."));
+        return;
+    }
     auto* view = static_cast<QLabel*>(scroll_->widget());
     view->setPixmap(QPixmap::fromImage(image_));
-    view->resize(image_.size());
+    view->resize(image_.size() + QSize(30, 30)); // a grey border around the sheet
 }
 
 void TPreviewForm::print() {
     QPrinter fallback(QPrinter::HighResolution);
     PrintPages(engine_, printer ? *printer : fallback, this);
+}
+
+bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Escape:
+            keyPressEvent(key);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPreviewForm::keyPressEvent(QKeyEvent* event) {

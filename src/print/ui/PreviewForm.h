@@ -12,8 +12,11 @@ class QPrinter;
 class QPushButton;
 class QScrollArea;
 
-// Prints the recorded pages to the printer at their physical positions. Without an installed
-// printer (and not printing to a file) it says "There are no printers installed.".
+// Prints the recorded pages to the printer at their physical positions: with the engine's
+// ShowPrintDialog the system dialog asks for the page range first, with ShowProgress the
+// progress window can cancel the job; a printer set to a PDF file writes the file whole or not
+// at all. Without an installed printer (and not printing to a file) it says "There are no
+// printers installed.". False when nothing was printed or the job was cancelled.
 bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent);
 
 class TPreviewForm : public QDialog {
@@ -32,6 +35,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The form's keys act wherever the focus is (the page edit takes digits only).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

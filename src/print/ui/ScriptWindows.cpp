@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 
 #include "util/Encoding.h"
 #include "util/Interaction.h"
+#include "util/ui/WindowPlacement.h"
 
 TfrmEditScript::TfrmEditScript(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmEditScript"));
@@ -49,6 +53,7 @@ TfrmEditScript::TfrmEditScript(QWidget* parent) : QDialog(parent) {
     connect(fontName_, &QFontComboBox::currentFontChanged, this, [this] { applyFont(); });
     connect(fontSize_, &QComboBox::currentTextChanged, this, [this] { applyFont(); });
     applyFont();
+    memo_->setFocus(); // typing goes into the script at once
     resize(800, 700);
 }
 
@@ -75,7 +80,7 @@ bool TfrmEditScript::Save() {
     try {
         QString text = memo_->toPlainText();
         text.replace(u'\n', QStringLiteral("\r\n"));
-        WriteTextFile1250(fileName_, text);
+        WriteScriptFile(fileName_, text);
     } catch (const std::exception&) {
         ShowBox(BoxError, QStringLiteral("Błąd zapisu pliku!"));
         return false;
@@ -131,6 +136,9 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
     save->setObjectName(QStringLiteral("btn_Zapisz"));
     auto* cancel = new QPushButton(QStringLiteral("ESC &Porzuć"), this);
     cancel->setObjectName(QStringLiteral("btn_Porzuc"));
+    // Toolbar buttons take no focus: the arrow keys move the page, F2 and Esc act.
+    save->setFocusPolicy(Qt::NoFocus);
+    cancel->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(save);
     bar->addWidget(cancel);
     bar->addStretch();
@@ -147,6 +155,11 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setFocusPolicy(Qt::NoFocus); // typed keys move the page, not the grid
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setDefaultSectionSize(56);
     left->addWidget(grid_);
     auto* arrows = new QGridLayout;
     const auto arrow = [&](Qt::ArrowType type, int row, int col, auto fn) {
@@ -177,6 +190,37 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
         refresh();
     });
     refresh();
+    restorePlacement();
+}
+
+void TfrmUstawXY::restorePlacement() {
+    QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
+    ini.beginGroup(QString::fromLatin1(kCalibrationSection));
+    const int left = ini.value(QStringLiteral("Left"), INT_MIN).toInt();
+    const int top = ini.value(QStringLiteral("Top"), INT_MIN).toInt();
+    const int width = ini.value(QStringLiteral("Width"), 0).toInt();
+    const int height = ini.value(QStringLiteral("Height"), 0).toInt();
+    ini.endGroup();
+    if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0) return;
+    QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect wanted(left, top, std::max(width, minimumSizeHint().width()),
+                       std::max(height, minimumSizeHint().height()));
+    setGeometry(screen ? FitToScreen(wanted, screen->availableGeometry()) : wanted);
+}
+
+void TfrmUstawXY::done(int result) {
+    if (isVisible()) {
+        QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
+        ini.beginGroup(QString::fromLatin1(kCalibrationSection));
+        const QRect r = geometry();
+        ini.setValue(QStringLiteral("Left"), r.left());
+        ini.setValue(QStringLiteral("Top"), r.top());
+        ini.setValue(QStringLiteral("Width"), r.width());
+        ini.setValue(QStringLiteral("Height"), r.height());
+        ini.endGroup();
+    }
+    QDialog::done(result);
 }
 
 void TfrmUstawXY::Open(const QString& fileName) {
@@ -201,6 +245,11 @@ void TfrmUstawXY::refresh() {
             }
             grid_->setItem(r, c, new QTableWidgetItem(text));
         }
+    // The grid is as wide as its columns and as high as its rows (up to a screenful).
+    const int frame = 2 * grid_->frameWidth();
+    grid_->setFixedWidth(grid_->horizontalHeader()->length() + frame);
+    grid_->setFixedHeight(std::min(400, grid_->horizontalHeader()->sizeHint().height() +
+                                            grid_->verticalHeader()->length() + frame));
     grid_->clearSelection();
     if (calibration_.CurrentPage() > 0) grid_->selectRow(calibration_.CurrentPage() - 1);
     const int cur = calibration_.CurrentPage();

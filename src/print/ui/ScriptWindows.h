@@ -42,9 +42,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override; // keeps the window's place
 
 private:
     void refresh();
+    void restorePlacement();
     ScriptCalibration calibration_;
     QLabel* formName_;
     QTableWidget* grid_;
