@@ -23,6 +23,7 @@
 #include "print/ScriptPrinter.h"
 #include "print/SvgTemplate.h"
 #include "print/ui/PreviewForm.h"
+#include "print/ui/PrintBarForm.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Interaction.h"
 
@@ -204,8 +205,13 @@ bool TfrmPrint::Prepare(TScriptPrinter& printer) {
     printer.Database = database;
     setWindowTitle(QStringLiteral("Trwa przygotowanie wydruku..."));
     QString error;
-    const bool ok = RunTemplate(entry_, typeCode_, documentText_, Options(), printer, &error);
+    bool ok = false;
+    {
+        ScopedPrintProgress progress(printer.Engine(), this);
+        ok = RunTemplate(entry_, typeCode_, documentText_, Options(), printer, &error);
+    }
     setWindowTitle(QStringLiteral("Wydruk"));
+    if (printer.Engine().Cancelled()) return false; // the person stopped it: nothing to warn about
     if (!ok && printer.Engine().PageCount() == 0) {
         ShowBox(BoxWarning, error);
         return false;
