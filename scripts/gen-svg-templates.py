@@ -29,6 +29,7 @@ OUT = os.path.join(ROOT, "data", "_BIN2022", "Print")
 # taxpayer/spouse tables.
 # "boxes_below": fields numbered from this number on are not boxes of the paper form (further
 # choices of a box, codes beside a box) and print without a number; 500 unless said otherwise.
+# "unnumbered": fields below that number that are parts of another box and print without a number.
 # "memo": the height of a box of free text (notes), mm; 150 unless said otherwise.
 TABLES = {"tables": True, "memo": 40.0}
 
@@ -51,7 +52,8 @@ FORMS = {
     "frmPit_39": ("PIT-39.svg", "PIT-39 (12) - wzór formularza", {}, TABLES),
     "frmPit_16A": ("PIT-16A.svg", "PIT-16A (13) - wzór formularza", {}, TABLES),
     "frmPit_19A": ("PIT-19A.svg", "PIT-19A (11) - wzór formularza", {}, TABLES),
-    "frmPit_4R": ("PIT-4R.svg", "PIT-4R (12) - wzór formularza", {}, TABLES),
+    # PIT-4R: 209 and 309 (first name, date of birth) are parts of box 9.
+    "frmPit_4R": ("PIT-4R.svg", "PIT-4R (12) - wzór formularza", {}, dict(TABLES, unnumbered={209, 309})),
     "frmPit_8AR": ("PIT-8AR.svg", "PIT-8AR (12) - wzór formularza", {}, TABLES),
     "frmPit_DSF": ("DSF-1.svg", "DSF-1 (2) - wzór formularza", {}, TABLES),
     # DZ-1: the children of a family of four and more; rows for twelve of them on two pages.
@@ -174,10 +176,14 @@ class Writer:
         self.symbol = symbol
         self.options = options or {}
         self.boxes_below = self.options.get("boxes_below", 500)
+        self.unnumbered = self.options.get("unnumbered", set())
         self.grafika, self.formularz, self.dane = [], [], []
         self.page = -1
         self.y = 0.0
         self.bottom = BOTTOM
+
+    def is_box(self, number):
+        return number < self.boxes_below and number not in self.unnumbered
 
     # -- page handling --
     def oy(self):
@@ -322,7 +328,7 @@ class Writer:
         self.need(h)
         x = LEFT
         for f, w in line:
-            self.field_box(f, f["number"] + offset, x, self.y, w, h, numbered and f["number"] < self.boxes_below)
+            self.field_box(f, f["number"] + offset, x, self.y, w, h, numbered and self.is_box(f["number"]))
             x += w
         self.y += h
 
@@ -379,7 +385,7 @@ class Writer:
             x = LEFT + cap_w
             for k, f in enumerate(ln):
                 ww = w if k < len(ln) - 1 else rest - w * (len(ln) - 1)
-                self.field_box(f, f["number"], x, y, ww, h, f["number"] < self.boxes_below)
+                self.field_box(f, f["number"], x, y, ww, h, self.is_box(f["number"]))
                 x += ww
             y += h
         self.y += total
@@ -425,7 +431,7 @@ class Writer:
                     x = LEFT + cap_w + k * w
                     self.box(x, y, w, lh)
                     n = f["number"]
-                    if n < self.boxes_below:
+                    if self.is_box(n):
                         self.text(self.formularz, x + 0.8, y + 2.3, "%d." % n, CAPTION)
                     spec = {"amount": ":kwota", "number": ":kwota", "whole": ":calk"}.get(f["kind"], "")
                     self.text(self.dane, x + w - 1.2, y + lh - 1.2, "{%d%s}" % (n, spec), VALUE,
