@@ -1,6 +1,6 @@
-// Speed of printing: PIT-37 with a PIT/O to PDF through their report templates, reading a
-// template, turning a preview page, and a script of 10,000 commands with a REPEAT over a
-// 1,000-row data table.
+// Speed of printing: PIT-37 with a PIT/O and PIT-36 with a PIT/B to PDF through their report
+// templates, reading a template, turning a preview page, and a script of 10,000 commands with a
+// REPEAT over a 1,000-row data table.
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -34,6 +34,28 @@ void PrintPit37WithPitOToPdf(benchmark::State& state) {
     }
 }
 BENCHMARK(PrintPit37WithPitOToPdf)->Unit(benchmark::kMillisecond);
+
+// PIT-36 (nine pages) with a PIT/B through their report templates.
+const QString kPit36 = "1=44051401359\r\n5=2022\r\n6=1\r\n12=KOWALSKI\r\n13=JAN\r\n282=120000.00\r\n"
+                       "283=45000.00\r\n284=75000.00\r\n286=9000\r\n339=120000.00\r\n340=45000.00\r\n"
+                       "341=75000.00\r\n475=8000.00\r\n494=67000\r\n";
+const QString kPitB = "1=44051401359\r\n3=KOWALSKI\r\n4=JAN\r\n5=120000.00\r\n6=45000.00\r\n7=75000.00\r\n"
+                      "1000=1\r\n111=5260250995\r\n112=SPÓŁKA\r\n113=50\r\n114=80000.00\r\n";
+
+void PrintPit36WithPitBToPdf(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        TScriptPrinter printer;
+        QString error;
+        for (const auto& [type, text] :
+             {std::pair{QString("TFRMPIT_36"), kPit36}, std::pair{QString("TFRMPIT_B"), kPitB}}) {
+            const QList<PrintTemplateEntry> list = BuildPrintList(type);
+            RunTemplate(list.first(), type, text, PrintOptions(), printer, &error);
+            WritePdf(printer.Engine(), dir.filePath(type + ".pdf"));
+        }
+    }
+}
+BENCHMARK(PrintPit36WithPitBToPdf)->Unit(benchmark::kMillisecond);
 
 // Reading the PIT-37 report template anew (printing reuses it while the file is unchanged).
 void ParsePit37Template(benchmark::State& state) {

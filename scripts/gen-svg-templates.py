@@ -23,7 +23,16 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 LAYOUTS = os.path.join(ROOT, "data", "_BIN2022", "LAYOUT")
 OUT = os.path.join(ROOT, "data", "_BIN2022", "Print")
 
-# form window name -> (output file, menu caption, rows printed for each series)
+# form window name -> (output file, menu caption, rows printed for each series[, options])
+# Options: "tables" lays consecutive rows of amounts with the same column captions out as one
+# table (the captions once, above the columns), as the paper forms print their month and
+# taxpayer/spouse tables.
+# "boxes_below": fields numbered from this number on are not boxes of the paper form (further
+# choices of a box, codes beside a box) and print without a number; 500 unless said otherwise.
+# "unnumbered": fields below that number that are parts of another box and print without a number.
+# "memo": the height of a box of free text (notes), mm; 150 unless said otherwise.
+TABLES = {"tables": True, "memo": 40.0}
+
 FORMS = {
     "frmPit_37": ("PIT-37.svg", "PIT-37 (29) - wzór formularza", {}),
     # PIT/O: the rows of donees (D) and children (E) that fit on the pages; further rows go to
@@ -32,6 +41,25 @@ FORMS = {
     "frmPit_d": ("PIT-D.svg", "PIT/D (30) - wzór formularza", {}),
     "frmPit_2k": ("PIT-2K.svg", "PIT-2K (9) - wzór formularza", {}),
     "frmORD_ZU": ("ORD-ZU.svg", "ORD-ZU (3) - wzór formularza", {}),
+    # PIT-36 numbers its boxes up to 550; its further choices are 600 + n and up.
+    "frmPit_36": ("PIT-36.svg", "PIT-36 (30) - wzór formularza", {}, dict(TABLES, boxes_below=551)),
+    "frmPit_36S": ("PIT-36S.svg", "PIT-36S (30) - wzór formularza", {}, TABLES),
+    "frmPit_36L": ("PIT-36L.svg", "PIT-36L (19) - wzór formularza", {}, TABLES),
+    "frmPit_36LS": ("PIT-36LS.svg", "PIT-36LS (19) - wzór formularza", {}, TABLES),
+    "frmPit_28": ("PIT-28.svg", "PIT-28 (25) - wzór formularza", {}, TABLES),
+    "frmPit_28s": ("PIT-28S.svg", "PIT-28S (25) - wzór formularza", {}, TABLES),
+    "frmPit_38": ("PIT-38.svg", "PIT-38 (16) - wzór formularza", {}, TABLES),
+    "frmPit_39": ("PIT-39.svg", "PIT-39 (12) - wzór formularza", {}, TABLES),
+    "frmPit_16A": ("PIT-16A.svg", "PIT-16A (13) - wzór formularza", {}, TABLES),
+    "frmPit_19A": ("PIT-19A.svg", "PIT-19A (11) - wzór formularza", {}, TABLES),
+    # PIT-4R: 209 and 309 (first name, date of birth) are parts of box 9.
+    "frmPit_4R": ("PIT-4R.svg", "PIT-4R (12) - wzór formularza", {}, dict(TABLES, unnumbered={209, 309})),
+    "frmPit_8AR": ("PIT-8AR.svg", "PIT-8AR (12) - wzór formularza", {}, TABLES),
+    "frmPit_DSF": ("DSF-1.svg", "DSF-1 (2) - wzór formularza", {}, TABLES),
+    # DZ-1: the children of a family of four and more; rows for twelve of them on two pages.
+    "frmPit_DZ": ("DZ-1.svg", "DZ-1 (1) - wzór formularza", {1: 12}, TABLES),
+    "frmPit_B": ("PIT-B.svg", "PIT/B (20) - wzór formularza", {}, TABLES),
+    "frmPit_ZG": ("PIT-ZG.svg", "PIT/ZG (7) - wzór formularza", {}, TABLES),
 }
 
 PAGE_W, PAGE_H, PAGE_GAP = 210.0, 297.0, 10.0
@@ -139,14 +167,23 @@ def fmt(v):
     return ("%.2f" % v).rstrip("0").rstrip(".")
 
 
+NUMERIC = ("amount", "whole", "count", "number")
+
+
 class Writer:
-    def __init__(self, form, symbol):
+    def __init__(self, form, symbol, options=None):
         self.form = form
         self.symbol = symbol
+        self.options = options or {}
+        self.boxes_below = self.options.get("boxes_below", 500)
+        self.unnumbered = self.options.get("unnumbered", set())
         self.grafika, self.formularz, self.dane = [], [], []
         self.page = -1
         self.y = 0.0
         self.bottom = BOTTOM
+
+    def is_box(self, number):
+        return number < self.boxes_below and number not in self.unnumbered
 
     # -- page handling --
     def oy(self):
@@ -237,7 +274,7 @@ class Writer:
         kind = field["kind"]
         label = field["label"]
         if kind == "memo":
-            return 150.0
+            return self.options.get("memo", 150.0)
         if kind == "check":
             return max(7.0, 2.5 + 2.5 * lines_of(label, w - 8, CAPTION))
         return 6.5 + 2.5 * lines_of(label, w - 2, CAPTION)
@@ -291,7 +328,7 @@ class Writer:
         self.need(h)
         x = LEFT
         for f, w in line:
-            self.field_box(f, f["number"] + offset, x, self.y, w, h, numbered and f["number"] < 500)
+            self.field_box(f, f["number"] + offset, x, self.y, w, h, numbered and self.is_box(f["number"]))
             x += w
         self.y += h
 
@@ -348,10 +385,59 @@ class Writer:
             x = LEFT + cap_w
             for k, f in enumerate(ln):
                 ww = w if k < len(ln) - 1 else rest - w * (len(ln) - 1)
-                self.field_box(f, f["number"], x, y, ww, h, f["number"] < 500)
+                self.field_box(f, f["number"], x, y, ww, h, self.is_box(f["number"]))
                 x += ww
             y += h
         self.y += total
+
+    def table(self, columns, rows):
+        """Rows of amounts under one head of column captions; a row's boxes carry only their
+        numbers. Wider tables (the twelve months) run on in lines of six columns."""
+        cap_w = 52.0
+        rest = WIDTH - cap_w
+        per_line = min(len(columns), 6)
+        w = rest / per_line
+        chunks = [columns[i:i + per_line] for i in range(0, len(columns), per_line)]
+        head_h = [2.0 + 2.5 * max(lines_of(c, w - 2, CAPTION) for c in ch) for ch in chunks]
+        cell_h = 6.2
+
+        def head(at):
+            y = at
+            for ch, h in zip(chunks, head_h):
+                self.rect(self.grafika, LEFT, y, cap_w, h, fill=BAND)
+                x = LEFT + cap_w
+                for c in ch:
+                    self.box(x, y, w, h)
+                    self.text(self.formularz, x + w / 2, y + 2.6, c, CAPTION, anchor="middle", wrap=w - 2)
+                    x += w
+                y += h
+            return y - at
+
+        self.need(sum(head_h) + 2 * cell_h * len(chunks))
+        self.y += head(self.y)
+        for caption, fields in rows:
+            lines = [fields[i:i + per_line] for i in range(0, len(fields), per_line)]
+            cap_h = 2.0 + 2.5 * lines_of(caption, cap_w - 2, CAPTION)
+            total = max(cell_h * len(lines), cap_h)
+            if self.page >= 0 and self.y + total > self.bottom:
+                self.new_page()
+                self.y += head(self.y)  # the head again on the next sheet
+            self.box(LEFT, self.y, cap_w, total)
+            self.text(self.formularz, LEFT + 1, self.y + 2.6, caption, CAPTION, wrap=cap_w - 2)
+            lh = total / len(lines)
+            for li, ln in enumerate(lines):
+                y = self.y + li * lh
+                for k, f in enumerate(ln):
+                    x = LEFT + cap_w + k * w
+                    self.box(x, y, w, lh)
+                    n = f["number"]
+                    if self.is_box(n):
+                        self.text(self.formularz, x + 0.8, y + 2.3, "%d." % n, CAPTION)
+                    spec = {"amount": ":kwota", "number": ":kwota", "whole": ":calk"}.get(f["kind"], "")
+                    self.text(self.dane, x + w - 1.2, y + lh - 1.2, "{%d%s}" % (n, spec), VALUE,
+                              anchor="end", fit=w - 6)
+                # the columns this row has no box for stay shaded
+            self.y += total
 
     def footer(self, pages):
         for p in range(pages):
@@ -405,6 +491,12 @@ def lay_out(wr, items, series_rows):
             wr.note(v)
         elif kind == "row":
             flush()
+            if wr.options.get("tables"):
+                found = table_at(items, i)
+                if found:
+                    columns, rows, i = found
+                    wr.table(columns, rows)
+                    continue
             fields = []
             j = i + 1
             while j < len(items) and items[j][0] == "field" and items[j][1]["kind"] != "radio":
@@ -446,19 +538,57 @@ def lay_out(wr, items, series_rows):
     flush()
 
 
+def row_at(items, i):
+    """The row at items[i]: its caption, its boxes and the index after them."""
+    fields = []
+    j = i + 1
+    while j < len(items) and items[j][0] == "field" and items[j][1]["kind"] != "radio":
+        fields.append(items[j][1])
+        j += 1
+    return items[i][1], fields, j
+
+
+def table_at(items, i):
+    """Two or more consecutive rows of amounts whose boxes have the same captions (or the first of
+    them) from items[i] on: (column captions, [(row caption, boxes)], index after them), else
+    None. A row without a caption continues the row above it (a month table's second half)."""
+    rows, ends = [], []
+    j = i
+    while j < len(items) and items[j][0] == "row":
+        caption, fields, k = row_at(items, j)
+        if not fields or any(f["kind"] not in NUMERIC for f in fields):
+            break
+        if not caption.strip() and rows:
+            rows[-1] = (rows[-1][0], rows[-1][1] + fields)
+            ends[-1] = k
+        else:
+            rows.append((caption, fields))
+            ends.append(k)
+        j = k
+    if not rows:
+        return None
+    columns = [f["label"].strip() for f in rows[0][1]]
+    n = 1
+    while n < len(rows) and [f["label"].strip() for f in rows[n][1]] == columns[:len(rows[n][1])]:
+        n += 1
+    if n < 2 or len(columns) < 2:
+        return None
+    return columns, rows[:n], ends[n - 1]
+
+
 def height_of(wr, items, series_rows):
     """The height the items take laid out on one endless sheet."""
-    scratch = Writer(wr.form, wr.symbol)
+    scratch = Writer(wr.form, wr.symbol, wr.options)
     scratch.new_page()
     scratch.bottom = 1e9
     lay_out(scratch, items, series_rows)
     return scratch.y - TOP
 
 
-def build(window, series_rows):
+def build(window, series_rows, options=None):
     form = read_layout(os.path.join(LAYOUTS, window + ".lay"))
     symbol = form["title"].split()[0]
-    wr = Writer(form, symbol)
+    wr = Writer(form, symbol, options)
     wr.new_page()
     wr.title()
     items = list(printed_items(form))
@@ -470,8 +600,8 @@ def build(window, series_rows):
     return form, symbol, pages, wr
 
 
-def svg(window, out_name, caption, series_rows):
-    form, symbol, pages, wr = build(window, series_rows)
+def svg(window, out_name, caption, series_rows, options=None):
+    form, symbol, pages, wr = build(window, series_rows, options)
     page_defs = "\n".join(
         '    <inkscape:page id="page%d" x="0" y="%s" width="%s" height="%s" inkscape:label="Strona %d"/>'
         % (p + 1, fmt(p * (PAGE_H + PAGE_GAP)), fmt(PAGE_W), fmt(PAGE_H), p + 1) for p in range(pages))
@@ -507,10 +637,11 @@ def svg(window, out_name, caption, series_rows):
 
 def main():
     only = sys.argv[1:]
-    for window, (name, caption, rows) in FORMS.items():
+    for window, entry in FORMS.items():
+        name, caption, rows = entry[:3]
         if only and window not in only and name not in only:
             continue
-        text = svg(window, name, caption, rows)
+        text = svg(window, name, caption, rows, entry[3] if len(entry) > 3 else None)
         with open(os.path.join(OUT, name), "w", encoding="utf-8") as f:
             f.write(text)
         print("wrote", os.path.join("data/_BIN2022/Print", name))

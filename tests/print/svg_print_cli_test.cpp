@@ -60,6 +60,88 @@ TEST(SvgTemplateCli, Pit37ValuesLandInTheirBoxes) {
     EXPECT_TRUE(list.out.section('\n', 1, 1).startsWith("LAYOUT\t"));
 }
 
+// One box of each family of report templates: an amount stands right-aligned in its box, just
+// before the number of the box to its right (in a table, the next column); a text stands below
+// its box's number.
+TEST(SvgTemplateCli, ValuesLandInTheirBoxesOnEveryFamilyOfTemplates) {
+    struct Case {
+        const char* type;
+        int box;
+        const char* value;   // as written in the document
+        const char* printed; // the last word of the printed value
+        const char* nextBox; // the number of the box to the right; none for a text
+    };
+    const Case cases[] = {
+        {"TFRMPIT_36", 47, "4321.87", "321,87", "48."},   // table of exempt revenue
+        {"TFRMPIT_36L", 71, "4321.87", "321,87", "72."},  // plain row of boxes
+        {"TFRMPIT_28", 354, "4321.87", "321,87", "355."}, // second line of the table of rates
+        {"TFRMPIT_38", 20, "4321.87", "321,87", "21."},
+        {"TFRMPIT_39", 120, "4321.87", "321,87", "121."},
+        {"TFRMPIT_16A", 10, "4321.87", "321,87", "11."}, // month table
+        {"TFRMPIT_4R", 22, "4321", "321", "23."},        // month table, whole numbers
+        {"TFRMPIT_ZG", 8, "4321.87", "321,87", "9."},
+        {"TFRMPIT_DSF", 8, "Nowakowska", "Nowakowska", nullptr},
+    };
+    const QString program = SOURCE_ROOT "/build/bin/sumaris-cli";
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " box " + std::to_string(c.box));
+        const QString doc = dir.filePath(QString(c.type) + ".txt");
+        WriteTextFile1250(doc, QString("%1=%2\r\n").arg(c.box).arg(c.value));
+        const QString pdf = dir.filePath(QString(c.type) + ".pdf");
+        const CliResult r = cli(program, {"print", c.type, doc, "-o", pdf});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QList<PdfWord> words = ReadPdfWords(pdf);
+        const PdfWord* number = FindWord(words, QString("%1.").arg(c.box));
+        const PdfWord* value = FindWord(words, c.printed);
+        ASSERT_TRUE(number && value);
+        EXPECT_EQ(value->page, number->page);
+        EXPECT_GT(value->y, number->y);
+        EXPECT_LT(value->y, number->y + 8);
+        if (!c.nextBox) {
+            EXPECT_NEAR(value->x, number->x, 1.0);
+            continue;
+        }
+        const PdfWord* next = FindWord(words, c.nextBox);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->page, number->page);
+        EXPECT_NEAR(next->y, number->y, 0.5); // the boxes stand side by side
+        EXPECT_LT(value->right, next->x);
+        EXPECT_GT(value->right, next->x - 4);
+    }
+}
+
+// Rows of a series print one under another, each under its own heading.
+TEST(SvgTemplateCli, SeriesRowsPrintUnderTheirHeadings) {
+    struct Case {
+        const char* type;
+        const char* doc;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"TFRMPIT_DZ", "1000=3\r\n201=11111111111\r\n301=22222222222\r\n401=33333333333\r\n", "22222222222"},
+        {"TFRMPIT_B", "1000=3\r\n114=1000\r\n214=4321.87\r\n314=2000\r\n", "321,87"},
+    };
+    const QString program = SOURCE_ROOT "/build/bin/sumaris-cli";
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString doc = dir.filePath(QString(c.type) + ".txt");
+        WriteTextFile1250(doc, QString::fromLatin1(c.doc));
+        const QString pdf = dir.filePath(QString(c.type) + ".pdf");
+        const CliResult r = cli(program, {"print", c.type, doc, "-o", pdf});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QList<PdfWord> words = ReadPdfWords(pdf);
+        const PdfWord* second = FindWord(words, "C.2.");
+        const PdfWord* third = FindWord(words, "C.3.");
+        const PdfWord* value = FindWord(words, c.printed);
+        ASSERT_TRUE(second && third && value);
+        EXPECT_EQ(value->page, second->page);
+        EXPECT_GT(value->y, second->y);
+        EXPECT_TRUE(third->page > value->page || third->y > value->y);
+    }
+}
+
 TEST(SvgTemplateCli, DamagedTemplateEndsWithOneLineAndStatus2) {
     // A program folder of its own whose PIT-37 template is damaged.
     QTemporaryDir dir;

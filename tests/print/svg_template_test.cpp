@@ -165,10 +165,15 @@ TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
 // 1000 or in a part marked as not printed, have no box on paper).
 TEST(SvgTemplate, ShippedTemplatesPrintEveryBoxOfTheirLayout) {
     static const QRegularExpression placeholder(QStringLiteral(R"(\{(\d+)[:=}])"));
-    for (const char* code : {"TFRMPIT_37", "TFRMPIT_O", "TFRMPIT_D", "TFRMPIT_2K", "TFRMORD_ZU"}) {
+    for (const char* code :
+         {"TFRMPIT_37",  "TFRMPIT_O",   "TFRMPIT_D",    "TFRMPIT_2K", "TFRMORD_ZU",  "TFRMPIT_36",
+          "TFRMPIT_36S", "TFRMPIT_36L", "TFRMPIT_36LS", "TFRMPIT_28", "TFRMPIT_28S", "TFRMPIT_38",
+          "TFRMPIT_39",  "TFRMPIT_16A", "TFRMPIT_19A",  "TFRMPIT_4R", "TFRMPIT_8AR", "TFRMPIT_DSF",
+          "TFRMPIT_DZ",  "TFRMPIT_B",   "TFRMPIT_ZG"}) {
         const QString type = QString::fromLatin1(code);
         const QList<PrintTemplateEntry> list = BuildPrintList(type);
         ASSERT_FALSE(list.isEmpty());
+        ASSERT_TRUE(list.first().path.endsWith(".svg")) << type.toStdString(); // the paper form first
         QFile f(list.first().path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << type.toStdString();
         const QString svg = QString::fromUtf8(f.readAll());
