@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
+#include "forms/DocumentText.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "print/SvgTemplate.h"
@@ -21,10 +23,121 @@ std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql,
 
 namespace {
 
+// A value worth printing: not empty, not a zero amount, not an empty date mask.
+bool Meaningful(const QString& value) {
+    bool number = false;
+    const double v = QString(value).replace(u',', u'.').toDouble(&number);
+    if (number) return v != 0;
+    for (QChar c : value)
+        if (c != u' ' && c != u'.' && c != u'-') return true;
+    return false;
+}
+
+struct RowOffTemplate {
+    QString caption;
+    QList<std::pair<QString, QString>> values; // box caption with its number, value
+};
+
+// Rows of the form's series that hold values the template has no place for (a paper form has
+// a fixed number of rows; a document may have more).
+QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& documentText,
+                                      const QSet<QString>& printed) {
+    QList<RowOffTemplate> out;
+    std::shared_ptr<const FormLayout> layout;
+    try {
+        layout = LayoutForType(typeCode);
+    } catch (const std::exception&) {
+        return out;
+    }
+    if (!layout || layout->series.isEmpty()) return out;
+    QMap<int, QString> values; // the last line of a number counts
+    ForEachDocumentLine(documentText, [&](int number, QStringView value) {
+        const QString v = value.trimmed().toString();
+        if (Meaningful(v))
+            values.insert(number, v);
+        else
+            values.remove(number);
+    });
+    for (const SeriesDef& s : layout->series) {
+        QMap<int, QList<int>> rows; // row -> template field indexes with a value in that row
+        bool offTemplate = false;
+        QSet<int> rowsOff;
+        for (int idx : s.templateFields) {
+            const int base = layout->fields[idx].number;
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+                const int row = (it.key() - base) / 100;
+                if (it.key() <= base || (it.key() - base) % 100 != 0 || row < 1) continue;
+                rows[row].append(idx);
+                if (!printed.contains(QString::number(it.key()))) {
+                    rowsOff.insert(row);
+                    offTemplate = true;
+                }
+            }
+        }
+        if (!offTemplate) continue;
+        for (auto r = rows.constBegin(); r != rows.constEnd(); ++r) {
+            if (!rowsOff.contains(r.key())) continue;
+            RowOffTemplate row;
+            row.caption = s.caption.isEmpty() ? QStringLiteral("Wiersz %1").arg(r.key())
+                                              : QString(s.caption).replace(u'@', QString::number(r.key()));
+            QList<int> fields = r.value();
+            std::sort(fields.begin(), fields.end(),
+                      [&](int a, int b) { return layout->fields[a].number < layout->fields[b].number; });
+            for (int idx : fields) {
+                const FieldDef& f = layout->fields[idx];
+                const int number = f.number + 100 * r.key();
+                QString value = values.value(number);
+                bool ok = false;
+                const double amount = QString(value).replace(u',', u'.').toDouble(&ok);
+                if (f.isNumeric() && ok)
+                    value = QLocale(QLocale::Polish).toString(amount, 'f', f.displayDecimals());
+                row.values.append({QStringLiteral("%1 (%2)").arg(f.label.trimmed()).arg(number), value});
+            }
+            out.append(row);
+        }
+    }
+    return out;
+}
+
+// The rows the template has no place for, on pages of their own after the form, so that
+// nothing typed is missing from the printout.
+void PrintRowsOffTemplate(TMWPrintObject& engine, const QString& formName,
+                          const QList<RowOffTemplate>& rows) {
+    engine.NewPage();
+    engine.Measurement = MeasureType::MM;
+    const double left = 15, bottom = engine.PageHeight() - 15;
+    double y = 15;
+    engine.SetFont({QStringLiteral("ARIAL"), 11, true});
+    engine.WriteText(QStringLiteral("%1 - wiersze, które nie zmieściły się na formularzu").arg(formName),
+                     left, y);
+    y += 10;
+    for (const RowOffTemplate& row : rows) {
+        if (y + 12 > bottom) {
+            engine.NewPage();
+            y = 15;
+        }
+        engine.SetFont({QStringLiteral("ARIAL"), 9, true});
+        engine.WriteText(row.caption, left, y);
+        y += 5;
+        engine.SetFont({QStringLiteral("ARIAL"), 9});
+        for (const auto& [caption, value] : row.values) {
+            if (y + 5 > bottom) {
+                engine.NewPage();
+                y = 15;
+            }
+            engine.WriteWrapped(caption, left + 5, left + 110, y);
+            const double below = engine.GetY();
+            engine.WriteText(value, left + 115, y);
+            y = std::max(y + 5, below + 0.5);
+        }
+        y += 3;
+    }
+}
+
 // A report template: the document's values as report variables, the pages drawn in the order
 // the report options give.
-bool runReport(const PrintTemplateEntry& entry, const QString& documentText, const PrintOptions& options,
-               TScriptPrinter& printer, QString* error) {
+bool runReport(const PrintTemplateEntry& entry, const QString& typeCode, const QString& documentText,
+               const PrintOptions& options, TScriptPrinter& printer, QString* error) {
     std::shared_ptr<const SvgTemplate> tpl;
     try {
         tpl = SvgTemplate::Load(entry.path);
@@ -59,6 +172,11 @@ bool runReport(const PrintTemplateEntry& entry, const QString& documentText, con
     engine.Title = QCoreApplication::applicationName() + QStringLiteral(" : ") + printer.Description;
     engine.Start();
     tpl->Render(engine, vars, render);
+    const QList<RowOffTemplate> off = RowsOffTemplate(typeCode, documentText, tpl->ReferencedVariables());
+    if (!off.isEmpty() && !engine.Cancelled()) {
+        const FormType* type = FindFormType(typeCode);
+        PrintRowsOffTemplate(engine, type ? type->displayName() : typeCode, off);
+    }
     engine.Finish();
     return true;
 }
@@ -88,7 +206,8 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
             *error = QStringLiteral("Wybrany formularz nie istnieje\n") + entry.path;
             return false;
         }
-        if (IsSvgTemplate(entry.path)) return runReport(entry, documentText, options, printer, error);
+        if (IsSvgTemplate(entry.path))
+            return runReport(entry, typeCode, documentText, options, printer, error);
         printer.ScriptFile = entry.path;
     }
     for (const auto& [n, v] : ScriptParams(documentText, options.upperCase))

@@ -848,6 +848,16 @@ QString SvgTemplate::Name() const {
     return d_->name;
 }
 
+QSet<QString> SvgTemplate::ReferencedVariables() const {
+    QSet<QString> out;
+    for (const Item& item : d_->items)
+        for (const Chunk& chunk : item.chunks)
+            for (const Segment& segment : chunk.segments)
+                if (segment.kind != Segment::Literal && !segment.quotedArgument)
+                    out.insert(segment.name.toLower());
+    return out;
+}
+
 void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& vars,
                          const SvgRenderOptions& options) const {
     QList<int> pages;

@@ -21,6 +21,7 @@
 //   circles, pictures) is painted by Qt SVG into a picture at 300 dpi.
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -51,6 +52,8 @@ public:
     int PageCount() const;
     QSizeF PageSizeMm(int page) const; // 1-based
     QString Name() const;              // the document's <title>, empty when it has none
+    // The variables its placeholders print (field numbers as text, lower case names).
+    QSet<QString> ReferencedVariables() const;
     // Draws the chosen pages onto an open engine, each on a page of its own (the first on the
     // engine's current page).
     void Render(TMWPrintObject& engine, const QMap<QString, QVariant>& variables,

@@ -142,6 +142,36 @@ TEST(SvgTemplateCli, SeriesRowsPrintUnderTheirHeadings) {
     }
 }
 
+// A paper form has a fixed number of rows; a document may hold more. The rows beyond the
+// template print after the form, so nothing typed is missing from the printout.
+TEST(SvgTemplateCli, RowsBeyondTheTemplatePrintAfterTheForm) {
+    QString text = QStringLiteral("1=44051401359\r\n1000=6\r\n");
+    for (int i = 1; i <= 6; ++i)
+        text += QStringLiteral("%1=DAROBIORCA%2\r\n%3=%4.50\r\n")
+                    .arg(73 + 100 * i)
+                    .arg(i)
+                    .arg(74 + 100 * i)
+                    .arg(i * 1000);
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("o.txt");
+    WriteTextFile1250(doc, text);
+    const QString pdf = dir.filePath("o.pdf");
+    const CliResult r = cli(SOURCE_ROOT "/build/bin/sumaris-cli", {"print", "TFRMPIT_O", doc, "-o", pdf});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QList<PdfWord> words = ReadPdfWords(pdf);
+    const PdfWord* fourth = FindWord(words, "DAROBIORCA4");
+    const PdfWord* fifth = FindWord(words, "DAROBIORCA5");
+    const PdfWord* sixth = FindWord(words, "DAROBIORCA6");
+    ASSERT_TRUE(fourth && fifth && sixth);
+    EXPECT_GT(fifth->page, fourth->page);
+    EXPECT_TRUE(FindWord(words, "D.5."));
+    EXPECT_TRUE(FindWord(words, "6") && FindWord(words, "000,50"));
+    // A document whose rows all fit gets no such page.
+    WriteTextFile1250(doc, QStringLiteral("1=44051401359\r\n1000=1\r\n173=DAROBIORCA1\r\n"));
+    ASSERT_EQ(cli(SOURCE_ROOT "/build/bin/sumaris-cli", {"print", "TFRMPIT_O", doc, "-o", pdf}).status, 0);
+    EXPECT_FALSE(FindWord(ReadPdfWords(pdf), "zmieściły"));
+}
+
 TEST(SvgTemplateCli, DamagedTemplateEndsWithOneLineAndStatus2) {
     // A program folder of its own whose PIT-37 template is damaged.
     QTemporaryDir dir;
