@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -29,7 +31,17 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QStringList args = app->arguments().mid(1);
-    const int status = RunCli(args);
+    int status = RunCli(args);
     fb::ShutdownEngine();
-    return status;
+    app.reset();
+    // What could not be written is a failure, not a success.
+    if (std::fflush(stdout) != 0 && status == 0) {
+        std::fputs("sumaris-cli: the output could not be written\n", stderr);
+        status = 2;
+    }
+    std::fflush(stderr);
+    // The embedded engine may still be ending a service thread of a backup or restore after its
+    // shutdown has returned; the library destructors of a normal exit would pull its ground away.
+    // Every database is closed by now and every output written, so the process ends here.
+    std::_Exit(status);
 }
