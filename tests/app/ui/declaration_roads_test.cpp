@@ -596,8 +596,9 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         ASSERT_NE(add, nullptr);
         QTest::mouseClick(add, Qt::LeftButton);
         QTest::mouseClick(add, Qt::LeftButton);
-        Type(e, 101, QStringLiteral("10251201233"));
-        Type(e, 201, QStringLiteral("12281504562"));
+        // Row c of the series holds the template's fields 101-104 moved by 100 * c.
+        Type(e, 201, QStringLiteral("10251201233"));
+        Type(e, 301, QStringLiteral("12281504562"));
         EXPECT_EQ(Value(e, 5), QStringLiteral("2"));
         Shoot(e, QStringLiteral("dz1"));
     });
@@ -613,13 +614,16 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
     EXPECT_TRUE(xmlErrors.isEmpty()) << xmlErrors.toStdString();
     ExpectNothingAsked();
     // Two children are not a family of four: the check says so, and nothing else is wrong.
-    EXPECT_EQ(hints, QStringLiteral("Zwolnienie dla rodzin 4+ przysługuje przy co najmniej czworgu dzieci - "
-                                    "wykazano mniej niż cztery (część C)."));
+    EXPECT_EQ(hints.toStdString(),
+              std::string("Zwolnienie dla rodzin 4+ przysługuje przy co najmniej czworgu dzieci - "
+                          "wykazano mniej niż cztery (część C)."));
     {
         QFile file(exported);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString x = QString::fromUtf8(file.readAll());
-        EXPECT_TRUE(x.contains(QStringLiteral("<P_C1>"))) << x.toStdString();
+        EXPECT_TRUE(x.contains(QStringLiteral("<P_C1>10251201233</P_C1>")) &&
+                    x.contains(QStringLiteral("<P_C1>12281504562</P_C1>")))
+            << x.toStdString();
     }
 
     // PIT-4R typed by hand: January of rows 1 and 3.
