@@ -281,10 +281,10 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
         EXPECT_TRUE(e->IsAttachment());
-        TypeText(Focused(), QStringLiteral("44051401359"));
-        Type(e, 3, QStringLiteral("Kowalski"));
-        TypeText(Focused(), QStringLiteral("Jan"));
-        PressKey(Focused(), Qt::Key_Return);
+        // Typed over whatever identity the attachment brought from its declaration.
+        Retype(e, 1, QStringLiteral("44051401359"));
+        Retype(e, 3, QStringLiteral("Kowalski"));
+        Retype(e, 4, QStringLiteral("Jan"));
         Type(e, 5, QStringLiteral("120000"));
         TypeText(Focused(), QStringLiteral("40000"));
         PressKey(Focused(), Qt::Key_Return);
@@ -297,10 +297,9 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
     script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
-        TypeText(Focused(), QStringLiteral("50031200469"));
-        Type(e, 3, QStringLiteral("Kowalska"));
-        TypeText(Focused(), QStringLiteral("Anna"));
-        PressKey(Focused(), Qt::Key_Return);
+        Retype(e, 1, QStringLiteral("50031200469"));
+        Retype(e, 3, QStringLiteral("Kowalska"));
+        Retype(e, 4, QStringLiteral("Anna"));
         Type(e, 5, QStringLiteral("60000"));
         TypeText(Focused(), QStringLiteral("20000"));
         PressKey(Focused(), Qt::Key_Return);
