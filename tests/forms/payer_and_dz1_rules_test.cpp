@@ -182,7 +182,7 @@ TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
     const QString children =
         QStringLiteral("201=10241512343\n301=15220105677\n401=08231008903\n501=12300103217\n"
                        "602=Kowalska\n603=Zofia\n604=03.06.2016\n");
-    RuleForm form(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, {5});
+    RuleForm form(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, QList<int>{5});
     ExpectClean(form);
     EXPECT_EQ(form.Number(5), 5);
     EXPECT_EQ(form.Number(1000), 5);
@@ -212,14 +212,14 @@ TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change.toStdString());
-        RuleForm broken(QStringLiteral("TFRMPIT_DZ"), taxpayer + children + c.change, {c.rows});
+        RuleForm broken(QStringLiteral("TFRMPIT_DZ"), taxpayer + children + c.change, QList<int>{c.rows});
         if (c.message)
             ExpectHint(broken, c.message);
         else
             ExpectClean(broken);
     }
     // With three rows the fourth and fifth child's data are not in the document at all.
-    RuleForm three(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, {3});
+    RuleForm three(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, QList<int>{3});
     EXPECT_EQ(three.Number(5), 3);
 }
 
