@@ -177,10 +177,12 @@ TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
         QStringLiteral("1=44051401359\n4=2022\n6=Urząd Skarbowy Warszawa-Mokotów\n506=1471\n7=1\n"
                        "8=KOWALSKI\n9=JAN\n10=14.05.1944\n");
     // Four children with a valid PESEL and one without, identified by name and date of birth.
+    // Child k stands in row k of the series: fields 100 * (k + 1) + 1 to 4, since 101-104 are
+    // the hidden template row and stay empty.
     const QString children =
-        QStringLiteral("101=10241512343\n201=15220105677\n301=08231008903\n401=12300103217\n"
-                       "502=Kowalska\n503=Zofia\n504=03.06.2016\n");
-    RuleForm form(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, {5});
+        QStringLiteral("201=10241512343\n301=15220105677\n401=08231008903\n501=12300103217\n"
+                       "602=Kowalska\n603=Zofia\n604=03.06.2016\n");
+    RuleForm form(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, QList<int>{5});
     ExpectClean(form);
     EXPECT_EQ(form.Number(5), 5);
     EXPECT_EQ(form.Number(1000), 5);
@@ -191,14 +193,16 @@ TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
         const char* message;
     };
     const Case cases[] = {
-        {QStringLiteral("301=10241512343\n"), 5,
+        {QStringLiteral("401=10241512343\n"), 5,
          "To samo dziecko wykazano więcej niż raz - dziecko nr 1 powtarza się"},
         // Names compare without regard to letter case.
-        {QStringLiteral("602=KOWALSKA\n603=zofia\n604=03.06.2016\n"), 6, "dziecko nr 5 powtarza się"},
-        {QStringLiteral("201=15220105678\n"), 5,
+        {QStringLiteral("702=KOWALSKA\n703=zofia\n704=03.06.2016\n"), 6, "dziecko nr 5 powtarza się"},
+        {QStringLiteral("301=15220105678\n"), 5,
          "Błędny numer PESEL dziecka (niezgodna cyfra kontrolna) - dziecko nr 2."},
-        {QStringLiteral("401=1230010321\n"), 5, "Numer PESEL dziecka musi mieć 11 cyfr - dziecko nr 4."},
-        {QStringLiteral("504=\n"), 5, "wpisz nazwisko, imię i datę urodzenia - dziecko nr 5."},
+        {QStringLiteral("501=1230010321\n"), 5, "Numer PESEL dziecka musi mieć 11 cyfr - dziecko nr 4."},
+        {QStringLiteral("604=\n"), 5, "wpisz nazwisko, imię i datę urodzenia - dziecko nr 5."},
+        // The template row is no child: what stands in it is neither checked nor counted.
+        {QStringLiteral("101=10241512343\n"), 5, nullptr},
         {QString(), 6, "Wpisz numer PESEL albo nazwisko, imię i datę urodzenia dziecka - dziecko nr 6."},
         {QString(), 3, "wykazano mniej niż cztery"},
         {QStringLiteral("1=44051401358\n"), 5, "Błędny numer PESEL podatnika (poz. 1)"},
@@ -208,11 +212,14 @@ TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change.toStdString());
-        RuleForm broken(QStringLiteral("TFRMPIT_DZ"), taxpayer + children + c.change, {c.rows});
-        ExpectHint(broken, c.message);
+        RuleForm broken(QStringLiteral("TFRMPIT_DZ"), taxpayer + children + c.change, QList<int>{c.rows});
+        if (c.message)
+            ExpectHint(broken, c.message);
+        else
+            ExpectClean(broken);
     }
     // With three rows the fourth and fifth child's data are not in the document at all.
-    RuleForm three(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, {3});
+    RuleForm three(QStringLiteral("TFRMPIT_DZ"), taxpayer + children, QList<int>{3});
     EXPECT_EQ(three.Number(5), 3);
 }
 

@@ -62,11 +62,15 @@ private:
         if (elapsed_ > timeoutMs_) {
             timedOut_ = true;
             timer_.stop();
-            while (QWidget* w = QApplication::activeModalWidget())
+            while (QWidget* w = QApplication::activeModalWidget()) {
                 if (auto* d = qobject_cast<QDialog*>(w))
                     d->done(QDialog::Rejected);
                 else
                     w->close();
+                // A window that refuses (an editor asking about its changes, answered No) is
+                // hidden, which ends its modal loop all the same.
+                if (QApplication::activeModalWidget() == w) w->hide();
+            }
             return;
         }
         if (!steps_[size_t(next_)].ready()) return;
