@@ -182,6 +182,17 @@ protected:
                         Activate(Editor(editor));
                         PressKey(Editor(editor), Qt::Key_F8);
                     });
+        // The form's printouts: the paper form first, the printout after its layout second.
+        script.when(
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->objectName() == QStringLiteral("PopupMenuPrint");
+            },
+            [] {
+                auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
+                PressKey(menu, Qt::Key_Down);
+                PressKey(menu, Qt::Key_Return);
+            });
         script.inModal(QStringLiteral("frmPrint"), [pdf](QWidget* w) {
             auto* d = static_cast<TfrmPrint*>(w);
             d->Printer().setOutputFormat(QPrinter::PdfFormat);
