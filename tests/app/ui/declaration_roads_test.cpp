@@ -543,7 +543,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         Retype(e, 4, QStringLiteral("Ewa"));
         Type(e, 6, QStringLiteral("Niemcy"));
         TypeText(Focused(), QStringLiteral("de"));
-        Type(e, 34, QStringLiteral("5000"));
+        Type(e, 32, QStringLiteral("5000")); // art. 30b ust. 5a and 5b: dividends
         TypeText(Focused(), QStringLiteral("750"));
         PressKey(Focused(), Qt::Key_Return);
         EXPECT_EQ(Value(e, 7), QStringLiteral("DE"));
@@ -579,7 +579,10 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
     {
         QFile file(exported);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("<Zalacznik_PIT_ZG>")));
+        const QString x = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_ZG>")));
+        // The dividends typed in their box are exported in the position PIT-38 reads them from.
+        EXPECT_TRUE(x.contains(QStringLiteral("<P_32>5000"))) << x.toStdString();
         EXPECT_TRUE(PdfText(out.filePath(QStringLiteral("pit38.pdf"))).contains(QStringLiteral("PIT-38")));
     }
     ASSERT_EQ(Committed().size(), 2);
