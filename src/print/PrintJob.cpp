@@ -174,8 +174,7 @@ bool runReport(const PrintTemplateEntry& entry, const QString& typeCode, const Q
     tpl->Render(engine, vars, render);
     const QList<RowOffTemplate> off = RowsOffTemplate(typeCode, documentText, tpl->ReferencedVariables());
     if (!off.isEmpty() && !engine.Cancelled()) {
-        const FormType* type = FindFormType(typeCode);
-        PrintRowsOffTemplate(engine, type ? type->displayName() : typeCode, off);
+        PrintRowsOffTemplate(engine, FormSymbol(typeCode), off);
     }
     engine.Finish();
     return true;
@@ -196,7 +195,7 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
         }
         try {
             const auto layout = LayoutForType(type->typeCode());
-            printer.ScriptText = LayoutPrintScript(*layout, type->displayName(), documentText);
+            printer.ScriptText = LayoutPrintScript(*layout, FormSymbol(typeCode), documentText);
         } catch (const std::exception& e) {
             *error = QString::fromUtf8(e.what());
             return false;

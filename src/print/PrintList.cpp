@@ -70,8 +70,7 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
         e.name = n;
         if (n.compare(QLatin1String(kLayoutTemplateName), Qt::CaseInsensitive) == 0) {
             e.fromLayout = true;
-            e.caption =
-                (type ? type->displayName() : typeCode) + QStringLiteral(" - wydruk wg układu formularza");
+            e.caption = FormSymbol(typeCode) + QStringLiteral(" - wydruk wg układu formularza");
         } else {
             e.path = TemplatePath(n);
             e.caption = TemplateCaption(e.path);
@@ -411,6 +410,19 @@ private:
 };
 
 } // namespace
+
+QString FormSymbol(const QString& typeCode) {
+    const FormType* type = FindFormType(typeCode);
+    if (!type) return typeCode;
+    try {
+        if (const auto layout = LayoutForType(type->typeCode())) {
+            const QString word = layout->title.trimmed().section(u' ', 0, 0);
+            if (!word.isEmpty()) return word;
+        }
+    } catch (const std::exception&) {
+    }
+    return type->displayName();
+}
 
 QString LayoutPrintScript(const FormLayout& layout, const QString& formTitle, const QString& documentText) {
     QMap<int, QString> values;

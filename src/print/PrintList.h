@@ -64,6 +64,10 @@ QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, cons
 // The user functions of the templates; an unset result is a null QString.
 QString CallReportFunction(const QString& name, const QString& argument);
 
+// The symbol a form is printed under: the first word of its layout's title ("DZ-1", "PIT-37"),
+// or the name made from the type code when the form has no layout.
+QString FormSymbol(const QString& typeCode);
+
 // The print script of the printout generated from a layout for a document's values: sections
 // as shaded bands, numbered boxes with their captions, values in the boxes, page by page.
 QString LayoutPrintScript(const FormLayout& layout, const QString& formTitle, const QString& documentText);

@@ -80,6 +80,9 @@ TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
     const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_O");
     ASSERT_EQ(list.size(), 2); // the report template first, the layout printout second
     ASSERT_TRUE(list[1].fromLayout);
+    // Printouts are named by the form's symbol, not by its type code.
+    EXPECT_EQ(list[1].caption, QString::fromUtf8("PIT/O - wydruk wg układu formularza"));
+    EXPECT_TRUE(BuildPrintList("TFRMPIT_DZ").last().caption.startsWith(QStringLiteral("DZ-1 - ")));
     for (bool graphics : {true, false}) {
         PrintOptions o;
         o.graphics = graphics;
