@@ -200,9 +200,9 @@ TEST_F(LayoutFiles, NameAndAddressBoxesCarryTheirTypesLengths) {
         {"Miejscowość", 56},
         {"kod kraju", 2},
     };
-    // The layouts whose limits have been set; a layout joins when its boxes get theirs.
-    const QStringList files = {"frmPit_37.lay", "frmPit_O.lay", "frmPit_d.lay", "frmPit_2k.lay",
-                               "frmORD_ZU.lay"};
+    const QStringList files = QDir(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT"))
+                                  .entryList({QStringLiteral("*.lay")}, QDir::Files);
+    ASSERT_GT(files.size(), 30);
     for (const QString& file : files) {
         const FormLayout layout =
             FormLayout::load(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT/") + file);
