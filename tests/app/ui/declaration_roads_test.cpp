@@ -78,6 +78,20 @@ void Retype(FormEditorWindow* e, int n, const QString& text) {
 
 const QString kOffice = QStringLiteral("URZĄD SKARBOWY WARSZAWA-BIELANY");
 
+// Part A and B of the flat-rate and capital-gains returns, from the identifier on: the year, the
+// tax office picked by its code, individual filing, surname, first name, date of birth.
+void TypeIdentity(FormEditorWindow* e, const QString& id, const QString& surname, const QString& first) {
+    TypeText(Focused(), id);
+    TypeText(Field(e, 4), QStringLiteral("22"));
+    Type(e, 5, kOffice);
+    TypeText(Focused(), QStringLiteral("1432"));
+    PressKey(Field(e, 6), Qt::Key_Space);
+    Type(e, 8, surname);
+    TypeText(Focused(), first);
+    PressKey(Focused(), Qt::Key_Return);
+    TypeText(Focused(), QStringLiteral("15031982"));
+}
+
 QString Value(FormEditorWindow* e, int n) {
     return e->Document().GetFieldText(n);
 }
@@ -417,15 +431,7 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
         Activate(e);
         EXPECT_TRUE(e->FieldWidget(1)->hasFocus());
         Shoot(e, QStringLiteral("pit36l_empty"));
-        TypeText(Focused(), QStringLiteral("5260250995"));
-        TypeText(Field(e, 4), QStringLiteral("22"));
-        Type(e, 5, kOffice);
-        TypeText(Focused(), QStringLiteral("1432"));
-        PressKey(Field(e, 6), Qt::Key_Space);
-        Type(e, 8, QStringLiteral("Nowak"));
-        TypeText(Focused(), QStringLiteral("Piotr"));
-        PressKey(Focused(), Qt::Key_Return);
-        TypeText(Focused(), QStringLiteral("15031982"));
+        TypeIdentity(e, QStringLiteral("5260250995"), QStringLiteral("Nowak"), QStringLiteral("Piotr"));
         Type(e, 31, QStringLiteral("200000"));
         TypeText(Focused(), QStringLiteral("80000"));
         PressKey(Focused(), Qt::Key_Return);
@@ -518,15 +524,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         Activate(e);
         EXPECT_TRUE(e->FieldWidget(1)->hasFocus());
         Shoot(e, QStringLiteral("pit38_empty"));
-        TypeText(Focused(), QStringLiteral("82031501578"));
-        TypeText(Field(e, 4), QStringLiteral("22"));
-        Type(e, 5, kOffice);
-        TypeText(Focused(), QStringLiteral("1432"));
-        PressKey(Field(e, 6), Qt::Key_Space);
-        Type(e, 8, QStringLiteral("Wiśniewska"));
-        TypeText(Focused(), QStringLiteral("Ewa"));
-        PressKey(Focused(), Qt::Key_Return);
-        TypeText(Focused(), QStringLiteral("15031982"));
+        TypeIdentity(e, QStringLiteral("82031501578"), QStringLiteral("Wiśniewska"), QStringLiteral("Ewa"));
         Type(e, 22, QStringLiteral("50000"));
         TypeText(Focused(), QStringLiteral("30000"));
         PressKey(Focused(), Qt::Key_Return);
