@@ -7,8 +7,11 @@
 #elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 #endif
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include "store/Firebird.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -25,5 +28,11 @@ int main(int argc, char** argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the command-line tool ends: the embedded engine shut down, and no library destructors
+    // under a service thread of a backup or restore that may still be ending.
+    fb::ShutdownEngine();
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
