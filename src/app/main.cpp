@@ -11,6 +11,7 @@
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Splash.h"
 #include "store/Dane.h"
+#include "store/Firebird.h"
 #include "util/Interaction.h"
 #include "util/Texts.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
 
     QtInteraction interaction;
     SetInteraction(&interaction);
+
+    // From here on a termination signal ends the start-up's dialogs as cancelled.
+    CloseOnTerminationSignals(nullptr);
 
     Splash = new TSplash();
     Splash->show();
@@ -47,6 +51,13 @@ int main(int argc, char** argv) {
         SetInteraction(nullptr);
         return 1;
     }
+    // Asked to end while starting (the creation wizard, the login): end here.
+    if (TerminationRequested()) {
+        DestroyApplicationWindows();
+        SetInteraction(nullptr);
+        fb::ShutdownEngine();
+        return 0;
+    }
 
     App.frmMain->show();
     CloseOnTerminationSignals(App.frmMain);
@@ -56,5 +67,7 @@ int main(int argc, char** argv) {
     HideInfoBox();
     DestroyApplicationWindows();
     SetInteraction(nullptr);
+    // Every window and the store are gone: the embedded engine ends before the libraries do.
+    fb::ShutdownEngine();
     return result;
 }

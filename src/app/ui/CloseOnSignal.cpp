@@ -15,6 +15,9 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+QPointer<QWidget> g_main;
+QSocketNotifier* g_notifier = nullptr;
+bool g_requested = false;
 
 // Only async-signal-safe work here: the event loop does the rest.
 void onSignal(int) {
@@ -41,21 +44,22 @@ void CloseOnRequest(QWidget* mainWindow) {
         else
             modal->close();
         // The dialog's own loop returns first; the next one (or the main window) follows.
-        QTimer::singleShot(0, [main] {
-            if (main) CloseOnRequest(main);
-        });
+        QTimer::singleShot(0, [main] { CloseOnRequest(main); });
         return;
     }
     if (main) main->close();
 }
 
 void CloseOnTerminationSignals(QWidget* mainWindow) {
+    g_main = mainWindow;
+    if (g_notifier) return;
     if (g_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
+    g_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(g_notifier, &QSocketNotifier::activated, qApp, [] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(g_pipe[1], &c, 1);
-        CloseOnRequest(mainWindow);
+        g_requested = true;
+        CloseOnRequest(g_main);
     });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
@@ -63,4 +67,8 @@ void CloseOnTerminationSignals(QWidget* mainWindow) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TerminationRequested() {
+    return g_requested;
 }

@@ -4,9 +4,12 @@
 // closes and the settings are written on the way out.
 class QWidget;
 
-// Installs the handlers; the main window is closed when a signal arrives. Call once, from the
-// GUI thread, after the window exists.
+// Installs the handlers (once; later calls only name the window), from the GUI thread. Before
+// the main window exists (nullptr), a signal ends the dialogs of the start-up and is remembered,
+// so that the start-up can end there.
 void CloseOnTerminationSignals(QWidget* mainWindow);
+// Whether a signal has asked the program to end.
+bool TerminationRequested();
 
 // What a signal triggers, callable directly: ends the topmost dialog, and once none is left,
 // closes the main window.

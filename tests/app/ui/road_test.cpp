@@ -2,11 +2,13 @@
 // the taxpayer and the income typed in and computed, a PIT/O with two children added from the
 // attachment list, saved, found again and reopened; then a change abandoned after the
 // attachment list had saved it in between, which must leave the store as it was.
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -318,6 +320,17 @@ TEST_F(RoadTest, CancelAfterAnIntermediateSaveLeavesTheStoreAsItWas) {
     EXPECT_EQ(dane->Forms().current()->FOR_ID, id);
     EXPECT_EQ(dane->Forms().current()->FOR_DANE, before[0].FOR_DANE);
     EXPECT_EQ(dane->Zalaczniki().recordCount(), 1);
+}
+
+// A signal while the program starts (the creation wizard up, no main window yet) cancels the
+// dialog and is remembered, so that the start-up ends there.
+TEST(TerminationAtStartUp, CancelsTheDialogAndIsRemembered) {
+    CloseOnTerminationSignals(nullptr);
+    QDialog wizard;
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(10000, &wizard, [&] { wizard.accept(); }); // a failure, not a hang
+    EXPECT_EQ(wizard.exec(), QDialog::Rejected);
+    EXPECT_TRUE(TerminationRequested());
 }
 
 TEST_F(RoadTest, TerminationSignalEndsLikeCancelAndClosesTheProgram) {
