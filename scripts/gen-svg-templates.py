@@ -433,8 +433,8 @@ class Writer:
                     n = f["number"]
                     if self.is_box(n):
                         self.text(self.formularz, x + 0.8, y + 2.3, "%d." % n, CAPTION)
-                    spec = {"amount": ":kwota", "number": ":kwota", "whole": ":calk"}.get(f["kind"], "")
-                    self.text(self.dane, x + w - 1.2, y + lh - 1.2, "{%d%s}" % (n, spec), VALUE,
+                    value_format = {"amount": ":kwota", "number": ":kwota", "whole": ":calk"}.get(f["kind"], "")
+                    self.text(self.dane, x + w - 1.2, y + lh - 1.2, "{%d%s}" % (n, value_format), VALUE,
                               anchor="end", fit=w - 6)
                 # the columns this row has no box for stay shaded
             self.y += total
