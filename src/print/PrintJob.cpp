@@ -60,7 +60,6 @@ QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& do
     });
     for (const SeriesDef& s : layout->series) {
         QMap<int, QList<int>> rows; // row -> template field indexes with a value in that row
-        bool offTemplate = false;
         QSet<int> rowsOff;
         for (int idx : s.templateFields) {
             const int base = layout->fields[idx].number;
@@ -68,13 +67,9 @@ QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& do
                 const int row = (it.key() - base) / 100;
                 if (it.key() <= base || (it.key() - base) % 100 != 0 || row < 1) continue;
                 rows[row].append(idx);
-                if (!printed.contains(QString::number(it.key()))) {
-                    rowsOff.insert(row);
-                    offTemplate = true;
-                }
+                if (!printed.contains(QString::number(it.key()))) rowsOff.insert(row);
             }
         }
-        if (!offTemplate) continue;
         for (auto r = rows.constBegin(); r != rows.constEnd(); ++r) {
             if (!rowsOff.contains(r.key())) continue;
             RowOffTemplate row;

@@ -20,35 +20,15 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
+#include "support/RuleForm.h"
+
 namespace {
 
-class Attachment {
+// An attachment with its rule file; `series` names the rows of its series (";2;1;").
+class Attachment : public RuleForm {
 public:
     Attachment(const QString& type, const QString& series, const QString& text)
-        : doc_(FormDocument::create(type)), engine_(*doc_) {
-        engine_.onFailure = [this](int line, const QString& expression, const QString& error) {
-            failures_ << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression, error);
-        };
-        doc_->ExpandSeries(series);
-        doc_->ApplyDocumentText(text);
-        loaded_ = engine_.LoadRules(FindFormType(type)->windowName() + QStringLiteral(".EXP")); // first pass
-        // The rules compute in file order, so one pass settles the form: a second changes nothing.
-        const QString once = doc_->BuildDocumentText();
-        engine_.Recalculate();
-        settled_ = doc_->BuildDocumentText() == once;
-    }
-    bool loaded() const { return loaded_; }
-    bool settled() const { return settled_; }
-    QStringList failures() const { return failures_; }
-    double Number(int field) const { return doc_->GetFieldText(field).toDouble(); }
-    QString Text(int field) const { return doc_->GetFieldText(field); }
-    QString Hints() const { return engine_.ErrorHints().join(u'\n'); }
-
-private:
-    std::unique_ptr<FormDocument> doc_;
-    RuleEngine engine_;
-    bool loaded_ = false, settled_ = false;
-    QStringList failures_;
+        : RuleForm(type, text, SeriesText{series}) {}
 };
 
 class Pit36AttachmentRules : public ::testing::Test {
