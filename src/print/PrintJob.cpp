@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 
 #include "forms/DocumentText.h"
 #include "forms/FormLayout.h"
@@ -84,8 +83,7 @@ QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& do
                 QString value = values.value(number);
                 bool ok = false;
                 const double amount = QString(value).replace(u',', u'.').toDouble(&ok);
-                if (f.isNumeric() && ok)
-                    value = QLocale(QLocale::Polish).toString(amount, 'f', f.displayDecimals());
+                if (f.isNumeric() && ok) value = GroupedAmount(amount, f.displayDecimals());
                 row.values.append({QStringLiteral("%1 (%2)").arg(f.label.trimmed()).arg(number), value});
             }
             out.append(row);

@@ -290,16 +290,6 @@ QVariant lookup(const QMap<QString, QVariant>& vars, const QString& name) {
     return it == vars.constEnd() ? QVariant() : it.value();
 }
 
-QString grouped(double v, int decimals) {
-    const double r = std::round(std::abs(v) * std::pow(10, decimals)) / std::pow(10, decimals);
-    QString s = QString::number(r, 'f', decimals);
-    QString whole = decimals > 0 ? s.section(u'.', 0, 0) : s;
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u' ');
-    if (decimals > 0) whole += u',' + s.section(u'.', 1, 1);
-    return (v < 0 && r != 0 ? QStringLiteral("-") : QString()) + whole;
-}
-
 QString plain(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (v.typeId() == QMetaType::Double) {
@@ -323,7 +313,7 @@ QString expand(const QList<Segment>& segments, const QMap<QString, QVariant>& va
             const QVariant v = lookup(vars, s.name);
             if (!v.isValid()) break;
             if (v.typeId() == QMetaType::Double && (s.extra == u"kwota" || s.extra == u"calk"))
-                out += grouped(v.toDouble(), s.extra == u"kwota" ? 2 : 0);
+                out += GroupedAmount(v.toDouble(), s.extra == u"kwota" ? 2 : 0);
             else
                 out += plain(v);
             break;
@@ -963,6 +953,16 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
     engine.Measurement = unit;
     engine.LineWidthFactor = factor;
     engine.SetFont(font);
+}
+
+QString GroupedAmount(double v, int decimals) {
+    const double r = std::round(std::abs(v) * std::pow(10, decimals)) / std::pow(10, decimals);
+    QString s = QString::number(r, 'f', decimals);
+    QString whole = decimals > 0 ? s.section(u'.', 0, 0) : s;
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u' ');
+    if (decimals > 0) whole += u',' + s.section(u'.', 1, 1);
+    return (v < 0 && r != 0 ? QStringLiteral("-") : QString()) + whole;
 }
 
 QString ExpandPlaceholders(const QString& text, const QMap<QString, QVariant>& variables) {

@@ -66,6 +66,8 @@ private:
     std::unique_ptr<Data> d_;
 };
 
+// An amount as the templates print it: thousands grouped by spaces, a decimal comma.
+QString GroupedAmount(double v, int decimals);
 // The text of a text element with its placeholders replaced.
 QString ExpandPlaceholders(const QString& text, const QMap<QString, QVariant>& variables);
 // True for a template file name handled by SvgTemplate.
