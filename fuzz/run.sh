@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, address and undefined-behaviour sanitizers) into
-# build-fuzz/ and runs each for SECONDS (default 60) with the seeds of fuzz/corpus/<harness>/.
+# build-fuzz/ and runs each for SECONDS (default 60) with the seeds of fuzz/corpus/<harness>/
+# and the shipped data files the harness parses.
 #   fuzz/run.sh [SECONDS] [harness ...]      e.g. fuzz/run.sh 300 xml_fuzz rules_fuzz
 # New inputs go to build-fuzz/corpus/<harness>/, findings to build-fuzz/artifacts/; the
 # figures of each run are in build-fuzz/<harness>.log and summed up at the end.
@@ -27,12 +28,21 @@ mkdir -p "$BUILD_DIR/artifacts"
 # life of the process, which the leak checker would report as ours.
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 status=0
+# The shipped data files of a parser are seeds too, read where they stand.
+shipped_seeds() {
+  case "$1" in
+    rules_fuzz) echo data/_BIN2022/EXPR ;;
+    script_fuzz) echo data/_BIN2022/SQL ;;
+    xml_fuzz) echo data/_BIN2022/XMLTEMPL ;;
+  esac
+}
 for h in $HARNESSES; do
   mkdir -p "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h"
+  # shellcheck disable=SC2046
   echo "== $h: ${TIME}s"
   if ! "$BUILD_DIR/$h" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$h-" \
-      "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h" >"$BUILD_DIR/$h.log" 2>&1; then
+      "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h" $(shipped_seeds "$h") >"$BUILD_DIR/$h.log" 2>&1; then
     echo "   FINDING: see $BUILD_DIR/$h.log and $BUILD_DIR/artifacts/"
     status=1
   fi
