@@ -188,27 +188,28 @@ void StorePit5Results(TBaseDataImporter& imp, Pit5WorkArea& w, int year) {
     YearTotal(r, 12944, m);
     imp.SetFieldFloat(61, Total(r, 12944));
     imp.SetFieldFloat(65, cumulative(13612));
+    // An entry of the two groups: its month, the totals so far of its three amounts and the sum
+    // of the last two over the year.
+    const auto entryAmounts = [&](int b, int n) {
+        imp.SetFieldFloat(n + 5, MonthValue(r, b, m));
+        imp.SetFieldFloat(n + 6, cumulative(b + 104));
+        imp.SetFieldFloat(n + 7, cumulative(b + 208));
+        imp.SetFieldFloat(n + 8, cumulative(b + 312));
+        imp.SetFieldFloat(n + 9, Total(r, b + 208) + Total(r, b + 312));
+    };
     for (int i = 0; i < 8; ++i) {
-        const int d = kGroup1Desc + kEntryDesc * i, b = kGroup1Arrays + kEntryArrays * i, n = 1000 + 10 * i;
+        const int d = kGroup1Desc + kEntryDesc * i, n = 1000 + 10 * i;
         imp.SetFieldText(n + 1, r.text(d));
         imp.SetFieldText(n + 2, r.text(d + 14));
         imp.SetFieldText(n + 3, r.text(d + 29));
         imp.SetFieldText(n + 4, r.text(d + 66));
-        imp.SetFieldFloat(n + 5, MonthValue(r, b, m));
-        imp.SetFieldFloat(n + 6, cumulative(b + 104));
-        imp.SetFieldFloat(n + 7, cumulative(b + 208));
-        imp.SetFieldFloat(n + 8, cumulative(b + 312));
-        imp.SetFieldFloat(n + 9, Total(r, b + 208) + Total(r, b + 312));
+        entryAmounts(kGroup1Arrays + kEntryArrays * i, n);
     }
     for (int i = 0; i < 8; ++i) {
-        const int d = kGroup2Desc + kEntryDesc * i, b = kGroup2Arrays + kEntryArrays * i, n = 1100 + 10 * i;
+        const int d = kGroup2Desc + kEntryDesc * i, n = 1100 + 10 * i;
         imp.SetFieldText(n + 3, r.text(d + 29));
         imp.SetFieldText(n + 4, r.text(d + 66));
-        imp.SetFieldFloat(n + 5, MonthValue(r, b, m));
-        imp.SetFieldFloat(n + 6, cumulative(b + 104));
-        imp.SetFieldFloat(n + 7, cumulative(b + 208));
-        imp.SetFieldFloat(n + 8, cumulative(b + 312));
-        imp.SetFieldFloat(n + 9, Total(r, b + 208) + Total(r, b + 312));
+        entryAmounts(kGroup2Arrays + kEntryArrays * i, n);
     }
     for (int i = 0; i < 2; ++i) {
         const int d = kExtraDesc + kExtraDescSize * i, b = kExtraArrays + kExtraArraysSize * i,
