@@ -140,6 +140,7 @@ ELIGIBLE_FORMS = (
 
 # Order of the checks made on a received document (the first that fails gives the status):
 #   duplicate of an accepted document (same bytes)      -> 200 with the original's UPO
+#   not UTF-8 (bytes or declared encoding)              -> 401
 #   not well-formed                                     -> 401 with the parser message
 #   DaneAutoryzujace missing, repeated or not the root's last child -> 409
 #   DaneAutoryzujace against its schema                 -> 401 with the validator's message
@@ -419,7 +420,7 @@ class Gateway:
         with self.lock:
             self.docs[ref] = rec
             self.save(rec)
-        log("received %s: %d %s" % (ref, outcome.status, outcome.detail[:200]))
+        log("received %s: final status %d" % (ref, outcome.status))  # no content: no amounts
         return ref, 301
 
     def poll(self, ref):
@@ -444,6 +445,14 @@ class Gateway:
                 if rec["sha256"] == digest and rec["final_status"] == 200 and not rec[
                         "duplicate_of"]:
                     return Outcome(200, upo=rec["upo"], duplicate_of=rec["refId"])
+        declared = re.match(rb'<\?xml[^>]*encoding=["\']([^"\']+)',
+                            data.lstrip(b"\xef\xbb\xbf"))
+        try:
+            data.decode("utf-8")
+            if declared and declared.group(1).decode("ascii", "replace").upper() != "UTF-8":
+                raise UnicodeError
+        except UnicodeError:
+            return Outcome(401, "dokument musi być zapisany w kodowaniu UTF-8")
         try:
             root = ET.fromstring(data)
         except ET.ParseError as e:
@@ -682,7 +691,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = self.read_body()
         except (SoapError, ValueError) as e:
             self.close_connection = True
-            return self.answer(413, "%s\n" % e, "text/plain; charset=UTF-8")
+            return self.answer(413 if isinstance(e, SoapError) else 400, "%s\n" % e,
+                               "text/plain; charset=UTF-8")
         if path == "/_standin/config":
             return self.configure(body)
         if path.rstrip("/") != "/uslugi/dokumenty":
