@@ -152,7 +152,9 @@ ELIGIBLE_FORMS = (
 #   not a taxpayer of the registry (--taxpayers)        -> 414
 #   signatureType MPO                                    -> 420
 # Names are compared case-insensitively with whitespace collapsed; identifiers, dates and the
-# amount (as a decimal) exactly. The gateway's own comparison rules are not published.
+# amount (as a decimal) exactly; a first name, surname or birth date missing from Podmiot1 is
+# not compared with the document (only with the registry). The gateway's own comparison rules
+# are not published.
 # A not well-formed document gets 401 (not 408): a schema validator reports it that way.
 
 # The UPO: an enveloping ds:Signature around ds:Object Id="o-id-1" holding Potwierdzenie
@@ -493,9 +495,11 @@ class Gateway:
         }
         id_kind = "PESEL" if auth["PESEL"] else "NIP"
         auth["ident"] = auth[id_kind]
-        if (auth["ident"] != who[id_kind] or collapse(auth["first"]) != collapse(who["first"])
-                or collapse(auth["last"]) != collapse(who["last"])
-                or auth["born"] != who["born"]):
+        # A field the document does not carry (a payer's form may lack the birth date) is left
+        # to the registry check.
+        if auth["ident"] != who[id_kind] or any(
+                who[k] and collapse(auth[k]) != collapse(who[k])
+                for k in ("first", "last", "born")):
             return Outcome(412)
         if self.registry and not any(t.matches(auth) for t in self.taxpayers):
             return Outcome(414)
