@@ -94,7 +94,8 @@ STATUS_TEXT = {
         "pierwszym imieniu, dacie urodzenia, NIP, numerze PESEL, kwocie przychodu)",
         418: "Dla złożonej deklaracji wymagane jest użycie podpisu kwalifikowanego",
         420: "Użycie podpisu DaneAutoryzujaceVAP jest dozwolone jedynie dla dokumentu VAP-1",
-        422: "Dane autoryzujące mogą być użyte wyłącznie przez podatnika będącego osobą fizyczną",
+        422: "Dane autoryzujące mogą być użyte wyłącznie przez podatnika będącego osobą "
+        "fizyczną",
     },
     "en": {
         100: "Incorrect SOAP message",
@@ -260,9 +261,10 @@ def xmllint(schema, data, catalog):
         return None
     lines = []
     for line in r.stderr.decode("utf-8", "replace").splitlines():
-        line = line.replace(path, "dokument")
-        if line.strip() and not line.endswith("fails to validate") and not line.startswith(" "):
-            lines.append(line.strip())
+        if line.endswith("fails to validate") or not line.startswith(path + ":"):
+            continue  # the summary, and the source line and caret of a parser error
+        m = re.match(r"(\d+): (?:.*? error : )?(.*)", line[len(path) + 1:])
+        lines.append("linia %s: %s" % m.groups() if m else line[len(path) + 1:].strip())
     return "; ".join(lines)[:2000] or "xmllint: kod %d" % r.returncode
 
 
@@ -942,7 +944,11 @@ def main(argv=None):
         pass
 
     BoundHandler.gateway = gateway
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), BoundHandler)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), BoundHandler)
+    except OSError as e:
+        print("standin: cannot listen on 127.0.0.1:%d: %s" % (args.port, e), file=sys.stderr)
+        return 2
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     log("listening on http://127.0.0.1:%d/uslugi/dokumenty" % server.server_address[1])
