@@ -49,10 +49,27 @@ const QList<StoredAttachment> kAttachments = {
          "1=12345678903\r\n3=Kowalski\r\n4=Jan\r\n5=05.03.1980\r\n209=1\r\n10=Adres\r\n12=2021\r\n")},
 };
 
+// The shipped repository with the test fixtures' registry mirror laid over it (the attachment
+// parts of the test schemas, imported by their registry addresses).
+const QString kFixtureRegistry = QStringLiteral(SOURCE_ROOT "/tests/xml/fixtures/registry");
+bool copyRepository(const QString& repo) {
+    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    return std::system(("cp -r '" + shipped + "' '" + repo + "' && cp -r '" + kFixtureRegistry + "/.' '" +
+                        repo + "/'")
+                           .toLocal8Bit()
+                           .constData()) == 0;
+}
+
 XmlValidationOptions localOptions() {
+    static QTemporaryDir dir;
+    static const QString repo = [] {
+        const QString r = dir.filePath(QStringLiteral("Repozytorium"));
+        if (!copyRepository(r)) throw std::runtime_error("cannot copy the repository");
+        return r;
+    }();
     XmlValidationOptions o;
     o.localRepository = true;
-    o.repositoryFolder = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    o.repositoryFolder = repo;
     return o;
 }
 
@@ -176,9 +193,7 @@ void BatchExport1000(benchmark::State& state) {
     const QString db = batchDatabase(dir);
     // A local repository holding our test schemas under the forms' names.
     const QString repo = dir.filePath(QStringLiteral("repo"));
-    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
-    if (std::system(("cp -r '" + shipped + "' '" + repo + "'").toLocal8Bit().constData()) != 0)
-        state.SkipWithError("cannot copy the repository");
+    if (!copyRepository(repo)) state.SkipWithError("cannot copy the repository");
     QFile::copy(kSchema, repo + QStringLiteral("/frmPit_37.xsd"));
     QFile::copy(kSchema36, repo + QStringLiteral("/frmPit_36.xsd"));
     const QString cli = QStringLiteral(SOURCE_ROOT "/build/bin/sumaris-cli");

@@ -7,6 +7,7 @@
 
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "xml/FixtureRepository.h"
 
 #include "util/Folders.h"
 #include "xml/DeclarationExport.h"
@@ -66,7 +67,7 @@ const QString kPit36 = QStringLiteral("1=12345678903\n5=2022\n6=1\n10=1\n609=143
 // Our PIT-36 test schema (fixtures/test_pit36.xsd) over the authority's shared types.
 void expectValidPit36(const Exported& e) {
     XmlValidationOptions fixture;
-    fixture.repositoryFolder = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    fixture.repositoryFolder = SharedFixtureRepository();
     const XmlValidationResult check =
         ValidateXmlData(QStringLiteral(TEST_FIXTURES "/test_pit36.xsd"), QString::fromUtf8(e.result.xml),
                         true, e.result.namespaceUri, fixture);
@@ -83,7 +84,8 @@ TEST(DeclarationsExport, Pit36TaxpayerAndSpouseCopiesOfAnAttachment) {
          attachment("TFRMPIT_BM", QStringLiteral("1=82010112345\n3=Kowalska\n4=Anna\n8=50\n25=50\n")),
          attachment("TFRMPIT_B", QStringLiteral("1=1234567890\n3=Drugi\n"))});
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-36_Kowalski_Jan.xml"));
-    EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_BM"));
+    EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")),
+              QStringLiteral("pb:Zalacznik_PIT_B pb:Zalacznik_PIT_BM"));
     EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|Podmiot1"))),
               QStringLiteral("NIP=1234567890 ImiePierwsze=Jan Nazwisko=Kowalski"));
     EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_BM|Podmiot1"))),
@@ -135,10 +137,10 @@ TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
     const Exported e =
         exportOf(QStringLiteral("TFRMPIT_36S"), QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), three);
     EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")),
-              QStringLiteral("Zalacznik_PIT_B Zalacznik_PIT_B Zalacznik_PIT_B"));
+              QStringLiteral("pb:Zalacznik_PIT_B pb:Zalacznik_PIT_B pb:Zalacznik_PIT_B"));
     QStringList incomes;
     for (const XmlNode& a : FindXmlNode(e.root(), QStringLiteral("Zalaczniki")).children()) {
-        EXPECT_EQ(e.names(a), QStringLiteral("Naglowek PozycjeSzczegolowe"));
+        EXPECT_EQ(e.names(a), QStringLiteral("pb:Naglowek pb:PozycjeSzczegolowe"));
         incomes.append(FindXmlNode(a, QStringLiteral("P_7")).text());
     }
     EXPECT_EQ(incomes, QStringList({"100", "200", "300"}));
@@ -150,18 +152,23 @@ TEST(DeclarationsExport, Pit36SRepeatsAttachmentsWithoutPersonalData) {
 TEST(DeclarationsExport, PayerAsCompanyOrPerson) {
     Exported e = exportOf(QStringLiteral("TFRMPIT_4R"),
                           QStringLiteral("1=5261040828\n8=1\n9=Firma Sp. z o.o.\n209=\n4=2022\n10=1200\n"));
-    EXPECT_EQ(e.names(QStringLiteral("Podmiot1")), QStringLiteral("etd:OsobaNiefizyczna"));
+    EXPECT_EQ(e.names(QStringLiteral("Podmiot1")), QStringLiteral("OsobaNiefizyczna"));
     EXPECT_EQ(e.names(QStringLiteral("Podmiot1|OsobaNiefizyczna")), QStringLiteral("etd:NIP etd:PelnaNazwa"));
     EXPECT_EQ(e.at(QStringLiteral("Podmiot1|etd:PelnaNazwa")), QStringLiteral("Firma Sp. z o.o."));
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-4R_Firma Sp. z o.o._.xml"));
 
     e = exportOf(QStringLiteral("TFRMPIT_8AR"),
                  QStringLiteral("1=5261040828\n8=0\n9=Kowalski\n509=Jan\n609=01.02.1970\n442=5\n"));
-    EXPECT_EQ(e.names(QStringLiteral("Podmiot1")), QStringLiteral("etd:OsobaFizyczna"));
+    EXPECT_EQ(e.names(QStringLiteral("Podmiot1")), QStringLiteral("OsobaFizyczna"));
     EXPECT_EQ(Exported::cells(FindXmlNode(e.root(), QStringLiteral("Podmiot1|OsobaFizyczna"))),
               QStringLiteral("NIP=5261040828 ImiePierwsze=Jan Nazwisko=Kowalski DataUrodzenia=1970-02-01"));
     EXPECT_EQ(e.result.suggestedFileName, QStringLiteral("PIT-8AR_Kowalski_Jan.xml"));
     EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_442")), QStringLiteral("5"));
+    // The person in the form's own namespace, etd: only inside; the payer's lump-sum tax code.
+    EXPECT_EQ(FindXmlNode(e.root(), QStringLiteral("Podmiot1|OsobaFizyczna")).namespaceUri(),
+              e.result.namespaceUri);
+    EXPECT_TRUE(e.result.xml.contains(
+        R"x(kodPodatku="PPR" kodSystemowy="PT-8AR (12)" rodzajZobowiazania="P" wersjaSchemy="1-0E">PIT-8AR<)x"));
 }
 
 TEST(DeclarationsExport, SpecialPositions) {
@@ -181,8 +188,10 @@ TEST(DeclarationsExport, SpecialPositions) {
     e = exportOf(QStringLiteral("TFRMPIT_19A"), QStringLiteral("1=1234567890\n18=-\n110=X\n"));
     EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_18")), QStringLiteral("<none>"));
     EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_10A")), QStringLiteral("X"));
-    EXPECT_EQ(e.result.schemaLocation, QStringLiteral("schemat.xsd"));
-    EXPECT_TRUE(e.result.namespaceUri.isEmpty());
+    // Its 2022 namespace is unknown: the registry's pattern, zeros where the date is unknown.
+    EXPECT_EQ(e.result.namespaceUri, QStringLiteral("http://crd.gov.pl/wzor/2022/00/00/00000/"));
+    EXPECT_EQ(e.result.schemaLocation, e.result.namespaceUri + QStringLiteral("schemat.xsd"));
+    EXPECT_EQ(e.root().namespaceUri(), e.result.namespaceUri);
     e = exportOf(QStringLiteral("TFRMPIT_19A"), QStringLiteral("18=1-2\n"));
     EXPECT_EQ(e.at(QStringLiteral("PozycjeSzczegolowe|P_18")), QStringLiteral("1-2"));
 
@@ -243,9 +252,10 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
         const Exported e = exportOf(QString::fromLatin1(type),
                                     QStringLiteral("1=1234567890\n8=Nowak\n9=Ewa\n"), attachments);
         SCOPED_TRACE(type);
-        EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B")), QStringLiteral("Naglowek PozycjeSzczegolowe"));
+        EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B")),
+                  QStringLiteral("pb:Naglowek pb:PozycjeSzczegolowe"));
         const XmlNode b = FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe"));
-        EXPECT_EQ(e.names(b), QStringLiteral("P_C"));
+        EXPECT_EQ(e.names(b), QStringLiteral("pb:P_C"));
         EXPECT_EQ(Exported::cells(b.firstChild()), QStringLiteral("P_C11=1111111111 P_C12=Spółka P_C18=0"));
         EXPECT_EQ(
             Exported::cells(FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_Z|PozycjeSzczegolowe"))),
@@ -267,7 +277,8 @@ TEST(DeclarationsExport, FlatRateDeclarationsWriteReducedAttachments) {
     // something.
     const Exported e = exportOf(QStringLiteral("TFRMPIT_36L"), QString(),
                                 {attachment("TFRMPIT_B", QStringLiteral("7=100\n9=0\n10=0\n22=X\n24=5\n"))});
-    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe")), QStringLiteral("P_7 P_22 P_24"));
+    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_B|PozycjeSzczegolowe")),
+              QStringLiteral("pb:P_7 pb:P_22 pb:P_24"));
 }
 
 TEST(DeclarationsExport, Dz1ChildrenRows) {

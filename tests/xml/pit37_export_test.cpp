@@ -9,6 +9,7 @@
 
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "xml/FixtureRepository.h"
 
 #include "forms/FormDocument.h"
 #include "util/Folders.h"
@@ -56,7 +57,7 @@ Exported exportPit37(const QString& text, const QList<StoredAttachment>& attachm
     e.doc = std::make_unique<XmlDocument>(XmlDocument::parse(e.result.xml, QStringLiteral("out.xml")));
 
     XmlValidationOptions fixture;
-    fixture.repositoryFolder = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
+    fixture.repositoryFolder = SharedFixtureRepository();
     const XmlValidationResult check =
         ValidateXmlData(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"), QString::fromUtf8(e.result.xml),
                         true, kNamespace, fixture);
@@ -194,21 +195,22 @@ TEST(Pit37Export, AttachmentsInTheirPlaces) {
     };
     const Exported e = exportPit37(declaration(), attachments);
     EXPECT_TRUE(person.boxes.isEmpty());
-    EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")),
-              QStringLiteral("Zalacznik_PIT_O Zalacznik_PIT_D Zalacznik_PIT-2K zzu:Zalacznik_ORD-ZU"));
+    EXPECT_EQ(
+        e.names(QStringLiteral("Zalaczniki")),
+        QStringLiteral("po:Zalacznik_PIT_O pd:Zalacznik_PIT_D p2k:Zalacznik_PIT-2K zzu:Zalacznik_ORD-ZU"));
 
     // PIT/O: no spouse part; P_53 written as 0 because its sum 1012 is filled, P_54 not.
     EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_O")),
-              QStringLiteral("Naglowek Podmiot1 PozycjeSzczegolowe"));
+              QStringLiteral("po:Naglowek po:Podmiot1 po:PozycjeSzczegolowe"));
     EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe")),
-              QStringLiteral("P_4 P_11 P_43 P_53 P_52A P_D P_D P_E P_E"));
+              QStringLiteral("po:P_4 po:P_11 po:P_43 po:P_53 po:P_52A po:P_D po:P_D po:P_E po:P_E"));
     const XmlNode pozO = FindXmlNode(e.root(), QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe"));
     QStringList rows;
     for (const XmlNode& row : pozO.children()) {
-        if (!row.name().startsWith(u"P_D") && !row.name().startsWith(u"P_E")) continue;
+        if (!row.localName().startsWith(u"P_D") && !row.localName().startsWith(u"P_E")) continue;
         QStringList cells;
         for (const XmlNode& c : row.children())
-            cells.append(c.name() + u'=' + c.text());
+            cells.append(c.localName() + u'=' + c.text());
         rows.append(cells.join(u' '));
     }
     EXPECT_EQ(rows, QStringList({
@@ -223,10 +225,10 @@ TEST(Pit37Export, AttachmentsInTheirPlaces) {
               QStringLiteral("etd:NIP etd:ImiePierwsze etd:Nazwisko etd:DataUrodzenia"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_D|Podmiot2|etd:PESEL")), QStringLiteral("98765432109"));
     EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_D|PozycjeSzczegolowe")),
-              QStringLiteral("P_10 P_14 P_27 P_35"));
+              QStringLiteral("pd:P_10 pd:P_14 pd:P_27 pd:P_35"));
 
     EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT-2K|PozycjeSzczegolowe")),
-              QStringLiteral("P_9 P_10 P_12 P_15"));
+              QStringLiteral("p2k:P_9 p2k:P_10 p2k:P_12 p2k:P_15"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT-2K|P_9")), QStringLiteral("2"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_ORD-ZU|P_13")), QStringLiteral("Korekta omyłki."));
 }
@@ -248,7 +250,7 @@ TEST(Pit37Export, PitOFromItsEditor) {
         if (row.firstChild().isNull()) continue;
         QStringList cells;
         for (const XmlNode& c : row.children())
-            cells.append(c.name() + u'=' + c.text());
+            cells.append(c.localName() + u'=' + c.text());
         rows.append(cells.join(u' '));
     }
     EXPECT_EQ(rows, QStringList({
@@ -265,10 +267,10 @@ TEST(Pit37Export, OneAttachmentOfEachTypeIsExported) {
                                        {QStringLiteral("TFRMPIT_O"), pitO(QStringLiteral("PIERWSZY"))},
                                        {QStringLiteral("TFRMPIT_O"), pitO(QStringLiteral("DRUGI"))},
                                    });
-    EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("Zalacznik_PIT_O"));
+    EXPECT_EQ(e.names(QStringLiteral("Zalaczniki")), QStringLiteral("po:Zalacznik_PIT_O"));
     EXPECT_EQ(e.at(QStringLiteral("Zalacznik_PIT_O|etd:Nazwisko")), QStringLiteral("PIERWSZY"));
     // The empty prototype rows are gone.
-    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe")), QStringLiteral("P_4"));
+    EXPECT_EQ(e.names(QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe")), QStringLiteral("po:P_4"));
     ASSERT_EQ(person.boxes.size(), 1);
     EXPECT_EQ(person.boxes[0].caption, QStringLiteral("Za dużo załączników"));
     EXPECT_TRUE(

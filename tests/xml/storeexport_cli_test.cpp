@@ -11,6 +11,7 @@
 #include "store/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
+#include "xml/FixtureRepository.h"
 
 #include "forms/FormDocument.h"
 #include "util/Encoding.h"
@@ -86,8 +87,8 @@ TEST_F(StoreExportCli, StoredDeclarationExportsAsItsTexts) {
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray xml = read(fromStore);
     EXPECT_EQ(xml, read(fromTexts));
-    EXPECT_TRUE(xml.contains("<Zalacznik_PIT_O>"));
-    EXPECT_TRUE(xml.contains("<Zalacznik_PIT_D>"));
+    EXPECT_TRUE(xml.contains("<po:Zalacznik_PIT_O>"));
+    EXPECT_TRUE(xml.contains("<pd:Zalacznik_PIT_D>"));
     EXPECT_FALSE(xml.contains("PIT-2K")); // the other declaration's attachment
     EXPECT_TRUE(xml.contains(QStringLiteral("<etd:Nazwisko>Łącka</etd:Nazwisko>").toUtf8()));
 
@@ -132,15 +133,7 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
         valid);
 
     // A local repository with our PIT-37 test schema under the form's name.
-    const QString repo = dir.filePath(QStringLiteral("repo"));
-    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
-    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = repo + from.mid(shipped.size());
-        QDir().mkpath(QFileInfo(to).path());
-        ASSERT_TRUE(QFile::copy(from, to));
-    }
+    const QString repo = MakeFixtureRepository(dir.filePath(QStringLiteral("repo")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"),
                             repo + QStringLiteral("/frmPit_37.xsd")));
 
@@ -168,7 +161,7 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     // The batch writes what the single export writes, attachments included.
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), valid});
     EXPECT_EQ(read(out + QStringLiteral("/PIT-37_Kowalski_Jan.xml")), r.out);
-    EXPECT_TRUE(r.out.contains("<Zalacznik_PIT_O>"));
+    EXPECT_TRUE(r.out.contains("<po:Zalacznik_PIT_O>"));
 
     // One type only, and a local repository without the form's schema.
     const QString out38 = dir.filePath(QStringLiteral("out38"));

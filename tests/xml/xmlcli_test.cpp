@@ -15,6 +15,7 @@
 #include "xml/XmlExport.h"
 
 #include "LoopbackRegistry.h"
+#include "xml/FixtureRepository.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(XmlCli, ExportThenValidate) {
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray xml = read(out);
     EXPECT_TRUE(xml.contains(QStringLiteral("<etd:Nazwisko>Łącka</etd:Nazwisko>").toUtf8()));
-    EXPECT_TRUE(xml.contains("<Zalacznik_PIT_O>"));
+    EXPECT_TRUE(xml.contains("<po:Zalacznik_PIT_O>"));
 
     // Standard output when no file is named.
     r = cli({QStringLiteral("export"), QStringLiteral("TfrmPit_37"), decl});
@@ -64,14 +65,16 @@ TEST_F(XmlCli, ExportThenValidate) {
     EXPECT_TRUE(r.out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     const QString fixture = QStringLiteral(TEST_FIXTURES "/test_pit37.xsd");
-    r = cli({QStringLiteral("validate"), out, QStringLiteral("--schema"), fixture});
+    const QString fixtureRepository = MakeFixtureRepository(dir.filePath(QStringLiteral("fixtures")));
+    r = cli({QStringLiteral("validate"), out, QStringLiteral("--schema"), fixture,
+             QStringLiteral("--repository"), fixtureRepository});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
 
     // The year left empty: status 1 and the report.
     QByteArray broken = xml;
     broken.replace("<Rok>2022</Rok>", "<Rok>20</Rok>");
     r = cli({QStringLiteral("--utf8"), QStringLiteral("validate"), write(QStringLiteral("bad.xml"), broken),
-             QStringLiteral("--schema"), fixture});
+             QStringLiteral("--schema"), fixture, QStringLiteral("--repository"), fixtureRepository});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.startsWith("Linia:7\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("\n<Rok>20</Rok>\n")) << r.out.toStdString();
@@ -120,6 +123,7 @@ TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
           "KodyUrzedowSkarbowychExWUS_v8-0E.xsd",
           "/xml/schematy/dziedzinowe/mf/2022/09/13/eD/ORDZU/ORD-ZU(3)_v10-0E.xsd"})
         files.insert(QString::fromLatin1(path), read(shipped + QString::fromLatin1(path)));
+    AddFixtureRegistryFiles(files);
     LoopbackRegistry registry(files);
     const QString repo = dir.filePath(QStringLiteral("Repozytorium"));
 
@@ -275,7 +279,8 @@ TEST_F(XmlCli, Pit36WithAttachmentsFromBlankForms) {
         attachments.append(a.localName());
     EXPECT_EQ(attachments, QStringList({"Zalacznik_PIT_B", "Zalacznik_PIT_BM", "Zalacznik_PIT_O"}));
     const Result v = cli({QStringLiteral("validate"), out, QStringLiteral("--schema"),
-                          QStringLiteral(TEST_FIXTURES "/test_pit36.xsd")});
+                          QStringLiteral(TEST_FIXTURES "/test_pit36.xsd"), QStringLiteral("--repository"),
+                          MakeFixtureRepository(dir.filePath(QStringLiteral("fixtures")))});
     EXPECT_EQ(v.status, 0) << v.out.toStdString() << v.err.toStdString();
 }
 
@@ -301,8 +306,8 @@ TEST_F(XmlCli, LintMappingAndSpouseAttachments) {
     r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_BM=") + b});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("<Zalacznik_PIT_BM>"));
-    EXPECT_FALSE(r.out.contains("<Zalacznik_PIT_B>"));
+    EXPECT_TRUE(r.out.contains("<pb:Zalacznik_PIT_BM>"));
+    EXPECT_FALSE(r.out.contains("<pb:Zalacznik_PIT_B>"));
 }
 
 } // namespace

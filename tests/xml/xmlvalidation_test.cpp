@@ -13,6 +13,7 @@
 #include "LoopbackRegistry.h"
 #include "util/Folders.h"
 #include "xml/DeclarationExport.h"
+#include "xml/FixtureRepository.h"
 #include "xml/XmlValidation.h"
 
 namespace {
@@ -35,15 +36,10 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// A repository with the shipped shared schemas and, when asked, our test schema as the PIT-37
-// copy.
+// A repository with the shipped shared schemas and the fixtures' registry mirror and, when
+// asked, our test schema as the PIT-37 copy.
 QString makeRepository(const QTemporaryDir& dir, bool withForm) {
-    const QString repo = dir.filePath(QStringLiteral("Repozytorium"));
-    QDirIterator it(kShipped, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        writeAll(repo + file.mid(kShipped.size()), readAll(file));
-    }
+    const QString repo = MakeFixtureRepository(dir.filePath(QStringLiteral("Repozytorium")));
     if (withForm) writeAll(repo + QStringLiteral("/frmPit_37.xsd"), readAll(kFixture));
     return repo;
 }
@@ -238,6 +234,7 @@ QHash<QString, QByteArray> registryFiles() {
         const QString file = it.next();
         files.insert(file.mid(root.size()), readAll(file));
     }
+    AddFixtureRegistryFiles(files);
     return files;
 }
 

@@ -402,10 +402,10 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
     const QString x = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(x.contains(QStringLiteral(">PIT-36<"))) << x.left(400).toStdString();
     // The taxpayer's PIT/B and the spouse's, each under its own element.
-    EXPECT_EQ(x.count(QStringLiteral("<KodFormularza kodSystemowy=\"PIT/B (20)\"")), 2) << x.toStdString();
-    EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_B>")) &&
-                x.contains(QStringLiteral("<Zalacznik_PIT_BM>")));
-    EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_O>"))) << x.toStdString();
+    EXPECT_EQ(x.count(QStringLiteral("<pb:KodFormularza kodSystemowy=\"PIT/B (20)\"")), 2) << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("<pb:Zalacznik_PIT_B>")) &&
+                x.contains(QStringLiteral("<pb:Zalacznik_PIT_BM>")));
+    EXPECT_TRUE(x.contains(QStringLiteral("<po:Zalacznik_PIT_O>"))) << x.toStdString();
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("PIT-36")));
 
     ModalScript reopen;
@@ -500,8 +500,8 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << exported.toStdString();
     const QString x = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_B>"))) << x.toStdString();
-    EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_O>"))) << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("<pb:Zalacznik_PIT_B>"))) << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("<po:Zalacznik_PIT_O>"))) << x.toStdString();
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("PIT-36L")));
 
     ModalScript reopen;
@@ -578,9 +578,9 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         QFile file(exported);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString x = QString::fromUtf8(file.readAll());
-        EXPECT_TRUE(x.contains(QStringLiteral("<Zalacznik_PIT_ZG>")));
+        EXPECT_TRUE(x.contains(QStringLiteral("<pzg:Zalacznik_PIT_ZG>")));
         // The dividends typed in their box are exported in the position PIT-38 reads them from.
-        EXPECT_TRUE(x.contains(QStringLiteral("<P_32>5000"))) << x.toStdString();
+        EXPECT_TRUE(x.contains(QStringLiteral("<pzg:P_32>5000"))) << x.toStdString();
         EXPECT_TRUE(PdfText(out.filePath(QStringLiteral("pit38.pdf"))).contains(QStringLiteral("PIT-38")));
     }
     ASSERT_EQ(Committed().size(), 2);

@@ -13,6 +13,7 @@
 
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "xml/FixtureRepository.h"
 
 #include "util/Folders.h"
 #include "xml/ui/XmlErrorWindow.h"
@@ -55,14 +56,7 @@ TEST(XmlErrorWindow, ShowsCopiesAndMailsTheReport) {
 
 // A repository whose PIT-37 copy is our test schema.
 QString testRepository(const QTemporaryDir& dir) {
-    const QString shipped = QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium");
-    const QString repo = dir.filePath(QStringLiteral("Repozytorium"));
-    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QDir().mkpath(QFileInfo(repo + file.mid(shipped.size())).absolutePath());
-        QFile::copy(file, repo + file.mid(shipped.size()));
-    }
+    const QString repo = MakeFixtureRepository(dir.filePath(QStringLiteral("Repozytorium")));
     QFile::copy(QStringLiteral(SOURCE_ROOT "/tests/xml/fixtures/test_pit37.xsd"),
                 repo + QStringLiteral("/frmPit_37.xsd"));
     return repo;
