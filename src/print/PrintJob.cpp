@@ -310,7 +310,7 @@ DocumentsRun RunDocuments(const QList<PrintItem>& items, const PrintTemplateEntr
         together.AppendPages(part.Engine());
     }
     if (progress) {
-        progress->SetPosition(int(items.size()));
+        if (!run.cancelled) progress->SetPosition(int(items.size()));
         progress->Close();
     }
     if (!run.cancelled) printer.Engine().AppendPages(together);

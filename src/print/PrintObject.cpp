@@ -1184,7 +1184,9 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (i > 0) {
-                writer.setPageSize(sheet(list[i] - 1)); // documents printed together keep their sheets
+                // Documents printed together keep their sheets.
+                if (engine.PageSizeInches(list[i] - 1) != engine.PageSizeInches(list[i - 1] - 1))
+                    writer.setPageSize(sheet(list[i] - 1));
                 writer.newPage();
             }
             ReplayPage(engine.Pages()[list[i] - 1], painter, writer.resolution(), writer.resolution());

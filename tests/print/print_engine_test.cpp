@@ -2,6 +2,7 @@
 // the further shapes, and cancelling a job while it is built or written.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -289,6 +290,40 @@ TEST(PrintEngine, CancelledPdfLeavesNoFileAndKeepsAnEarlierOne) {
     EXPECT_TRUE(WritePdf(printer.Engine(), fresh, QString(), {}, &never));
     EXPECT_EQ(never.positions, (QList<int>{33, 66, 100}));
     EXPECT_EQ(onPage(ReadPdfWords(fresh), 3).size(), 1);
+}
+
+// Documents printed together keep their own sheets and their own page numbers; the ISO sheets
+// are exact (A4 595.28 x 841.89 pt) and a text stays where it was placed.
+TEST(PrintEngine, AppendedDocumentsKeepTheirSheetsAndNumbers) {
+    TScriptPrinter a4, a5;
+    ASSERT_TRUE(RunScript(a4, "FORM=A4\nMEASURE=MM\nFOOTER 10\nT=100,2|STR 'Strona '+PAGE\nENDFOOTER\n"
+                              "PAGE 0,0\nT=20,30|one\nPAGE 0,0\nT=20,30|two\n"));
+    ASSERT_TRUE(RunScript(a5, "FORM=A5\nLANDSCAPE\nMEASURE=MM\nPAGE 0,0\nT=20,30|three\n"));
+    TMWPrintObject together;
+    together.AppendPages(a4.Engine());
+    together.AppendPages(a5.Engine());
+    ASSERT_EQ(together.PageCount(), 3);
+    EXPECT_EQ(together.Pages()[2].number, 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("together.pdf");
+    ASSERT_TRUE(WritePdf(together, pdf));
+    QProcess info;
+    info.start("pdfinfo", {"-f", "1", "-l", "3", pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Page    1 size: 595.276 x 841.89 pts")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Page    2 size: 595.276 x 841.89 pts")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Page    3 size: 595.276 x 419.528 pts")) << out.toStdString();
+    const QList<PdfWord> words = ReadPdfWords(pdf);
+    const PdfWord* two = FindWord(words, "two");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->page, 2);
+    EXPECT_NEAR(two->x, 20, 0.3);
+    const PdfWord* three = FindWord(words, "three");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->page, 3);
+    EXPECT_NEAR(three->x, 20, 0.3);
+    EXPECT_EQ(onPage(words, 2).size(), 3); // "two" and its own "Strona 2"
 }
 
 } // namespace

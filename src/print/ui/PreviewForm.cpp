@@ -85,7 +85,8 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
         if (engine.OnFirstPage) engine.OnFirstPage();
         for (qsizetype i = 0; i < range.size(); ++i) {
             if (i > 0 && engine.AutoPageFeed) {
-                sheet(range[i] - 1);
+                if (engine.PageSizeInches(range[i] - 1) != engine.PageSizeInches(range[i - 1] - 1))
+                    sheet(range[i] - 1);
                 printer.newPage();
             }
             ReplayPage(engine.Pages()[range[i] - 1], painter, printer.resolution(), printer.resolution());

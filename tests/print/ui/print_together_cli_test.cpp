@@ -32,6 +32,7 @@
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "util/Encoding.h"
+#include "util/Settings.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(PrintTogether, Pit36WithFourAttachmentsPrintsAsOnePdfEverywhere) {
     }
     ASSERT_GT(pages, 5);
 
+    const QStringList declarationAlone = Words(cliPrint(pit36)), otherAlone = Words(cliPrint(other));
     const QString together = cliPrint(pit36, {"--with-attachments"});
     EXPECT_EQ(Pages(together), pages);
     EXPECT_EQ(Words(together), expected);
@@ -155,6 +157,10 @@ TEST_F(PrintTogether, Pit36WithFourAttachmentsPrintsAsOnePdfEverywhere) {
     auto dane = std::make_unique<TDane>(konfig);
     dane->OpenDatabase();
     ScriptedInteraction person;
+    SetSettingsFile(dir.filePath("settings.ini")); // the dialog keeps its option there, not in the user's
+    struct Restore {
+        ~Restore() { SetSettingsFile(QString()); }
+    } restore;
 
     // The registry: the PIT-36 and the PIT-37 selected, each with its attachments.
     {
@@ -170,7 +176,7 @@ TEST_F(PrintTogether, Pit36WithFourAttachmentsPrintsAsOnePdfEverywhere) {
         page.btn_Drukuj->click();
         QStringList both;
         for (int id : ids)
-            both += id == pit36.toInt() ? expected : Words(cliPrint(other));
+            both += id == pit36.toInt() ? expected : otherAlone;
         EXPECT_EQ(Words(registryPdf), both);
     }
 
@@ -194,9 +200,9 @@ TEST_F(PrintTogether, Pit36WithFourAttachmentsPrintsAsOnePdfEverywhere) {
     // by count; the attachments' pages follow them word for word.
     const QStringList fromEditor = Words(editorPdf), alone = Words(alonePdf);
     EXPECT_EQ(Pages(editorPdf), pages);
-    EXPECT_EQ(Pages(alonePdf), Pages(cliPrint(pit36)));
+    EXPECT_EQ(Pages(alonePdf), Pages(dir.filePath("cli-" + pit36 + ".pdf")));
     EXPECT_EQ(fromEditor.mid(0, alone.size()), alone);
-    EXPECT_EQ(fromEditor.mid(alone.size()), expected.mid(Words(cliPrint(pit36)).size()));
+    EXPECT_EQ(fromEditor.mid(alone.size()), expected.mid(declarationAlone.size()));
 }
 
 // A progress window whose person stops the run at its second look, between two documents.
