@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -307,13 +308,23 @@ TEST(PrintEngine, AppendedDocumentsKeepTheirSheetsAndNumbers) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("together.pdf");
     ASSERT_TRUE(WritePdf(together, pdf));
+    // The sheets as the PDF states them (whole points: the writer rounds, within 0.5 pt).
     QProcess info;
-    info.start("pdfinfo", {"-f", "1", "-l", "3", pdf});
+    info.start("pdfinfo", {"-box", "-f", "1", "-l", "3", pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
-    const QString out = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(out.contains("Page    1 size: 595.276 x 841.89 pts")) << out.toStdString();
-    EXPECT_TRUE(out.contains("Page    2 size: 595.276 x 841.89 pts")) << out.toStdString();
-    EXPECT_TRUE(out.contains("Page    3 size: 595.276 x 419.528 pts")) << out.toStdString();
+    QList<QSizeF> sheets;
+    static const QRegularExpression box(R"(MediaBox:\s+[\d.]+\s+[\d.]+\s+([\d.]+)\s+([\d.]+))");
+    for (auto it = box.globalMatch(QString::fromUtf8(info.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        sheets.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    ASSERT_EQ(sheets.size(), 3);
+    const QSizeF a4(595.28, 841.89), a5Landscape(595.28, 419.53);
+    for (int i = 0; i < 3; ++i) {
+        const QSizeF want = i < 2 ? a4 : a5Landscape;
+        EXPECT_NEAR(sheets[i].width(), want.width(), 0.5) << i;
+        EXPECT_NEAR(sheets[i].height(), want.height(), 0.5) << i;
+    }
     const QList<PdfWord> words = ReadPdfWords(pdf);
     const PdfWord* two = FindWord(words, "two");
     ASSERT_TRUE(two);

@@ -74,7 +74,7 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
     cbbZero_->setEditable(true);
     cbbZero_->addItems({QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("-,--"),
                         QStringLiteral("-"), QStringLiteral(" ")});
-    chkAttachments_ = new QCheckBox(QStringLiteral("Drukuj razem z załącznikami"), this);
+    chkAttachments_ = new QCheckBox(QStringLiteral("Drukuj razem z &załącznikami"), this);
     chkAttachments_->setObjectName(QStringLiteral("chk_Zalaczniki"));
     chkAttachments_->hide();
     layout->addWidget(chkBig_);
@@ -188,7 +188,7 @@ void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEnt
 
 void TfrmPrint::SetAttachments(const QList<PrintItem>& attachments) {
     attachments_ = attachments;
-    chkAttachments_->setText(QStringLiteral("Drukuj razem z załącznikami (%1)").arg(attachments.size()));
+    chkAttachments_->setText(QStringLiteral("Drukuj razem z &załącznikami (%1)").arg(attachments.size()));
     chkAttachments_->setVisible(!attachments.isEmpty());
 }
 
@@ -433,7 +433,7 @@ void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, Q
     FirebirdScriptDatabase database(dane);
     TfrmPrint dialog(settings, parent);
     dialog.database = &database;
-    dialog.PrintDocuments(QStringLiteral("Zaznaczone dokumenty z załącznikami: %1 (%2 formularzy)")
+    dialog.PrintDocuments(QStringLiteral("Zaznaczone dokumenty: %1, formularzy razem z załącznikami: %2")
                               .arg(ids.size())
                               .arg(items.size()),
                           items);

@@ -25,10 +25,12 @@ struct PdfFacts {
 PdfFacts ReadPdf(const QString& pdf) {
     PdfFacts facts;
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("9999"), pdf});
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("9999"), pdf});
     info.waitForFinished(30000);
-    static const QRegularExpression size(QStringLiteral(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)"));
+    // MediaBox: the sheet in points (the PDF writer rounds to whole points, within 0.5 pt).
+    static const QRegularExpression size(
+        QStringLiteral(R"(MediaBox:\s+[\d.]+\s+[\d.]+\s+([\d.]+)\s+([\d.]+))"));
     for (auto it = size.globalMatch(QString::fromUtf8(info.readAllStandardOutput())); it.hasNext();) {
         const auto m = it.next();
         facts.pages.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
