@@ -1,15 +1,20 @@
 // Speed of printing: PIT-37 with a PIT/O and PIT-36 with a PIT/B to PDF through their report
-// templates, reading a template, turning a preview page, and a script of 10,000 commands with a
-// REPEAT over a 1,000-row data table.
+// templates, reading a template, turning a preview page, a script of 10,000 commands with a
+// REPEAT over a 1,000-row data table, and 100 stored declarations, each with its attachments,
+// into one PDF each (goal: under 10 s for the hundred).
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "forms/FormDocument.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
 #include "print/SvgTemplate.h"
+#include "store/Dane.h"
+#include "store/DatabaseCreation.h"
+#include "store/GlobalKonfig.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
@@ -114,6 +119,54 @@ void Script10000Commands(benchmark::State& state) {
     }
 }
 BENCHMARK(Script10000Commands)->Unit(benchmark::kMillisecond);
+
+// 100 stored declarations: 50 PIT-36 with four attachments (PIT/B, PIT/D, PIT/O, PIT/ZG) and
+// 50 PIT-37 with two (PIT/O, PIT/D), each printed with its attachments into a PDF of its own.
+void Print100StoredDeclarationsWithAttachments(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("bench.fb");
+    if (!RunCreationScripts(DatabaseTarget{QString(), db, "SYSDBA", "plumtrees"}).ok) {
+        state.SkipWithError("cannot create the database");
+        return;
+    }
+    TGlobalKonfig konfig;
+    konfig.BazaDanych = db;
+    konfig.Uzytkownik = "SYSDBA";
+    konfig.Haslo = "plumtrees";
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    QList<int> ids;
+    const auto save = [&](const QString& type, const QString& text, bool attachment) {
+        auto doc = FormDocument::create(type);
+        doc->ApplyDocumentText(text);
+        dane.SaveDocument(true, *doc, attachment);
+    };
+    for (int k = 0; k < 100; ++k) {
+        const bool pit36 = k % 2 == 0;
+        save(pit36 ? "TFRMPIT_36" : "TFRMPIT_37", pit36 ? kPit36 : kPit37, false);
+        ids.append(dane.Forms().current()->FOR_ID);
+        if (pit36) {
+            save("TFRMPIT_B", kPitB, true);
+            save("TFRMPIT_ZG", kPitO, true);
+        }
+        save("TFRMPIT_O", kPitO, true);
+        save("TFRMPIT_D", kPitO, true);
+    }
+    dane.CommitAndRefresh(true);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = 0;
+        for (int id : ids) {
+            TScriptPrinter printer;
+            RunDocuments(StoredPrintItems(dane, id), nullptr, PrintOptions(), printer);
+            WritePdf(printer.Engine(), dir.filePath(QStringLiteral("%1.pdf").arg(id)));
+            pages += printer.Engine().PageCount();
+        }
+    }
+    state.counters["pages"] = pages;
+    dane.CloseDatabase();
+}
+BENCHMARK(Print100StoredDeclarationsWithAttachments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -60,7 +60,43 @@ FORMS = {
     "frmPit_DZ": ("DZ-1.svg", "DZ-1 (1) - wzór formularza", {1: 12}, TABLES),
     "frmPit_B": ("PIT-B.svg", "PIT/B (20) - wzór formularza", {}, TABLES),
     "frmPit_ZG": ("PIT-ZG.svg", "PIT/ZG (7) - wzór formularza", {}, TABLES),
+    # The further attachments; their spouse copies (M) print on the same templates (Wydruki.dat).
+    "frmPit_M": ("PIT-M.svg", "PIT/M (9) - wzór formularza", {}, TABLES),
+    "frmPit_Z": ("PIT-Z.svg", "PIT/Z (11) - wzór formularza", {}, TABLES),
+    "frmPit_br": ("PIT-BR.svg", "PIT/BR (6) - wzór formularza", {}, TABLES),
+    "frmPit_ds": ("PIT-DS.svg", "PIT/DS (6) - wzór formularza", {}, TABLES),
+    "frmPit_ip": ("PIT-IP.svg", "PIT/IP (4) - wzór formularza", {}, TABLES),
+    "frmPit_mit": ("PIT-MIT.svg", "PIT/MIT (2) - wzór formularza", {}, TABLES),
+    "frmPit_pm": ("PIT-PM.svg", "PIT/PM (1) - wzór formularza", {}, TABLES),
+    "frmPit_NZI": ("PIT-NZI.svg", "PIT/NZI (1) - wzór formularza", {}, TABLES),
+    # PIT/WZ and PIT/WZR: twelve and eight lists of items; two rows of each on the form.
+    "frmPit_wz": ("PIT-WZ.svg", "PIT/WZ (2) - wzór formularza", {k: 2 for k in range(1, 13)}, TABLES),
+    "frmPit_wzr": ("PIT-WZR.svg", "PIT/WZR (2) - wzór formularza", {k: 2 for k in range(1, 9)}, TABLES),
+    "frmPit_se": ("PIT-SE.svg", "PIT/SE (3) - wzór formularza", {}, TABLES),
+    "frmPit_28B": ("PIT-28B.svg", "PIT-28/B (19) - wzór formularza", {}, TABLES),
 }
+
+# The act a declaration is made under. Only the act is printed in the form's head: the article,
+# the journal reference, who files, the deadline and the place of filing as the 2022 paper forms
+# print them could not be checked here, so they are left out rather than guessed.
+ACT_PIT = "ustawa z dnia 26 lipca 1991 r. o podatku dochodowym od osób fizycznych"
+ACT_RYCZALT = ("ustawa z dnia 20 listopada 1998 r. o zryczałtowanym podatku dochodowym od niektórych "
+               "przychodów osiąganych przez osoby fizyczne")
+LEGAL_ACT = {
+    "frmPit_28": ACT_RYCZALT, "frmPit_28s": ACT_RYCZALT, "frmPit_16A": ACT_RYCZALT, "frmPit_19A": ACT_RYCZALT,
+    "frmPit_28B": ACT_RYCZALT,
+}
+# Who signs a declaration: the taxpayer (and the spouse filing jointly), or the payer.
+SIGNERS = {
+    "frmPit_36": ["Podpis podatnika", "Podpis małżonka"],
+    "frmPit_37": ["Podpis podatnika", "Podpis małżonka"],
+    "frmPit_4R": ["Podpis osoby reprezentującej płatnika"],
+    "frmPit_8AR": ["Podpis osoby reprezentującej płatnika"],
+}
+# Declarations (the forms filed with the tax office); attachments are signed with their declaration.
+DECLARATIONS = {"frmPit_37", "frmPit_36", "frmPit_36S", "frmPit_36L", "frmPit_36LS", "frmPit_28", "frmPit_28s",
+                "frmPit_38", "frmPit_39", "frmPit_16A", "frmPit_19A", "frmPit_4R", "frmPit_8AR", "frmPit_DSF",
+                "frmPit_DZ"}
 
 PAGE_W, PAGE_H, PAGE_GAP = 210.0, 297.0, 10.0
 LEFT, RIGHT, TOP, BOTTOM = 10.0, 200.0, 10.0, 282.0
@@ -239,6 +275,40 @@ class Writer:
             self.text(self.formularz, LEFT + 2, self.y + 14.5, m.group(2), CAPTION)
         self.text(self.formularz, LEFT + 48, self.y + 6, rest.upper(), HEADING, bold=True, wrap=WIDTH - 50)
         self.y += 20
+        act = self.options.get("act")
+        if act:
+            self.text(self.formularz, LEFT + 1.5, self.y + 2.2, "Podstawa prawna: " + act + ".", CAPTION,
+                      wrap=WIDTH - 3)
+            self.y += 1.2 + 2.5 * lines_of("Podstawa prawna: " + act + ".", WIDTH - 3, CAPTION)
+
+    def closing(self, signers):
+        """The parts every declaration ends with: the date and signatures, and the tax office's."""
+        sign_h, office_h = 13.0, 16.0
+        self.need(2 * (4 + 3.4) + sign_h + office_h + 2)
+        self.y += 1.5
+        self.band("DATA I PODPIS")
+        cells = ["Data wypełnienia (dzień - miesiąc - rok)"] + signers
+        w = WIDTH / len(cells)
+        for k, caption in enumerate(cells):
+            self.box(LEFT + k * w, self.y, w, sign_h)
+            self.text(self.formularz, LEFT + k * w + 1, self.y + 2.4, caption, CAPTION, wrap=w - 2)
+        self.y += sign_h + 1.5
+        self.band("ADNOTACJE URZĘDU SKARBOWEGO")
+        self.rect(self.grafika, LEFT, self.y, WIDTH, office_h, fill=BAND)
+        self.box(LEFT, self.y, WIDTH, office_h * 0.5)
+        self.text(self.formularz, LEFT + 1, self.y + 2.4, "Uwagi urzędu skarbowego", CAPTION)
+        half = WIDTH / 2
+        for k, caption in enumerate(["Identyfikator przyjmującego formularz", "Podpis przyjmującego formularz"]):
+            self.box(LEFT + k * half, self.y + office_h * 0.5, half, office_h * 0.5)
+            self.text(self.formularz, LEFT + k * half + 1, self.y + office_h * 0.5 + 2.4, caption, CAPTION)
+        self.y += office_h
+
+    def band(self, caption):
+        """A heading band without a section letter (the letter of the paper form is not known)."""
+        h = 3 + 3.4 * lines_of(caption, WIDTH - 4, HEADING)
+        self.rect(self.grafika, LEFT, self.y, WIDTH, h, fill=BAND)
+        self.text(self.formularz, LEFT + 1.5, self.y + 3.4, caption, HEADING, bold=True, wrap=WIDTH - 4)
+        self.y += h + 0.8
 
     def section(self, caption):
         self.need(14)
@@ -295,7 +365,7 @@ class Writer:
         elif kind == "whole":
             self.text(self.dane, x + w - 1.5, base, "{%d:calk}" % number, VALUE, anchor="end", fit=fit)
         elif kind == "count":
-            self.text(self.dane, x + w - 1.5, base, "{%d}" % number, VALUE, anchor="end", fit=fit)
+            self.text(self.dane, x + w - 1.5, base, "{%d:liczba}" % number, VALUE, anchor="end", fit=fit)
         elif kind in ("combo", "radiogroup"):
             items = field["attrs"].get("items", "").split("|")
             for i, item in enumerate(items):
@@ -433,7 +503,8 @@ class Writer:
                     n = f["number"]
                     if self.is_box(n):
                         self.text(self.formularz, x + 0.8, y + 2.3, "%d." % n, CAPTION)
-                    value_format = {"amount": ":kwota", "number": ":kwota", "whole": ":calk"}.get(f["kind"], "")
+                    value_format = {"amount": ":kwota", "number": ":kwota", "whole": ":calk",
+                                    "count": ":liczba"}.get(f["kind"], "")
                     self.text(self.dane, x + w - 1.2, y + lh - 1.2, "{%d%s}" % (n, value_format), VALUE,
                               anchor="end", fit=w - 6)
                 # the columns this row has no box for stay shaded
@@ -588,6 +659,9 @@ def height_of(wr, items, series_rows):
 def build(window, series_rows, options=None):
     form = read_layout(os.path.join(LAYOUTS, window + ".lay"))
     symbol = form["title"].split()[0]
+    options = dict(options or {})
+    if window in DECLARATIONS:
+        options["act"] = LEGAL_ACT.get(window, ACT_PIT)
     wr = Writer(form, symbol, options)
     wr.new_page()
     wr.title()
@@ -595,6 +669,8 @@ def build(window, series_rows, options=None):
     if items and items[0][0] == "page":
         items = items[1:]  # the first page of the form starts on the first sheet
     lay_out(wr, items, series_rows)
+    if window in DECLARATIONS:
+        wr.closing(SIGNERS.get(window, ["Podpis podatnika"]))
     pages = wr.page + 1
     wr.footer(pages)
     return form, symbol, pages, wr
@@ -612,9 +688,14 @@ def svg(window, out_name, caption, series_rows, options=None):
                 % (ident, label, body))
 
     return """<?xml version="1.0" encoding="UTF-8"?>
-<!-- Report template of %(symbol)s, generated from LAYOUT/%(window)s.lay by scripts/gen-svg-templates.py.
+<!-- Report template of %(symbol)s, generated from LAYOUT/%(window)s.lay by scripts/gen-svg-templates.py;
+     this file is the template from now on: edits made here (Inkscape) are kept, see docs/printing.md.
      Pages are the Inkscape pages; layer "Grafika" prints only with "Drukuj wypełnienia i grafikę";
-     texts in braces are the document's values: {12}, {52:kwota}, {6=1?X}, {NIP3223(1)}, {wer}. -->
+     texts in braces are the document's values: {12}, {52:kwota}, {152:liczba}, {6=1?X}, {NIP3223(1)}, {wer}.
+     Not checked against the 2022 paper form: the section letters and captions (they are the layout's),
+     the legal head (only the act is printed; article, journal reference, filer, deadline and place of
+     filing are left out), and the letters, captions and box numbers of the date and signature part and
+     of the tax office part (printed under captions of our own, without letters or numbers). -->
 <svg xmlns="http://www.w3.org/2000/svg"
      xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
      xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"

@@ -1,6 +1,8 @@
 #include "cli/PrintCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +47,65 @@ void writeOutput(TScriptPrinter& printer, const QString& out, const QString& tit
     WritePdf(printer.Engine(), out, title);
 }
 
+// A file name made safe as one name in one folder (names come from what the person typed).
+QString safeFileName(QString name) {
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c) || c == u' ') c = u'_';
+    if (name.startsWith(u'.')) name.prepend(u'_');
+    return name;
+}
+
+// "print --db DB --all [--type T] -o DIR": every stored main document (of one type), each with its
+// attachments, into DIR, one PDF each. One line per document: FOR_ID, file, and "OK" or "BŁĄD"
+// with the reason. Status 0 only when every document printed whole.
+int printAllCommand(const QString& db, const QString& typeName, bool hasType, const QString& dirName,
+                    const PrintOptions& options, const Output& output) {
+    QString type = QStringLiteral("TFRMPIT_ALL");
+    if (hasType) {
+        const FormType* t = FindFormType(typeName);
+        if (!t) throw UsageError(("unknown form type " + typeName).toStdString());
+        type = t->typeCode();
+    }
+    QDir dir(dirName);
+    if (!dir.exists() && !QDir().mkpath(dirName))
+        throw std::runtime_error(("cannot create the folder " + dirName).toStdString());
+    OpenDatabase database(db);
+    TDane& dane = *database.dane;
+    dane.QueryDocuments(type, QString(), QString(), QString());
+    const QList<FormRow> rows = dane.Forms().rows();
+    FirebirdScriptDatabase sql(dane);
+    int status = 0;
+    for (const FormRow& row : rows) {
+        const QString id = QString::number(row.FOR_ID);
+        const QString name = safeFileName(QStringLiteral("%1_%2_%3_%4.pdf")
+                                              .arg(FormDisplayName(row.FOR_TYP), id,
+                                                   row.FOR_NAZWISKO.trimmed(), row.FOR_IMIE.trimmed()))
+                                 .replace(QStringLiteral("__"), QStringLiteral("_"))
+                                 .replace(QStringLiteral("_.pdf"), QStringLiteral(".pdf"));
+        QString verdict = QStringLiteral("OK");
+        try {
+            TScriptPrinter printer;
+            printer.Database = &sql;
+            printer.Description = FormSymbol(row.FOR_TYP);
+            const DocumentsRun run =
+                RunDocuments(StoredPrintItems(dane, row.FOR_ID), nullptr, options, printer);
+            if (printer.Engine().PageCount() == 0)
+                throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
+            writeOutput(printer, dir.filePath(name), printer.Description);
+            if (!run.errors.isEmpty())
+                verdict = QStringLiteral("BŁĄD\t") + run.errors.join(QStringLiteral("; "));
+        } catch (const std::exception& e) {
+            output.write(id + QStringLiteral("\t\tBŁĄD\t") + QString::fromUtf8(e.what()).simplified() +
+                         u'\n');
+            status = 1;
+            continue;
+        }
+        if (verdict != u"OK") status = 1;
+        output.write(id + u'\t' + name + u'\t' + verdict.simplified() + u'\n');
+    }
+    return status;
+}
+
 int printCommand(QStringList args, const Output& output) {
     if (!args.isEmpty() && args[0] == u"list") {
         args.removeFirst();
@@ -60,11 +121,23 @@ int printCommand(QStringList args, const Output& output) {
     const QString db = takeOption(args, QStringLiteral("--db"), &hasDb);
     const QString idText = takeOption(args, QStringLiteral("--id"), &hasId);
     const QString templateName = takeOption(args, QStringLiteral("--template"), &hasTemplate);
+    const bool all = takeFlag(args, QStringLiteral("--all"));
+    const bool withAttachments = takeFlag(args, QStringLiteral("--with-attachments"));
+    bool hasType = false;
+    const QString typeName = all ? takeOption(args, QStringLiteral("--type"), &hasType) : QString();
     const PrintOptions options = takePrintOptions(args, QStringLiteral("-,--"));
+    if (all) {
+        if (!hasDb || !hasOut || out.isEmpty() || hasId || hasTemplate || !args.isEmpty())
+            throw UsageError("print: expected --db DB --all [--type TYPE] -o DIR");
+        return printAllCommand(db, typeName, hasType, out, options, output);
+    }
     if (!hasOut) throw UsageError("print: expected -o OUT.pdf");
+    if (withAttachments && !hasDb)
+        throw UsageError("print: --with-attachments prints a stored document: --db DB --id N");
 
     QString typeCode, text;
     std::unique_ptr<OpenDatabase> database;
+    QList<PrintItem> attachments;
     if (hasDb) {
         if (!hasId || !args.isEmpty()) throw UsageError("print: expected --db DB --id N -o OUT.pdf");
         bool ok = false;
@@ -75,6 +148,7 @@ int printCommand(QStringList args, const Output& output) {
         if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
         typeCode = row->FOR_TYP;
         text = row->FOR_DANE;
+        if (withAttachments) attachments = StoredPrintItems(*database->dane, id).mid(1);
     } else {
         if (args.size() != 2) throw UsageError("print: expected TYPE FILE -o OUT.pdf");
         typeCode = args[0];
@@ -104,6 +178,17 @@ int printCommand(QStringList args, const Output& output) {
         printer.Database = sql.get();
     }
     printer.Description = t->editorCaption();
+    if (!attachments.isEmpty()) {
+        // The declaration with its attachments, as the print dialog's option prints them.
+        const DocumentsRun run = RunDocuments(QList<PrintItem>{{t->typeCode(), text}} + attachments,
+                                              hasTemplate ? entry : nullptr, options, printer);
+        if (printer.Engine().PageCount() == 0)
+            throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
+        writeOutput(printer, out, t->editorCaption());
+        if (!run.errors.isEmpty())
+            throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
+        return 0;
+    }
     QString error;
     const bool ok = RunTemplate(*entry, t->typeCode(), text, options, printer, &error);
     if (!ok && printer.Engine().PageCount() == 0) throw std::runtime_error(error.toStdString());

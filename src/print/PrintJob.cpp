@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 
+#include "forms/Attachments.h"
 #include "forms/DocumentText.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
@@ -232,4 +234,85 @@ QList<int> ParsePageList(const QString& text) {
         }
     }
     return out;
+}
+
+int EntryPageBoxes(const PrintTemplateEntry& entry) {
+    if (entry.fromLayout || !IsSvgTemplate(entry.path)) return 0;
+    try {
+        return SvgTemplate::Load(entry.path)->PageCount();
+    } catch (const std::exception&) {
+        return 0; // a damaged template counts no pages; printing it says why
+    }
+}
+
+QList<PrintItem> StoredPrintItems(TDane& dane, int forId) {
+    QList<PrintItem> items;
+    const std::optional<FormRow> row = dane.DocumentById(forId);
+    if (!row) return items;
+    items.append({row->FOR_TYP, row->FOR_DANE});
+    if (row->FOR_MASTER_ID) return items;
+    QList<FormRow> attachments = dane.AttachmentsOf(forId);
+    QStringList order;
+    try {
+        if (const FormType* t = FindFormType(row->FOR_TYP)) order = AttachmentTypesOf(t->windowName());
+    } catch (const std::exception&) {
+        // without the attachment list the stored order stands
+    }
+    const auto rank = [&](const FormRow& r) {
+        const qsizetype i = order.indexOf(r.FOR_TYP.toUpper());
+        return i < 0 ? order.size() : i;
+    };
+    std::stable_sort(attachments.begin(), attachments.end(),
+                     [&](const FormRow& a, const FormRow& b) { return rank(a) < rank(b); });
+    for (const FormRow& a : attachments)
+        items.append({a.FOR_TYP, a.FOR_DANE});
+    return items;
+}
+
+DocumentsRun RunDocuments(const QList<PrintItem>& items, const PrintTemplateEntry* firstEntry,
+                          const PrintOptions& options, TScriptPrinter& printer, PrintProgress* progress) {
+    DocumentsRun run;
+    TMWPrintObject together;
+    if (progress)
+        progress->Open(QStringLiteral("Przygotowuję wydruk......."), QStringLiteral("Porzuć"), true,
+                       int(std::max<qsizetype>(1, items.size())));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (progress) {
+            progress->SetPosition(int(i));
+            if (progress->Poll()) {
+                run.cancelled = true;
+                break;
+            }
+        }
+        const PrintItem& item = items[i];
+        const QString name = FormSymbol(item.typeCode);
+        PrintTemplateEntry entry;
+        if (i == 0 && firstEntry) {
+            entry = *firstEntry;
+        } else {
+            const QList<PrintTemplateEntry> list = BuildPrintList(item.typeCode);
+            if (list.isEmpty()) {
+                run.errors.append(name + QStringLiteral(": Brak skryptów wydruku."));
+                continue;
+            }
+            entry = list.first();
+        }
+        PrintOptions own = options;
+        if (i > 0) own.pages.clear();
+        TScriptPrinter part;
+        part.Database = printer.Database;
+        part.Description = printer.Description;
+        part.Title = printer.Title;
+        part.Engine().Progress = nullptr; // the documents' window above counts and cancels
+        QString error;
+        const bool ok = RunTemplate(entry, item.typeCode, item.documentText, own, part, &error);
+        if (!ok) run.errors.append(name + QStringLiteral(": ") + error);
+        together.AppendPages(part.Engine());
+    }
+    if (progress) {
+        if (!run.cancelled) progress->SetPosition(int(items.size()));
+        progress->Close();
+    }
+    if (!run.cancelled) printer.Engine().AppendPages(together);
+    return run;
 }

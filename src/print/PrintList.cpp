@@ -80,19 +80,6 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
     return out;
 }
 
-int ReportPageBoxes(const QList<PrintTemplateEntry>& list) {
-    int count = 0;
-    for (const PrintTemplateEntry& e : list) {
-        if (e.fromLayout || !IsSvgTemplate(e.path)) continue;
-        try {
-            count = SvgTemplate::Load(e.path)->PageCount();
-        } catch (const std::exception&) {
-            count = 0; // a damaged template counts no pages; printing it says why
-        }
-    }
-    return count;
-}
-
 QList<int> ReportPageOrder(int pageCount, const PrintOptions& options) {
     QList<int> pages;
     if (options.pages.trimmed().isEmpty()) {
@@ -149,6 +136,7 @@ QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, cons
         if (options.upperCase) line = UpperCase1250(line);
         if (n < 1) continue;
         const QString value = line.mid(e + 1);
+        vars.insert(QString::fromLatin1(kRawValuePrefix) + QString::number(n), value);
         bool number = IsNumberText(value) && !value.isEmpty() && value != u"-";
         if (value.size() >= 15) number = false;
         if (value.size() >= 2 && value[0] == u'0' && value[1] != u'.' && value[1] != u',') number = false;
@@ -380,7 +368,11 @@ private:
                 out_ << QStringLiteral("T=%1,%2,%3|%4|ARIAL,6")
                             .arg(num(x + 6), num(y + 0.6), num(labelW), clean(f.label));
             const double vy = y + h - 5;
-            if (f.kind == FieldKind::Numeric) {
+            if (f.kind == FieldKind::Numeric && f.kindName == u"count") {
+                // A count prints as a number, a zero too: the zero text is for amounts.
+                out_ << QStringLiteral("IF {[%1]} T=%2,%3,R|FORMAT [%1],0|COURIER NEW,10")
+                            .arg(n, num(x + w - 1.5), num(vy));
+            } else if (f.kind == FieldKind::Numeric) {
                 QString mask = QStringLiteral("### ### ### ###");
                 if (f.displayDecimals() > 0) mask += u'.' + QString(f.displayDecimals(), u'#');
                 if (!f.displayGrouped()) mask.remove(u' ');

@@ -32,10 +32,6 @@ QString TemplateCaption(const QString& path);
 // the layout printout, so every form with a layout prints.
 QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString& listFile = QString());
 
-// The editor's count of page boxes: the pages of the last report template of the list (0 when
-// it has none); the boxes pass a page filter to the scripts of the list.
-int ReportPageBoxes(const QList<PrintTemplateEntry>& list);
-
 struct PrintOptions {
     bool upperCase = false; // "Drukuj DUŻYMI literami"
     bool graphics = true;   // "Drukuj wypełnienia i grafikę"
@@ -58,7 +54,9 @@ QList<int> ReportPageOrder(int pageCount, const PrintOptions& options);
 QList<QPair<int, QString>> ScriptParams(const QString& documentText, bool upperCase);
 
 // Report variables of a template: "shaddows", "wer", "wer1" and one per field line; values are
-// numbers (double), booleans, or texts (QString, without the quotes).
+// numbers (double), booleans, or texts (QString, without the quotes). Each field's value as
+// typed is kept beside it under kRawValuePrefix + number, for the counts of the templates.
+inline const char* const kRawValuePrefix = "#";
 QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, const PrintOptions& options,
                                                const QString& versionText);
 // The user functions of the templates; an unset result is a null QString.

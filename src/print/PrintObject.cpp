@@ -68,12 +68,13 @@ QSizeF PaperInches(PaperSize size) {
         return {5.5, 8.5};
     case PaperSize::Executive:
         return {7.25, 10.5};
+    // The ISO sizes exactly (A4 is 595.28 x 841.89 pt), not rounded to a tenth of an inch.
     case PaperSize::A3:
-        return {11.7, 16.5};
+        return QSizeF(297, 420) / 25.4;
     case PaperSize::A4:
-        return {8.3, 11.7};
+        return QSizeF(210, 297) / 25.4;
     case PaperSize::A5:
-        return {5.9, 8.3};
+        return QSizeF(148, 210) / 25.4;
     case PaperSize::B4:
         return {9.8, 13.9};
     case PaperSize::B5:
@@ -124,7 +125,7 @@ QSizeF PaperInches(PaperSize size) {
     case PaperSize::TBA4:
         return {0, 0};
     }
-    return {8.3, 11.7};
+    return QSizeF(210, 297) / 25.4;
 }
 
 QString MappedFontFamily(const QString& windowsName) {
@@ -180,6 +181,20 @@ double TMWPrintObject::fromInches(double v) const {
 QSizeF TMWPrintObject::PageSizeInches() const {
     QSizeF s = PaperInches(Paper);
     return Orient == Orientation::Landscape ? s.transposed() : s;
+}
+
+QSizeF TMWPrintObject::PageSizeInches(int pageIndex) const {
+    if (pageIndex >= 0 && pageIndex < pages_.size() && !pages_[pageIndex].size.isEmpty())
+        return pages_[pageIndex].size;
+    return PageSizeInches();
+}
+
+void TMWPrintObject::AppendPages(const TMWPrintObject& other) {
+    for (int i = 0; i < other.PageCount(); ++i) {
+        PrintPage page = other.pages_[i];
+        page.size = other.PageSizeInches(i);
+        pages_.append(std::move(page));
+    }
 }
 
 void PrintEngineMessage(const QString& text) {
@@ -303,8 +318,10 @@ void TMWPrintObject::Finish() {
     open_ = false;
     angle_ = 0;
     if (cancelled_) pages_.clear();
-    for (PrintPage& page : pages_)
+    for (PrintPage& page : pages_) {
         page.total = int(pages_.size());
+        page.size = PageSizeInches();
+    }
     ClearHeaderFooter();
     fire(PrintDone);
 }
@@ -1152,8 +1169,10 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
         writer.setResolution(int(kMetricsDpi));
         writer.setCreator(QStringLiteral("Sumaris 2022"));
         if (!title.isEmpty()) writer.setTitle(title);
-        const QSizeF inches = engine.PageSizeInches();
-        writer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        const auto sheet = [&](int index) {
+            return QPageSize(engine.PageSizeInches(index), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+        };
+        writer.setPageSize(sheet(list.isEmpty() ? 0 : list.first() - 1));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         if (progress)
             progress->Open(QStringLiteral("Drukowanie......."), QStringLiteral("Przerwij wydruk"), true, 100);
@@ -1164,7 +1183,12 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
             throw PrintError(("cannot write " + path).toStdString());
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i > 0) writer.newPage();
+            if (i > 0) {
+                // Documents printed together keep their sheets.
+                if (engine.PageSizeInches(list[i] - 1) != engine.PageSizeInches(list[i - 1] - 1))
+                    writer.setPageSize(sheet(list[i] - 1));
+                writer.newPage();
+            }
             ReplayPage(engine.Pages()[list[i] - 1], painter, writer.resolution(), writer.resolution());
             if (progress) {
                 progress->SetPosition(int((i + 1) * 100 / list.size()));
@@ -1195,7 +1219,7 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
 }
 
 QImage RenderPage(const TMWPrintObject& engine, int pageIndex, double dpi) {
-    const QSizeF inches = engine.PageSizeInches();
+    const QSizeF inches = engine.PageSizeInches(pageIndex);
     QImage image(QSize(int(std::ceil(inches.width() * dpi)), int(std::ceil(inches.height() * dpi))),
                  QImage::Format_RGB32);
     const int dpm = int(std::lround(dpi / 0.0254));

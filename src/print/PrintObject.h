@@ -124,6 +124,7 @@ struct PrintPage {
     QList<PrintCommand> commands;
     int number = 0; // from 1; set by the engine
     int total = 0;  // the document's page total, known once it is finished
+    QSizeF size;    // the sheet in inches, set when the document is finished
 };
 
 class PrintError : public std::runtime_error {
@@ -301,6 +302,12 @@ public:
     const QList<PrintPage>& Pages() const { return pages_; }
     int PageCount() const { return int(pages_.size()); }
     QSizeF PageSizeInches() const;
+    // The sheet of a recorded page (0-based): its own size, the document's paper without one.
+    QSizeF PageSizeInches(int pageIndex) const;
+    // Takes the finished pages of another document after these, each with its own sheet and its
+    // own page numbers: documents printed together (a declaration with its attachments) make one
+    // job for the preview, the printer or a PDF file.
+    void AppendPages(const TMWPrintObject& other);
 
     // Unit conversions.
     double toInches(double v) const;

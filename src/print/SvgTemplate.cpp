@@ -223,8 +223,9 @@ QList<Segment> parseSegments(const QString& text) {
     static const QRegularExpression call(
         QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\(\s*(?:'([^']*)'|([A-Za-z0-9_]+))\s*\)\s*$)"));
     static const QRegularExpression cond(QStringLiteral(R"(^\s*([A-Za-z0-9_]+)\s*=\s*([^?]*?)\s*\?(.*)$)"));
-    static const QRegularExpression var(QStringLiteral(R"(^\s*([A-Za-z0-9_]+)\s*(?::\s*(kwota|calk)\s*)?$)"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression var(
+        QStringLiteral(R"(^\s*([A-Za-z0-9_]+)\s*(?::\s*(kwota|calk|liczba)\s*)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
     QList<Segment> out;
     QString literal;
     auto flush = [&] {
@@ -310,6 +311,16 @@ QString expand(const QList<Segment>& segments, const QMap<QString, QVariant>& va
             out += s.text;
             break;
         case Segment::Variable: {
+            if (s.extra == u"liczba") {
+                // A count prints as the number typed (zero too), never as the zero text of amounts.
+                const QString raw =
+                    lookup(vars, QString::fromLatin1(kRawValuePrefix) + s.name).toString().trimmed();
+                if (IsNumberText(raw) && !raw.isEmpty())
+                    out += QString::number(qint64(std::llround(ParseNumber(raw))));
+                else
+                    out += raw;
+                break;
+            }
             const QVariant v = lookup(vars, s.name);
             if (!v.isValid()) break;
             if (v.typeId() == QMetaType::Double && (s.extra == u"kwota" || s.extra == u"calk"))

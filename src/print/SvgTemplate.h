@@ -11,7 +11,8 @@
 // - Hidden elements and layers (display:none, visibility:hidden) do not print.
 // - Placeholders in text: {12} the value of field 12, {wer}, {wer1}, {shaddows};
 //   {12:kwota} an amount with grouped thousands and two decimals, {12:calk} the same in whole
-//   units; {12=1?X} the text X when the value is 1, {12?X} when there is a value;
+//   units; {12:liczba} a count: the whole number as typed, a zero as 0 (the "Zera drukuj jako:"
+//   text is for amounts); {12=1?X} the text X when the value is 1, {12?X} when there is a value;
 //   {NIP3223(1)}, {NIP3322(1)}, {NRB(163)}; {{ and }} stand for the braces. A variable that is
 //   not set prints empty; a placeholder that does not parse prints as written.
 // - Text: <text>/<tspan> with x/y, font-size, font-family (Arial/Liberation Sans, Times,

@@ -489,6 +489,12 @@ std::optional<FormRow> TDane::DocumentById(int forId) {
     return rows.first();
 }
 
+QList<FormRow> TDane::AttachmentsOf(int masterId) {
+    return readRows(att_, Transakcja(),
+                    QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"),
+                    {masterId}, FormsList::Zalaczniki);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Documents
 

@@ -162,6 +162,9 @@ public:
     void CommitOrRollBack(const std::function<void()>& work);
     // Any stored row (document or attachment), read in the open transaction.
     std::optional<FormRow> DocumentById(int forId);
+    // The stored attachments of a main document, read in the open transaction (by type, then
+    // in the order they were added); none for an attachment or an unknown number.
+    QList<FormRow> AttachmentsOf(int masterId);
     // One column of a stored row, written alone (a remark changed in a list, a copy's date).
     void UpdateFormColumn(int forId, FormColumn column, const QVariant& value);
     // The current document's attachments as stored now, with the list's calculated columns.

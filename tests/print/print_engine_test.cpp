@@ -2,6 +2,8 @@
 // the further shapes, and cancelling a job while it is built or written.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -289,6 +291,50 @@ TEST(PrintEngine, CancelledPdfLeavesNoFileAndKeepsAnEarlierOne) {
     EXPECT_TRUE(WritePdf(printer.Engine(), fresh, QString(), {}, &never));
     EXPECT_EQ(never.positions, (QList<int>{33, 66, 100}));
     EXPECT_EQ(onPage(ReadPdfWords(fresh), 3).size(), 1);
+}
+
+// Documents printed together keep their own sheets and their own page numbers; the ISO sheets
+// are exact (A4 595.28 x 841.89 pt) and a text stays where it was placed.
+TEST(PrintEngine, AppendedDocumentsKeepTheirSheetsAndNumbers) {
+    TScriptPrinter a4, a5;
+    ASSERT_TRUE(RunScript(a4, "FORM=A4\nMEASURE=MM\nFOOTER 10\nT=100,2|STR 'Strona '+PAGE\nENDFOOTER\n"
+                              "PAGE 0,0\nT=20,30|one\nPAGE 0,0\nT=20,30|two\n"));
+    ASSERT_TRUE(RunScript(a5, "FORM=A5\nLANDSCAPE\nMEASURE=MM\nPAGE 0,0\nT=20,30|three\n"));
+    TMWPrintObject together;
+    together.AppendPages(a4.Engine());
+    together.AppendPages(a5.Engine());
+    ASSERT_EQ(together.PageCount(), 3);
+    EXPECT_EQ(together.Pages()[2].number, 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("together.pdf");
+    ASSERT_TRUE(WritePdf(together, pdf));
+    // The sheets as the PDF states them (whole points: the writer rounds, within 0.5 pt).
+    QProcess info;
+    info.start("pdfinfo", {"-box", "-f", "1", "-l", "3", pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    QList<QSizeF> sheets;
+    static const QRegularExpression box(R"(MediaBox:\s+[\d.]+\s+[\d.]+\s+([\d.]+)\s+([\d.]+))");
+    for (auto it = box.globalMatch(QString::fromUtf8(info.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        sheets.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    ASSERT_EQ(sheets.size(), 3);
+    const QSizeF a4(595.28, 841.89), a5Landscape(595.28, 419.53);
+    for (int i = 0; i < 3; ++i) {
+        const QSizeF want = i < 2 ? a4 : a5Landscape;
+        EXPECT_NEAR(sheets[i].width(), want.width(), 0.5) << i;
+        EXPECT_NEAR(sheets[i].height(), want.height(), 0.5) << i;
+    }
+    const QList<PdfWord> words = ReadPdfWords(pdf);
+    const PdfWord* two = FindWord(words, "two");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->page, 2);
+    EXPECT_NEAR(two->x, 20, 0.3);
+    const PdfWord* three = FindWord(words, "three");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->page, 3);
+    EXPECT_NEAR(three->x, 20, 0.3);
+    EXPECT_EQ(onPage(words, 2).size(), 3); // "two" and its own "Strona 2"
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "PrintTestSupport.h"
 #include "print/PrintList.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -97,6 +98,29 @@ TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
     QString error;
     EXPECT_FALSE(RunTemplate(missing, "TFRMPIT_O", "", PrintOptions(), printer, &error));
     EXPECT_EQ(error, "Wybrany formularz nie istnieje\n/nonexistent/x.scr");
+}
+
+// PIT-37: box 152 counts the PIT/O attachments, box 52 is an amount. Both printouts print a
+// count as the number typed (a zero too) and keep the zero text for amounts.
+TEST(Printouts, ACountPrintsAsANumberTheZeroTextIsForAmounts) {
+    PrintOptions o;
+    o.zeroAs = "-,--";
+    for (const PrintTemplateEntry& entry : BuildPrintList("TFRMPIT_37")) {
+        SCOPED_TRACE(entry.name.toStdString());
+        TScriptPrinter printer;
+        QString error;
+        ASSERT_TRUE(
+            RunTemplate(entry, "TFRMPIT_37", "152=0\r\n153=2.00\r\n154=\r\n52=0\r\n", o, printer, &error))
+            << error.toStdString();
+        QStringList texts;
+        for (int p = 0; p < printer.Engine().PageCount(); ++p)
+            for (const PrintCommand& c : TextsOf(printer.Engine(), p))
+                texts.append(c.text.trimmed());
+        EXPECT_EQ(texts.count("-,--"), 1); // box 52
+        EXPECT_GE(texts.count("0"), 1);    // box 152
+        EXPECT_EQ(texts.count("2"), 1);    // box 153
+        EXPECT_EQ(texts.count("2,00"), 0);
+    }
 }
 
 } // namespace

@@ -127,8 +127,8 @@ TEST(ScriptRun, FormNamesAreCaseSensitive) {
     TScriptPrinter a5, lower;
     ASSERT_TRUE(RunScript(a5, "FORM=A5\nPAGE 0,0\n"));
     ASSERT_TRUE(RunScript(lower, "FORM=a5\nPAGE 0,0\n"));
-    EXPECT_NEAR(a5.Engine().PageSizeInches().width(), 5.9, 1e-9);
-    EXPECT_NEAR(lower.Engine().PageSizeInches().width(), 8.3, 1e-9); // ignored: A4
+    EXPECT_NEAR(a5.Engine().PageSizeInches().width(), 148 / 25.4, 1e-9);
+    EXPECT_NEAR(lower.Engine().PageSizeInches().width(), 210 / 25.4, 1e-9); // ignored: A4
 }
 
 TEST(ScriptRun, TextBlockOverflowPrintsFooterAndHeaderOnTheNextPage) {

@@ -198,7 +198,7 @@ TEST(SvgTemplate, ShippedTemplatesPrintEveryBoxOfTheirLayout) {
     }
 }
 
-TEST(SvgTemplate, TheLastReportOfAListGivesThePageBoxes) {
+TEST(SvgTemplate, OnlyAReportTemplateHasPageBoxes) {
     QTemporaryDir dir;
     QFile::copy(kFixture, dir.filePath("two.svg"));
     WriteTextFile1250(dir.filePath("bad.svg"), "<svg");
@@ -211,10 +211,12 @@ TEST(SvgTemplate, TheLastReportOfAListGivesThePageBoxes) {
     ASSERT_EQ(pit37.size(), 2);
     EXPECT_EQ(pit37[0].caption, "s.scr");
     EXPECT_EQ(pit37[1].caption, QString::fromUtf8("Raport próbny")); // the template's title
-    EXPECT_EQ(ReportPageBoxes(pit37), 2);
+    // A script of the list is not cut to the pages of a report template beside it.
+    EXPECT_EQ(EntryPageBoxes(pit37[0]), 0);
+    EXPECT_EQ(EntryPageBoxes(pit37[1]), 2);
     const QList<PrintTemplateEntry> pitO = BuildPrintList("TFRMPIT_O", list);
     EXPECT_EQ(pitO[1].caption, "bad.svg");
-    EXPECT_EQ(ReportPageBoxes(pitO), 0);
+    EXPECT_EQ(EntryPageBoxes(pitO[1]), 0);
 }
 
 TEST(SvgTemplate, ReportOptionsChooseAndOrderThePages) {

@@ -10,15 +10,18 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
 #include "forms/FormTypes.h"
+#include "print/ui/PrintDialog.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "util/Interaction.h"
+#include "util/Settings.h"
 
 namespace {
 
@@ -68,6 +71,10 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     btn_Usun = toolButton(tools, bar, QStringLiteral("btn_Usun"), QStringLiteral("Usuń"));
     bar->addSpacing(16);
     btn_Odswiez = toolButton(tools, bar, QStringLiteral("btn_Odswiez"), QStringLiteral("Odśwież"));
+    bar->addSpacing(16);
+    btn_Drukuj = toolButton(tools, bar, QStringLiteral("btn_Drukuj"), QStringLiteral("Drukuj zaznaczone"));
+    btn_Drukuj->setToolTip(QStringLiteral("Drukuje zaznaczone dokumenty (Ctrl+A: całą listę), każdy z "
+                                          "załącznikami, jako jeden wydruk"));
     bar->addStretch(1);
 
     pnl_Filtr = new QWidget(this);
@@ -125,6 +132,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     titles->setSectionsClickable(true);
     titles->setCursor(Qt::PointingHandCursor);
     grd_Pity->installEventFilter(this);
+    grd_Pity->setSelectionMode(QAbstractItemView::ExtendedSelection); // many documents print at once
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +149,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     connect(btn_Kopia, &QPushButton::clicked, this, &TRegistryPage::UtworzKopie);
     connect(btn_Usun, &QPushButton::clicked, this, &TRegistryPage::Usun);
     connect(btn_Odswiez, &QPushButton::clicked, this, &TRegistryPage::Odswiez);
+    connect(btn_Drukuj, &QPushButton::clicked, this, &TRegistryPage::Drukuj);
     connect(btn_UtworzBaze, &QPushButton::clicked, this, &TRegistryPage::UtworzBaze);
     connect(btn_Filtr, &QPushButton::clicked, this, [this] { SetFilter(!filterOn_); });
     connect(ed_Filter, &QLineEdit::textChanged, this, &TRegistryPage::filterEdited);
@@ -166,7 +175,7 @@ void TRegistryPage::updateButtons() {
     const bool connected = Store() && Store()->Connected();
     const bool any = Model->rowCount() > 0;
     btn_Nowy->setEnabled(connected && FindFormType(action_) != nullptr);
-    for (QPushButton* b : {btn_Edycja, btn_Uwagi, btn_Kopia, btn_Usun})
+    for (QPushButton* b : {btn_Edycja, btn_Uwagi, btn_Kopia, btn_Usun, btn_Drukuj})
         b->setEnabled(connected && any);
     btn_Odswiez->setEnabled(connected);
     pnl_BrakBazy->setVisible(!connected);
@@ -358,6 +367,24 @@ void TRegistryPage::Odswiez() {
         ReportError(e);
     }
     Reload();
+}
+
+QList<int> TRegistryPage::SelectedIds() const {
+    QList<int> rows;
+    for (const QModelIndex& index : grd_Pity->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && grd_Pity->currentIndex().isValid()) rows.append(grd_Pity->currentIndex().row());
+    std::sort(rows.begin(), rows.end()); // in the order of the list
+    QList<int> ids;
+    for (int r : rows)
+        if (const FormRow* row = Model->RowAt(r)) ids.append(row->FOR_ID);
+    return ids;
+}
+
+void TRegistryPage::Drukuj() {
+    TDane* dane = Store();
+    if (!dane || !dane->Connected()) return;
+    PrintStoredDocuments(this, *dane, SelectedIds(), OpenSettings().get());
 }
 
 bool TRegistryPage::eventFilter(QObject* watched, QEvent* event) {

@@ -47,6 +47,10 @@ public:
     void UtworzKopie();
     void Usun();
     void Odswiez();
+    // The selected documents (the current one when none is selected), each with its attachments,
+    // printed as one job through the print dialog.
+    void Drukuj();
+    QList<int> SelectedIds() const;
     // Without a database: connect anew, which offers the creation wizard when it is missing.
     void UtworzBaze();
 
@@ -61,6 +65,7 @@ public:
     QPushButton* btn_Kopia;
     QPushButton* btn_Usun;
     QPushButton* btn_Odswiez;
+    QPushButton* btn_Drukuj;
     QWidget* pnl_Filtr;
     QPushButton* btn_Filtr;
     QLabel* lbl_Przygotowane;

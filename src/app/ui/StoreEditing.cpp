@@ -198,8 +198,18 @@ void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
     // What is printed is what has just been stored.
     const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
     FirebirdScriptDatabase database(dane_);
+    // A declaration may print with its attachments, as stored now, in the order of its list.
+    QList<PrintItem> attachments;
+    if (!editor.IsAttachment() && row) {
+        try {
+            attachments = StoredPrintItems(dane_, row->FOR_ID).mid(1);
+        } catch (const std::exception&) {
+            attachments.clear(); // the declaration still prints alone
+        }
+    }
     ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, row ? row->FOR_DANE : QString(),
-                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenSettings().get());
+                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenSettings().get(),
+                    attachments);
 }
 
 bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {

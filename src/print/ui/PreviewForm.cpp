@@ -27,7 +27,9 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
     const bool noPrinter =
         toFile ? printer.outputFileName().isEmpty() : QPrinterInfo::availablePrinters().isEmpty();
     if (noPrinter) {
-        QMessageBox::information(parent, QString(), QStringLiteral("There are no printers installed."));
+        QMessageBox::information(parent, QStringLiteral("Informacje"),
+                                 QStringLiteral("Brak zainstalowanej drukarki. Zainstaluj drukarkę albo "
+                                                "wybierz wydruk do pliku PDF (F4)."));
         return false;
     }
     if (engine.ShowPrintDialog) {
@@ -52,20 +54,28 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
         // A PDF file is written whole or not at all.
         try {
             done = WritePdf(engine, printer.outputFileName(), engine.Title, range, progress);
-        } catch (const std::exception&) {
-            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+        } catch (const std::exception& e) {
+            QMessageBox::warning(parent, QStringLiteral("Uwaga!"),
+                                 QStringLiteral("Nie udało się zapisać wydruku do pliku:\n") +
+                                     QString::fromUtf8(e.what()));
             return false;
         }
     } else {
         printer.setFullPage(true); // positions are physical, measured from the sheet's corner
-        const QSizeF inches = engine.PageSizeInches();
-        printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-        printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
-                                                                    : QPageLayout::Portrait);
+        // Documents printed together keep their own sheets.
+        const auto sheet = [&](int index) {
+            const QSizeF inches = engine.PageSizeInches(index);
+            printer.setPageSize(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
+            printer.setPageOrientation(inches.width() > inches.height() ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait);
+        };
+        sheet(range.first() - 1);
         if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
         QPainter painter;
         if (!painter.begin(&printer)) {
-            QMessageBox::warning(parent, QString(), QStringLiteral("Error showing/printing final report."));
+            QMessageBox::warning(parent, QStringLiteral("Uwaga!"),
+                                 QStringLiteral("Nie udało się rozpocząć drukowania na drukarce ") +
+                                     printer.printerName() + u'.');
             return false;
         }
         if (progress)
@@ -74,7 +84,11 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (engine.OnFirstPage) engine.OnFirstPage();
         for (qsizetype i = 0; i < range.size(); ++i) {
-            if (i > 0 && engine.AutoPageFeed) printer.newPage();
+            if (i > 0 && engine.AutoPageFeed) {
+                if (engine.PageSizeInches(range[i] - 1) != engine.PageSizeInches(range[i - 1] - 1))
+                    sheet(range[i] - 1);
+                printer.newPage();
+            }
             ReplayPage(engine.Pages()[range[i] - 1], painter, printer.resolution(), printer.resolution());
             if (progress) {
                 progress->SetPosition(int((i + 1) * 100 / range.size()));
@@ -184,7 +198,8 @@ void TPreviewForm::render() {
     try {
         image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
     } catch (const std::exception&) {
-        QMessageBox::warning(this, QString(), QStringLiteral("There was an error displaying the page."));
+        QMessageBox::warning(this, QStringLiteral("Uwaga!"),
+                             QStringLiteral("Nie udało się wyświetlić strony."));
         return;
     }
     auto* view = static_cast<QLabel*>(scroll_->widget());

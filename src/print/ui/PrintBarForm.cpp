@@ -25,7 +25,7 @@ TPrintBarForm::TPrintBarForm(QWidget* parent) : QDialog(parent) {
     connect(cancel_, &QPushButton::clicked, this, &TPrintBarForm::cancelPressed);
     confirmCancel = [this] {
         return QMessageBox::question(this, QCoreApplication::applicationName(),
-                                     QStringLiteral("Abort printing?")) == QMessageBox::Yes;
+                                     QStringLiteral("Przerwać drukowanie?")) == QMessageBox::Yes;
     };
 }
 

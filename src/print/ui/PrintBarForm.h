@@ -1,6 +1,6 @@
 #pragma once
 // The progress window of a print job: its text, a bar and a cancel button. A cancel asks
-// "Abort printing?" first; the job sees it the next time it polls the window.
+// "Przerwać drukowanie?" first; the job sees it the next time it polls the window.
 #include <QDialog>
 #include <functional>
 

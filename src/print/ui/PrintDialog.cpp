@@ -25,6 +25,7 @@
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintBarForm.h"
 #include "print/ui/ScriptWindows.h"
+#include "store/Dane.h"
 #include "util/Interaction.h"
 
 namespace {
@@ -73,8 +74,12 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
     cbbZero_->setEditable(true);
     cbbZero_->addItems({QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("-,--"),
                         QStringLiteral("-"), QStringLiteral(" ")});
+    chkAttachments_ = new QCheckBox(QStringLiteral("Drukuj razem z &załącznikami"), this);
+    chkAttachments_->setObjectName(QStringLiteral("chk_Zalaczniki"));
+    chkAttachments_->hide();
     layout->addWidget(chkBig_);
     layout->addWidget(chkGraphics_);
+    layout->addWidget(chkAttachments_);
     auto* zero = new QHBoxLayout;
     zero->addWidget(new QLabel(QStringLiteral("Zera drukuj jako:"), this));
     zero->addWidget(cbbZero_);
@@ -124,6 +129,7 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
         settings_->beginGroup(kGroup);
         big = settings_->value(QStringLiteral("frmPrint/PrintBigLetters"), false).toBool();
         graphics = settings_->value(QStringLiteral("frmPrint/PrintGraphics"), true).toBool();
+        chkAttachments_->setChecked(settings_->value(QStringLiteral("frmPrint/Zalaczniki"), false).toBool());
         zeroAs = settings_->value(QStringLiteral("frmPrint/Zero"), zeroAs).toString();
         const auto index = [&](QComboBox* c, const char* key) {
             const int i = settings_->value(QStringLiteral("frmPrint/") + QLatin1String(key), 0).toInt();
@@ -176,6 +182,27 @@ void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEnt
     advanced_->setVisible(reportMode());
     rebuildPageBoxes(pageBoxes);
     printerLabel_->setText(PrinterLabel());
+    documents_.clear();
+    SetAttachments({});
+}
+
+void TfrmPrint::SetAttachments(const QList<PrintItem>& attachments) {
+    attachments_ = attachments;
+    chkAttachments_->setText(QStringLiteral("Drukuj razem z &załącznikami (%1)").arg(attachments.size()));
+    chkAttachments_->setVisible(!attachments.isEmpty());
+}
+
+void TfrmPrint::PrintDocuments(const QString& description, const QList<PrintItem>& items) {
+    edCaption_->setText(description);
+    entry_ = PrintTemplateEntry();
+    typeCode_.clear();
+    documentText_.clear();
+    edFormName_->setText(QStringLiteral("Pierwszy szablon z listy wydruków każdego formularza"));
+    rebuildPageBoxes(0);
+    SetAttachments({});
+    documents_ = items;
+    advanced_->setVisible(true);
+    printerLabel_->setText(PrinterLabel());
 }
 
 PrintOptions TfrmPrint::Options() const {
@@ -196,7 +223,7 @@ PrintOptions TfrmPrint::Options() const {
 }
 
 bool TfrmPrint::reportMode() const {
-    return !entry_.fromLayout && IsSvgTemplate(entry_.path);
+    return !documents_.isEmpty() || (!entry_.fromLayout && IsSvgTemplate(entry_.path));
 }
 
 bool TfrmPrint::Prepare(TScriptPrinter& printer) {
@@ -206,6 +233,20 @@ bool TfrmPrint::Prepare(TScriptPrinter& printer) {
     setWindowTitle(QStringLiteral("Trwa przygotowanie wydruku..."));
     QString error;
     bool ok = false;
+    if (!documents_.isEmpty() || (!attachments_.isEmpty() && chkAttachments_->isChecked())) {
+        // Documents printed together: the progress window counts the documents.
+        const QList<PrintItem> items =
+            documents_.isEmpty() ? QList<PrintItem>{{typeCode_, documentText_}} + attachments_ : documents_;
+        TPrintBarForm bar(this);
+        const DocumentsRun run =
+            RunDocuments(items, documents_.isEmpty() ? &entry_ : nullptr, Options(), printer, &bar);
+        setWindowTitle(QStringLiteral("Wydruk"));
+        if (run.cancelled) return false;
+        if (!run.errors.isEmpty())
+            ShowBox(BoxWarning, QStringLiteral("Nie wszystkie dokumenty udało się wydrukować:\n") +
+                                    run.errors.join(u'\n'));
+        return printer.Engine().PageCount() > 0;
+    }
     {
         ScopedPrintProgress progress(printer.Engine(), this);
         ok = RunTemplate(entry_, typeCode_, documentText_, Options(), printer, &error);
@@ -266,8 +307,14 @@ void TfrmPrint::UstawDrukarke() {
 void TfrmPrint::Wspolrzedne() {
     // Only scripts have page offsets to calibrate; the printout generated from a layout is
     // answered like a report template.
-    if (entry_.fromLayout || reportMode()) {
-        ShowBox(BoxInfo, QStringLiteral("Dla formularzy FR3 nie przewidziano ustawiania współędnych"));
+    if (!documents_.isEmpty() || entry_.fromLayout) {
+        ShowBox(BoxInfo, QStringLiteral("Współrzędne ustawia się tylko dla skryptów wydruku; "
+                                        "wydruk wg układu formularza ich nie ma."));
+        return;
+    }
+    if (reportMode()) {
+        ShowBox(BoxInfo, QStringLiteral("Współrzędne ustawia się tylko dla skryptów wydruku. Pola szablonu "
+                                        "SVG można przesunąć w edytorze arkusza (F6)."));
         return;
     }
     TfrmUstawXY window(this);
@@ -276,7 +323,7 @@ void TfrmPrint::Wspolrzedne() {
 }
 
 void TfrmPrint::EdycjaArkusza() {
-    if (entry_.fromLayout || !QFileInfo::exists(entry_.path)) return;
+    if (!documents_.isEmpty() || entry_.fromLayout || !QFileInfo::exists(entry_.path)) return;
     if (reportMode()) {
         // The template is a drawing: it opens in the system's SVG editor, beside this dialog.
         const QString inkscape = QStandardPaths::findExecutable(QStringLiteral("inkscape"));
@@ -296,6 +343,7 @@ void TfrmPrint::saveOptions() {
     settings_->beginGroup(kGroup);
     settings_->setValue(QStringLiteral("frmPrint/PrintBigLetters"), chkBig_->isChecked());
     settings_->setValue(QStringLiteral("frmPrint/PrintGraphics"), chkGraphics_->isChecked());
+    settings_->setValue(QStringLiteral("frmPrint/Zalaczniki"), chkAttachments_->isChecked());
     settings_->setValue(QStringLiteral("frmPrint/Zero"), cbbZero_->currentText());
     settings_->setValue(QStringLiteral("frmPrint/Kolejnosc"), cbbKolej_->currentIndex());
     settings_->setValue(QStringLiteral("frmPrint/Parzyste"), cbbParzyste_->currentIndex());
@@ -344,17 +392,50 @@ QStringList PrintTemplateCaptions(const QString& typeCode) {
     return captions;
 }
 
-void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex, const QString& documentText,
-                     const QString& description, const QString& versionText, ScriptDatabase* database,
-                     QSettings* settings) {
+bool SetUpPrintDialog(TfrmPrint& dialog, const QString& typeCode, int templateIndex,
+                      const QString& documentText, const QString& description, const QString& versionText,
+                      const QList<PrintItem>& attachments) {
     const QList<PrintTemplateEntry> list = BuildPrintList(typeCode);
     if (templateIndex < 0 || templateIndex >= list.size()) {
         ShowBox(BoxInfo, QStringLiteral("Brak skryptów wydruku."));
-        return;
+        return false;
     }
+    const PrintTemplateEntry& entry = list[templateIndex];
+    dialog.PrintTemplate(description, entry, typeCode, documentText, versionText, EntryPageBoxes(entry));
+    dialog.SetAttachments(attachments);
+    return true;
+}
+
+void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex, const QString& documentText,
+                     const QString& description, const QString& versionText, ScriptDatabase* database,
+                     QSettings* settings, const QList<PrintItem>& attachments) {
     TfrmPrint dialog(settings, parent);
     dialog.database = database;
-    dialog.PrintTemplate(description, list[templateIndex], typeCode, documentText, versionText,
-                         ReportPageBoxes(list));
+    if (!SetUpPrintDialog(dialog, typeCode, templateIndex, documentText, description, versionText,
+                          attachments))
+        return;
+    dialog.exec();
+}
+
+void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings) {
+    QList<PrintItem> items;
+    try {
+        for (int id : ids)
+            items += StoredPrintItems(dane, id);
+    } catch (const std::exception& e) {
+        ShowBox(BoxError, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (items.isEmpty()) {
+        ShowBox(BoxInfo, QStringLiteral("Nie zaznaczono dokumentów do wydruku."));
+        return;
+    }
+    FirebirdScriptDatabase database(dane);
+    TfrmPrint dialog(settings, parent);
+    dialog.database = &database;
+    dialog.PrintDocuments(QStringLiteral("Zaznaczone dokumenty: %1, formularzy razem z załącznikami: %2")
+                              .arg(ids.size())
+                              .arg(items.size()),
+                          items);
     dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <memory>
 
+#include "print/PrintJob.h"
 #include "print/PrintList.h"
 
 class QCheckBox;
@@ -27,6 +28,12 @@ public:
     // Prepares the dialog for one template (does not show it).
     void PrintTemplate(const QString& description, const PrintTemplateEntry& entry, const QString& typeCode,
                        const QString& documentText, const QString& versionText, int pageBoxes = 0);
+    // A declaration's attachments: the option "Drukuj razem z załącznikami" (kept between runs)
+    // prints them after the declaration as one job. None hides the option.
+    void SetAttachments(const QList<PrintItem>& attachments);
+    // Many documents as one job (each with the first template of its list), instead of one
+    // template of one form.
+    void PrintDocuments(const QString& description, const QList<PrintItem>& items);
     ScriptDatabase* database = nullptr; // SQL datasets of the scripts (not owned)
 
     PrintOptions Options() const;
@@ -53,6 +60,8 @@ private:
     QSettings* settings_;
     PrintTemplateEntry entry_;
     QString typeCode_, documentText_, versionText_;
+    QList<PrintItem> attachments_, documents_;
+    QCheckBox* chkAttachments_;
     QPrinter printer_{QPrinter::HighResolution};
     QLineEdit *edCaption_, *edFormName_;
     QCheckBox *chkBig_, *chkGraphics_;
@@ -65,8 +74,17 @@ private:
     QLabel* printerLabel_;
 };
 
-// From the form editor: the template captions of a form, and printing one of them.
+// From the form editor: the template captions of a form, and printing one of them (a
+// declaration's attachments may print with it).
 QStringList PrintTemplateCaptions(const QString& typeCode);
 void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex, const QString& documentText,
                      const QString& description, const QString& versionText, ScriptDatabase* database,
-                     QSettings* settings);
+                     QSettings* settings, const QList<PrintItem>& attachments = {});
+// Prepares the dialog as ShowPrintDialog shows it (false, after the box, when the form has no
+// such template).
+bool SetUpPrintDialog(TfrmPrint& dialog, const QString& typeCode, int templateIndex,
+                      const QString& documentText, const QString& description, const QString& versionText,
+                      const QList<PrintItem>& attachments = {});
+// From the registry: stored documents, each with its attachments, as one job.
+class TDane;
+void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings);

@@ -33,7 +33,7 @@ TEST(PrintWindows, PreviewZoomsAndTurnsPages) {
     EXPECT_EQ(preview.CurrentPage(), 1);
     EXPECT_EQ(preview.ZoomIndex(), 4);
     preview.SetZoomIndex(0); // "60 %" shows the page at 52 % of its size at screen resolution
-    EXPECT_NEAR(preview.PageImage().width(), 8.3 * dpi * 0.52, 1.5);
+    EXPECT_NEAR(preview.PageImage().width(), 210 / 25.4 * dpi * 0.52, 1.5);
     QTest::keyClick(&preview, Qt::Key_Plus);
     EXPECT_EQ(preview.ZoomIndex(), 1);
     QTest::keyClick(&preview, Qt::Key_PageUp); // the next page
@@ -160,7 +160,8 @@ TEST(PrintWindows, ReportTemplateOptionsActOnThePrintout) {
             EXPECT_TRUE(boxes.texts[1].startsWith("Nie znaleziono edytora rysunków SVG (Inkscape)."));
             EXPECT_TRUE(boxes.texts[1].endsWith("PIT-37.svg"));
         }
-        EXPECT_EQ(boxes.texts.value(0), "Dla formularzy FR3 nie przewidziano ustawiania współędnych");
+        EXPECT_EQ(boxes.texts.value(0), "Współrzędne ustawia się tylko dla skryptów wydruku. Pola szablonu "
+                                        "SVG można przesunąć w edytorze arkusza (F6).");
         dialog.reject();
     }
     SetInteraction(previous);
