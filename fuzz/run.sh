@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 TIME=${1:-60}
 [ $# -gt 0 ] && shift
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 ALL=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 HARNESSES=${*:-$ALL}
 
@@ -28,13 +29,9 @@ mkdir -p "$BUILD_DIR/artifacts"
 # life of the process, which the leak checker would report as ours.
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 status=0
-# The shipped data files of a parser are seeds too, read where they stand.
+# The shipped data files of a parser are seeds too, read where they stand (fuzz/Seeds.cmake).
 shipped_seeds() {
-  case "$1" in
-    rules_fuzz) echo data/_BIN2022/EXPR ;;
-    script_fuzz) echo data/_BIN2022/SQL ;;
-    xml_fuzz) echo data/_BIN2022/XMLTEMPL ;;
-  esac
+  sed -n "s/^set(FUZZ_SHIPPED_SEEDS_$1 \(.*\))\$/\1/p" fuzz/Seeds.cmake
 }
 for h in $HARNESSES; do
   mkdir -p "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h"

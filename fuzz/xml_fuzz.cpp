@@ -1,9 +1,9 @@
 // XML templates and exports: the input is a template, optionally followed by a line "----" and
-// a declaration's document text; the template is filled by the PIT-37 mapping, checked for
-// characters XML cannot hold, written out, and the result checked offline as an export is.
+// a declaration's document text; the template is filled by the shipped PIT-37 mapping file,
+// checked for characters XML cannot hold, written out, and the result checked offline as an
+// export is.
 #include "FuzzSupport.h"
 #include "xml/DeclarationExport.h"
-#include "xml/Pit37Mapping.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlExport.h"
 #include "xml/XmlValidation.h"
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         XmlExport x(doc, declaration,
                     {{QStringLiteral("TFRMPIT_O"), declaration}, {QStringLiteral("TFRMPIT_D"), declaration}});
         const XmlNode naglowek = FindXmlNode(x.root(), QStringLiteral("Naglowek"));
-        if (naglowek) Pit37Mapping().Fill(x, naglowek);
+        const DeclarationMapping* mapping = FindDeclarationMapping(QStringLiteral("TFRMPIT_37"));
+        if (naglowek && mapping) mapping->Fill(x, naglowek);
         CheckXmlCharacters(x.root());
         const QByteArray out = doc.serialize();
         (void)CheckXmlOffline(out, QStringLiteral("fuzz.xml"), QStringLiteral("frmPit_37"),

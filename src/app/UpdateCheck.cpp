@@ -81,7 +81,8 @@ void UpdateCheck::changed() {
     if (onTransfer) onTransfer(state_);
 }
 
-FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file) {
+FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, qint64 maxBytes,
+                               int deadlineMs) {
     FetchResult result;
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -101,12 +102,21 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file) {
     idle.setInterval(idleTimeoutMs);
     bool timedOut = false;
     bool started = false;
+    bool tooLong = false;
     QString writeError;
 
     QObject::connect(&idle, &QTimer::timeout, reply, [&] {
         timedOut = true;
         reply->abort();
     });
+    // The idle timer restarts with every chunk; the deadline does not.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    if (deadlineMs > 0) deadline.start(deadlineMs);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
         qCDebug(lcUpdate) << "redirected to" << to.toString();
         state_.status = QStringLiteral("Przekierowanie: ") + to.toString();
@@ -141,6 +151,11 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file) {
                 reply->abort();
             }
         } else if (body) {
+            if (maxBytes >= 0 && body->size() + chunk.size() > maxBytes) {
+                tooLong = true;
+                reply->abort();
+                return;
+            }
             body->append(chunk);
         }
     });
@@ -166,12 +181,18 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file) {
         const QByteArray rest = reply->readAll();
         if (file && file->write(rest) != rest.size())
             writeError = file->fileName() + QStringLiteral(": ") + file->errorString();
-        else if (!file && body)
-            body->append(rest);
+        else if (!file && body && !tooLong) {
+            if (maxBytes >= 0 && body->size() + rest.size() > maxBytes)
+                tooLong = true;
+            else
+                body->append(rest);
+        }
     }
     qCDebug(lcUpdate) << "finished" << code << reply->errorString();
     if (!writeError.isEmpty()) {
         result.error = writeError;
+    } else if (tooLong) {
+        result.error = url.toString() + QStringLiteral(": odpowiedź dłuższa niż %1 bajtów").arg(maxBytes);
     } else if (timedOut) {
         result.unreachable = !status.isValid();
         result.error = url.toString() + QStringLiteral(": brak odpowiedzi serwera");
@@ -194,8 +215,21 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file) {
 
 FetchResult UpdateCheck::FetchVersion(QString* text) {
     QByteArray body;
-    FetchResult r = fetch(QUrl(VersionUrl(installerUrl)), &body, nullptr);
-    if (text) *text = r.ok ? QString::fromLatin1(body).trimmed() : QString();
+    FetchResult r =
+        fetch(QUrl(VersionUrl(installerUrl)), &body, nullptr, kMaxVersionBytes, versionDeadlineMs);
+    if (text) {
+        // The text comes from outside and is shown: no control characters reach a window or a
+        // terminal.
+        QString t;
+        if (r.ok)
+            for (const QChar c : QString::fromLatin1(body)) {
+                if (c.category() != QChar::Other_Control)
+                    t += c;
+                else if (c.isSpace())
+                    t += u' '; // line breaks and tabs still part the words
+            }
+        *text = t.trimmed();
+    }
     return r;
 }
 
@@ -239,7 +273,7 @@ UpdateCheck::Outcome UpdateCheck::CheckForUpdate(bool silent) {
     const QString question = QStringLiteral("Na serwerze WWW istnieje nowsza wersja programu.\n") +
                              QStringLiteral("Wersja aplikacji: ") +
                              FormatAmount(ParseNumber(programVersion)) +
-                             QStringLiteral("\nWersja dostępna do pobrania: ") + published +
+                             QStringLiteral("\nWersja dostępna do pobrania: ") + published.left(40) +
                              QStringLiteral("\n\nCzy chcesz pobrać i zainstalować nowszą wersję programu?");
     if (ShowBox(BoxYesNo, question) == BoxResult::No) return Outcome::DownloadDeclined;
 

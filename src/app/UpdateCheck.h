@@ -64,7 +64,8 @@ public:
 
     // The whole check. Silent: nothing is shown unless a newer version is published.
     Outcome CheckForUpdate(bool silent);
-    // Fetches the version resource into `text` (trimmed).
+    // Fetches the version resource into `text` (trimmed, control characters removed): at most
+    // kMaxVersionBytes within versionDeadlineMs, otherwise it fails.
     FetchResult FetchVersion(QString* text);
     // Fetches `url` into the file `path` (created or replaced); a partly written file stays.
     FetchResult Download(const QUrl& url, const QString& path);
@@ -84,6 +85,10 @@ public:
     QString programVersion = ProgramVersionText();
     // Giving up on a transfer when nothing arrives for this long.
     int idleTimeoutMs = 30000;
+    // Giving up on the version resource after this long, however it trickles in.
+    int versionDeadlineMs = 60000;
+    // The version resource is a line of a few bytes; anything longer is not one.
+    static constexpr qint64 kMaxVersionBytes = 64 * 1024;
 
     // Every change of the progress panel.
     std::function<void(const TransferState&)> onTransfer;
@@ -99,7 +104,8 @@ public:
     const TransferState& State() const { return state_; }
 
 private:
-    FetchResult fetch(const QUrl& url, QByteArray* body, class QFile* file);
+    FetchResult fetch(const QUrl& url, QByteArray* body, class QFile* file, qint64 maxBytes = -1,
+                      int deadlineMs = -1);
     void changed();
 
     TransferState state_;

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <QFile>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -224,7 +225,11 @@ int RunCli(QStringList args) {
         if (command == u"print" || command == u"script") return RunPrintCommand(command, args, out.utf8);
         if (command == u"words") {
             if (args.size() != 1) throw UsageError("words: expected one amount");
-            out.write(AmountInWords(ParseNumber(args[0])) + u'\n');
+            const double amount = ParseNumber(args[0]);
+            if (!(std::fabs(amount) < kMaxAmountInWords))
+                throw std::runtime_error("Kwota poza zakresem słownego zapisu (do 999 999 999 999 999,99): " +
+                                         args[0].left(40).toStdString());
+            out.write(AmountInWords(amount) + u'\n');
             return 0;
         }
         if (command == u"picture") {

@@ -251,9 +251,9 @@ int scriptCommand(QStringList args, const Output& output) {
         sql = std::make_unique<FirebirdScriptDatabase>(*database->dane);
         printer.Database = sql.get();
     }
-    const bool ok = printer.Run();
+    // A run that an error or a limit ended writes nothing.
+    if (!printer.Run()) throw std::runtime_error(printer.lastError().toStdString());
     writeOutput(printer, out, printer.Description);
-    if (!ok) throw std::runtime_error(printer.lastError().toStdString());
     return 0;
 }
 

@@ -182,9 +182,15 @@ int exportAllCommand(QStringList args, const Output& output) {
             status = 1;
             continue;
         }
-        // Two documents with the same suggested name keep both: the later gets its number.
-        QString name = safeFileName(result.suggestedFileName);
-        if (used.contains(name.toLower())) name.insert(name.size() - 4, u'_' + id);
+        // Two documents with the same suggested name keep both: the later gets its number, and
+        // a further count if another document's name already reads so.
+        const QString suggested = safeFileName(result.suggestedFileName);
+        const qsizetype dot = suggested.lastIndexOf(u'.');
+        const QString stem = dot > 0 ? suggested.left(dot) : suggested;
+        const QString extension = dot > 0 ? suggested.mid(dot) : QString();
+        QString name = suggested;
+        for (int n = 1; used.contains(name.toLower()); ++n)
+            name = stem + u'_' + id + (n > 1 ? u'_' + QString::number(n) : QString()) + extension;
         used.insert(name.toLower());
         const QString path = dir.filePath(name);
         QSaveFile f(path);

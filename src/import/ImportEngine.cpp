@@ -18,10 +18,10 @@ void ResultLines::set(const QString& key, const QString& value) {
     const auto found = index_.constFind(key);
     if (value.isEmpty()) {
         if (found == index_.cend()) return;
-        lines_.removeAt(*found);
-        index_.clear();
-        for (int i = 0; i < lines_.size(); ++i)
-            index_.insert(lines_[i].first, i);
+        removed_[*found] = true;
+        lines_[*found].second.clear();
+        ++gaps_;
+        index_.erase(found);
         return;
     }
     if (found != index_.cend()) {
@@ -30,6 +30,26 @@ void ResultLines::set(const QString& key, const QString& value) {
     }
     index_.insert(key, int(lines_.size()));
     lines_.append({key, value});
+    removed_.append(false);
+}
+
+void ResultLines::compact() const {
+    if (gaps_ == 0) return;
+    QList<std::pair<QString, QString>> kept;
+    kept.reserve(index_.size());
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        if (!removed_[i]) {
+            index_[lines_[i].first] = int(kept.size());
+            kept.append(std::move(lines_[i]));
+        }
+    lines_ = std::move(kept);
+    removed_ = QList<bool>(lines_.size(), false);
+    gaps_ = 0;
+}
+
+const QList<std::pair<QString, QString>>& ResultLines::lines() const {
+    compact();
+    return lines_;
 }
 
 QString ResultLines::value(const QString& key) const {
@@ -39,10 +59,13 @@ QString ResultLines::value(const QString& key) const {
 
 void ResultLines::clear() {
     lines_.clear();
+    removed_.clear();
     index_.clear();
+    gaps_ = 0;
 }
 
 QString ResultLines::text() const {
+    compact();
     QString out;
     for (const auto& [key, value] : lines_)
         out += key + u'=' + value + QStringLiteral("\r\n");

@@ -19,17 +19,22 @@ public:
     QString value(const QString& key) const;
     bool contains(const QString& key) const { return index_.contains(key); }
     void clear();
-    int size() const { return int(lines_.size()); }
-    bool isEmpty() const { return lines_.isEmpty(); }
-    const QList<std::pair<QString, QString>>& lines() const { return lines_; }
+    int size() const { return int(index_.size()); }
+    bool isEmpty() const { return index_.isEmpty(); }
+    const QList<std::pair<QString, QString>>& lines() const;
     // The lines as a document text (CR LF after each line).
     QString text() const;
     // Adds every "n=value" line of a document text (lines without "=" are skipped).
     void addText(const QString& documentText);
 
 private:
-    QList<std::pair<QString, QString>> lines_;
-    QHash<QString, int> index_;
+    // A removed line stays as a gap until the lines are read, so that removing many lines one
+    // by one costs no more than storing them.
+    void compact() const;
+    mutable QList<std::pair<QString, QString>> lines_;
+    mutable QList<bool> removed_;
+    mutable QHash<QString, int> index_;
+    mutable int gaps_ = 0;
 };
 
 // A published property of an importer class: set by PARAMETERS lines, read by conditions.

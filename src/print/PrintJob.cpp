@@ -166,10 +166,16 @@ bool runReport(const PrintTemplateEntry& entry, const QString& typeCode, const Q
     }
     engine.Title = QCoreApplication::applicationName() + QStringLiteral(" : ") + printer.Description;
     engine.Start();
-    tpl->Render(engine, vars, render);
-    const QList<RowOffTemplate> off = RowsOffTemplate(typeCode, documentText, tpl->ReferencedVariables());
-    if (!off.isEmpty() && !engine.Cancelled()) {
-        PrintRowsOffTemplate(engine, FormSymbol(typeCode), off);
+    try {
+        tpl->Render(engine, vars, render);
+        const QList<RowOffTemplate> off = RowsOffTemplate(typeCode, documentText, tpl->ReferencedVariables());
+        if (!off.isEmpty() && !engine.Cancelled()) {
+            PrintRowsOffTemplate(engine, FormSymbol(typeCode), off);
+        }
+    } catch (const PrintError& e) { // the page engine's memory budget
+        engine.Finish();
+        *error = QString::fromUtf8(e.what());
+        return false;
     }
     engine.Finish();
     return true;

@@ -263,6 +263,8 @@ void TMWPrintObject::fire(const std::function<void()>& event) {
 
 bool TMWPrintObject::Start() {
     pages_.clear();
+    recordedBytes_ = 0;
+    recordedImages_.clear();
     PrintPage first;
     first.number = 1;
     pages_.append(first);
@@ -404,6 +406,16 @@ void TMWPrintObject::NewLine() {
 
 void TMWPrintObject::record(PrintCommand c) {
     if (!open_ || pages_.isEmpty() || PollProgress()) return;
+    recordedBytes_ += qint64(sizeof(PrintCommand)) + (c.text.size() + c.font.name.size()) * 2 +
+                      c.points.size() * qint64(sizeof(QPointF));
+    if (c.image && !recordedImages_.contains(c.image->cacheKey())) {
+        recordedImages_.insert(c.image->cacheKey());
+        recordedBytes_ += c.image->sizeInBytes();
+    }
+    if (recordedBytes_ > kMaxRecordedBytes)
+        throw PrintError(QStringLiteral("Wydruk jest za duży: strony zajęłyby ponad %1 MB pamięci")
+                             .arg(kMaxRecordedBytes / (1024 * 1024))
+                             .toStdString());
     pages_.last().commands.append(std::move(c));
 }
 
@@ -769,6 +781,17 @@ void TMWPrintObject::DrawGraphic(const QImage& picture, double x, double y, doub
     record(std::move(c));
 }
 
+void TMWPrintObject::DrawDrawing(std::shared_ptr<const PrintDrawing> drawing, double x, double y,
+                                 double width, double height) {
+    if (!drawing || !open_) return;
+    PrintCommand c;
+    c.kind = PrintCommand::Drawing;
+    c.p1 = QPointF(toInches(x), toInches(y));
+    c.p2 = QPointF(toInches(x + width), toInches(y + height));
+    c.drawing = std::move(drawing);
+    record(std::move(c));
+}
+
 PrintCommand TMWPrintObject::shape(PrintCommand::Kind kind, double left, double top, double right,
                                    double bottom) const {
     PrintCommand c;
@@ -959,6 +982,8 @@ const char* replayError(PrintCommand::Kind kind) {
         return "Error in PolyLine command.";
     case PrintCommand::Polygon:
         return "Error in Polygon command.";
+    case PrintCommand::Drawing:
+        return "Error in Graphics Drawing routine.";
     }
     return "Error Writing Line of Text.";
 }
@@ -1125,6 +1150,13 @@ void replayCommands(const PrintPage& page, qsizetype count, QPainter& painter, d
             case PrintCommand::FloodFill:
                 if (c.image) painter.drawImage(QRectF(pt(c.p1), pt(c.p2)).normalized(), *c.image);
                 break;
+            case PrintCommand::Drawing:
+                if (c.drawing) {
+                    painter.save();
+                    c.drawing->paint(painter, QRectF(pt(c.p1), pt(c.p2)).normalized());
+                    painter.restore();
+                }
+                break;
             }
             if (c.penMode != PenMode::Copy && rasterOps)
                 painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1210,7 +1242,11 @@ bool WritePdf(const TMWPrintObject& engine, const QString& path, const QString& 
         return false;
     }
     if (direct) {
+        // A device takes what is written only when it is flushed: a full one says so then.
+        const bool written = deviceFile.flush() && deviceFile.error() == QFileDevice::NoError;
+        const QString reason = deviceFile.errorString();
         deviceFile.close();
+        if (!written) throw PrintError(("cannot write " + path + ": " + reason).toStdString());
         return true;
     }
     if (!saveFile.commit())

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -80,6 +81,14 @@ QString MappedFontFamily(const QString& windowsName);
 QFont QtFontFor(const PrintFont& font);
 
 // One recorded drawing command; positions and sizes in inches.
+// A drawing kept as it is and painted when a page is replayed, so that vector art stays vector
+// on paper and in PDF files and costs no pixels in memory (a template's paths and shapes).
+class PrintDrawing {
+public:
+    virtual ~PrintDrawing() = default;
+    virtual void paint(QPainter& painter, const QRectF& target) const = 0;
+};
+
 struct PrintCommand {
     enum Kind {
         Text,
@@ -97,7 +106,8 @@ struct PrintCommand {
         Pie,
         FloodFill, // p1 the seed, pen the border colour (or the surface colour with surface)
         Polyline,
-        Polygon
+        Polygon,
+        Drawing // p1..p2 the box the drawing fills
     };
     Kind kind = Text;
     QPointF p1, p2;        // Text: top-left of the text; shapes: corners / ends
@@ -118,6 +128,7 @@ struct PrintCommand {
     bool surface = false;   // FloodFill: fill the area of the colour under the seed
     bool withTotal = false; // PageNumber: followed by " of " and the page total
     std::shared_ptr<const QImage> image;
+    std::shared_ptr<const PrintDrawing> drawing;
 };
 
 struct PrintPage {
@@ -183,6 +194,10 @@ public:
     static constexpr int kMaxHeaderLines = 10;
     static constexpr int kMaxColumns = 20;
     static constexpr int kMaxHeaderText = 240;
+    // What the recorded pages may take in memory (commands and pictures, a picture drawn
+    // again counted once): a few hundred pages of a declaration with its pictures take a few
+    // megabytes. Recording past it throws PrintError.
+    static constexpr qint64 kMaxRecordedBytes = 256LL * 1024 * 1024;
 
     // Document. Start never needs a printer: pages are recorded and output chosen afterwards.
     bool Start();
@@ -280,6 +295,8 @@ public:
                             double right, double bottom);
     void DrawEllipse(int width, bool mm, double left, double top, double right, double bottom);
     void DrawGraphic(const QImage& picture, double x, double y, double width, double height);
+    void DrawDrawing(std::shared_ptr<const PrintDrawing> drawing, double x, double y, double width,
+                     double height);
     // The shapes of the current pen (colour, style, mode, line width) and brush.
     void Ellipse(double left, double top, double right, double bottom);
     void FillRect(double left, double top, double right, double bottom);
@@ -339,6 +356,8 @@ private:
 
     bool open_ = false;
     bool cancelled_ = false;
+    qint64 recordedBytes_ = 0;
+    QSet<qint64> recordedImages_; // cache keys of the pictures counted
     bool progressOpen_ = false;
     QElapsedTimer pollTimer_;
     QList<PrintPage> pages_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -157,21 +158,17 @@ QColor ScriptColour(const QString& text, bool blackMode) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-QImage Ean13Picture(const QString& value) {
-    QImage img(220, 105, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setPen(Qt::black);
-    if (value.size() != 13) {
-        p.drawText(QPointF(10, 10 + p.fontMetrics().ascent()), value);
-        p.drawLine(0, 0, 219, 104);
-        p.drawLine(0, 104, 219, 0);
-        return img;
-    }
+namespace {
+
+// The 95 modules of an EAN-13 code, "1" a bar; the value is 13 digits.
+QString Ean13Modules(const QString& value) {
     static const char* L[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
                                 "0110001", "0101111", "0111011", "0110111", "0001011"};
     static const char* parity[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
                                      "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+    if (value.size() != 13) return QString();
+    for (const QChar c : value)
+        if (c < u'0' || c > u'9') return QString();
     QString bits = QStringLiteral("101");
     const int first = value[0].digitValue();
     for (int i = 1; i <= 6; ++i) {
@@ -193,6 +190,23 @@ QImage Ean13Picture(const QString& value) {
             bits.append(c == u'0' ? u'1' : u'0');
     }
     bits += QStringLiteral("101");
+    return bits;
+}
+
+} // namespace
+
+QImage Ean13Picture(const QString& value) {
+    QImage img(220, 105, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    const QString bits = Ean13Modules(value);
+    if (bits.isEmpty()) {
+        p.drawText(QPointF(10, 10 + p.fontMetrics().ascent()), value);
+        p.drawLine(0, 0, 219, 104);
+        p.drawLine(0, 104, 219, 0);
+        return img;
+    }
     for (int m = 0; m < bits.size(); ++m)
         if (bits[m] == u'1') p.fillRect(15 + 2 * m, 10, 2, 85, Qt::black);
     return img;
@@ -248,8 +262,30 @@ void TScriptPrinter::resetRun() {
     tableName_.clear();
     tableRows_.clear();
     tableFields_ = tableFirst_ = recno_ = 0;
+    dataText_.clear();
+    dataRead_ = false;
+    pictures_.clear();
     scriptSets_.clear();
     lastError_.clear();
+}
+
+// A file a script may read: under the data folder, the program's folder, the script's own folder
+// or one the person chose for scripts. A script from elsewhere must not print or embed whatever
+// the account can read. Throws ScriptLimit naming the file otherwise.
+QString TScriptPrinter::readableFile(const QString& path) const {
+    const QFileInfo file(path);
+    if (!file.exists()) return path; // nothing to read; the caller reports or skips it
+    const QString real = file.canonicalFilePath();
+    QStringList roots = ReadFolders;
+    roots << DataFolder() << AppFolder();
+    if (!ScriptFile.isEmpty()) roots << QFileInfo(ScriptFile).absolutePath();
+    for (const QString& r : roots) {
+        const QString root = QFileInfo(r).canonicalFilePath();
+        if (!root.isEmpty() && (real == root || real.startsWith(AddBackslash(root)))) return real;
+    }
+    throw ScriptLimit(QStringLiteral("Plik spoza folderów danych i skryptów: %1")
+                          .arg(QDir::toNativeSeparators(path))
+                          .toStdString());
 }
 
 void TScriptPrinter::loadFile(const QString& path, bool included, QStringList*) {
@@ -272,7 +308,7 @@ void TScriptPrinter::loadFile(const QString& path, bool included, QStringList*) 
 void TScriptPrinter::loadLines(const QStringList& lines, bool included) {
     const QString filter = u',' + pageFilter_ + u',';
     for (const QString& line : lines) {
-        if (items_.size() > kMaxLines) throw ScriptAbort("script too long");
+        if (items_.size() > kMaxLines) throw ScriptLimit("script too long");
         const QString word = firstWord(line);
         if (word == u"END") return;
         if (word == u"PAGE") ++pagesRead_;
@@ -286,7 +322,7 @@ void TScriptPrinter::loadLines(const QStringList& lines, bool included) {
             const QString found = QFileInfo::exists(name)
                                       ? name
                                       : FindDataFile(QFileInfo(name).fileName(), QFileInfo(name).path());
-            loadFile(found.isEmpty() ? name : found, true);
+            loadFile(readableFile(found.isEmpty() ? name : found), true);
             continue;
         }
         parseLine(line);
@@ -709,6 +745,10 @@ bool TScriptPrinter::Run() {
         lastError_ = QString::fromUtf8(e.what());
         items_.clear();
         ok = false;
+    } catch (const std::bad_alloc&) {
+        lastError_ = QStringLiteral("Za mało pamięci na wydruk");
+        items_.clear();
+        ok = false;
     } catch (const std::exception&) {
         ShowBox(BoxError, QStringLiteral("Błąd analizy formularza wydruku!"), QStringLiteral("Błąd!"));
         items_.clear();
@@ -720,11 +760,16 @@ bool TScriptPrinter::Run() {
     engine_.Start();
     engine_.SetFont(font_);
     engine_.SetPenColor(Qt::black);
-    try {
-        execute(1, int(items_.size()));
-    } catch (const std::exception& e) {
-        ok = false;
-        lastError_ = QString::fromUtf8(e.what());
+    if (ok) {
+        try {
+            execute(1, int(items_.size()));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            lastError_ = QStringLiteral("Za mało pamięci na wydruk");
+        } catch (const std::exception& e) {
+            ok = false;
+            lastError_ = QString::fromUtf8(e.what());
+        }
     }
     try {
         if (engine_.IsOpen()) printFooter();
@@ -743,8 +788,8 @@ bool TScriptPrinter::Run() {
 }
 
 void TScriptPrinter::step() {
-    if (++steps_ > kMaxSteps) throw ScriptAbort("the script runs too long");
-    if (engine_.PageCount() > kMaxPages) throw ScriptAbort("the script prints too many pages");
+    if (++steps_ > kMaxSteps) throw ScriptLimit("the script runs too long");
+    if (engine_.PageCount() > kMaxPages) throw ScriptLimit("the script prints too many pages");
 }
 
 TScriptPrinter::Flow TScriptPrinter::execute(int first, int last) {
@@ -850,11 +895,13 @@ TScriptPrinter::Flow TScriptPrinter::act(int& index) {
         if (c <= 0) break;
         const double stepX = EvaluateNumber(it.x), stepY = EvaluateNumber(it.y);
         const double saveX = dx_, saveY = dy_;
+        // The called procedure may read a data table, which adds items: `it` does not last.
+        const QString procedure = it.text;
         for (long long k = 0; k < c && engine_.IsOpen(); ++k) {
             step();
             dx_ = saveX + k * stepX;
             dy_ = saveY + k * stepY;
-            callBlock(it.text, 0, 0);
+            callBlock(procedure, 0, 0);
         }
         dx_ = saveX;
         dy_ = saveY;
@@ -960,7 +1007,7 @@ void TScriptPrinter::callBlock(const QString& nameIn, double dx, double dy) {
     const QString name = upper(nameIn).trimmed();
     const auto b = blocks_.find(name);
     if (b == blocks_.end()) return;
-    if (callDepth_ >= kMaxCallDepth) throw ScriptAbort("procedures call each other too deeply");
+    if (callDepth_ >= kMaxCallDepth) throw ScriptLimit("procedures call each other too deeply");
     const QString saveBlock = block_;
     const double saveDx = dx_, saveDy = dy_;
     block_ = name;
@@ -1031,9 +1078,18 @@ void TScriptPrinter::drawText(TPrintItem& it, double x, double y, double w) {
     value.replace(QStringLiteral("__br__"), QStringLiteral("\r\n"));
     if (w > 0 && it.shorten) {
         const double limit = engine_.toInches(std::round(w)) * TMWPrintObject::kRecordingDpi;
-        int guard = 0;
-        while (!value.isEmpty() && engine_.TextWidthPixels(value) > limit && ++guard < 100000)
-            value.chop(1);
+        if (engine_.TextWidthPixels(value) > limit) {
+            // The longest beginning that fits, found by halving (a width grows with the length).
+            qsizetype fits = 0, tooLong = value.size();
+            while (tooLong - fits > 1) {
+                const qsizetype mid = fits + (tooLong - fits) / 2;
+                if (engine_.TextWidthPixels(value.left(mid)) > limit)
+                    tooLong = mid;
+                else
+                    fits = mid;
+            }
+            value.truncate(fits);
+        }
         engine_.WriteText(value, x, y);
     } else if (w > 0) {
         engine_.AutomaticPaging = true;
@@ -1066,9 +1122,15 @@ void TScriptPrinter::drawPicture(TPrintItem& it, double x, double y, double w, d
     static const QStringList accepted = {"JPG", "JPEG", "BMP", "PNG", "GIF", "WMF", "ICO"};
     if (!accepted.contains(ext)) return;
     if (ext == u"GIF" || ext == u"WMF") return; // accepted, but the engine keeps no such pictures
-    QImageReader reader(name);
-    reader.setAllocationLimit(256);
-    QImage image = reader.read();
+    name = readableFile(name);
+    // A picture drawn again shares the pixels read the first time.
+    auto cached = pictures_.find(name);
+    if (cached == pictures_.end()) {
+        QImageReader reader(name);
+        reader.setAllocationLimit(256);
+        cached = pictures_.insert(name, reader.read());
+    }
+    const QImage image = *cached;
     if (image.isNull()) return;
     if (w == 0) w = engine_.fromInches(image.width() / TMWPrintObject::kRecordingDpi);
     if (h == 0) h = engine_.fromInches(image.height() / TMWPrintObject::kRecordingDpi);
@@ -1082,10 +1144,26 @@ void TScriptPrinter::drawBarcode(TPrintItem& it, double x, double y, double w, d
         for (QChar c : value)
             if (!c.isDigit() || c.unicode() > 127)
                 throw ScriptAbort(("barcode value is not 13 digits: " + value).toStdString());
-    const QImage image = Ean13Picture(value);
-    if (w == 0) w = engine_.fromInches(image.width() / TMWPrintObject::kRecordingDpi);
-    if (h == 0) h = engine_.fromInches(image.height() / TMWPrintObject::kRecordingDpi);
-    engine_.DrawGraphic(image, x, y, w, h);
+    // The picture is 220 x 105 pixels; a code is drawn as its bars, only a crossed-out value
+    // as a picture.
+    if (w == 0) w = engine_.fromInches(220 / TMWPrintObject::kRecordingDpi);
+    if (h == 0) h = engine_.fromInches(105 / TMWPrintObject::kRecordingDpi);
+    const QString bits = value.size() == 13 ? Ean13Modules(value) : QString();
+    if (bits.isEmpty()) {
+        engine_.DrawGraphic(Ean13Picture(value), x, y, w, h);
+        return;
+    }
+    const double kx = w / 220, ky = h / 105;
+    engine_.DrawFilledBox(0, Qt::white, false, x, y, x + w, y + h);
+    for (int m = 0; m < bits.size(); ++m) {
+        if (bits[m] != u'1') continue;
+        int end = m;
+        while (end + 1 < bits.size() && bits[end + 1] == u'1')
+            ++end;
+        engine_.DrawFilledBox(0, Qt::black, false, x + (15 + 2 * m) * kx, y + 10 * ky,
+                              x + (17 + 2 * end) * kx, y + 95 * ky);
+        m = end;
+    }
 }
 
 void TScriptPrinter::textLine(const TPrintItem& it) {
@@ -1161,11 +1239,12 @@ void TScriptPrinter::repeat(const TPrintItem& it) {
         pageOffY_ += stepY;
         try {
             execute(from, to - 1);
-        } catch (const ScriptAbort& e) {
-            // The limits end the whole run; other errors only this pass.
-            const QString m = QString::fromUtf8(e.what());
-            if (m.startsWith(u"the script") || m.startsWith(u"procedures")) throw;
-            lastError_ = m;
+        } catch (const ScriptLimit&) {
+            throw; // the limits end the whole run; other errors only this pass
+        } catch (const PrintError&) {
+            throw; // the page engine's memory budget
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             lastError_ = QString::fromUtf8(e.what());
         }
@@ -1537,14 +1616,19 @@ void TScriptPrinter::ApplyEvalFunction(const QString& functionIn, const QString&
 bool TScriptPrinter::stepTable(const QString& nameIn, bool forward) {
     const QString name = upper(nameIn).trimmed();
     if (name != tableName_) {
-        QString text;
-        try {
-            text = ReadTextFile(DataFile);
-        } catch (const std::exception&) {
-            return false;
+        // The data file is read once a run; without one there are no tables.
+        if (!dataRead_) {
+            dataRead_ = true;
+            if (!DataFile.isEmpty()) {
+                try {
+                    dataText_ = ReadTextFile(DataFile);
+                } catch (const std::exception&) {
+                }
+                dataText_.replace(u'\r', QString());
+            }
         }
-        text.replace(u'\r', QString());
-        const QStringList lines = text.split(u'\n');
+        if (dataText_.isEmpty()) return false;
+        const QStringList lines = dataText_.split(u'\n');
         tableName_.clear();
         tableRows_.clear();
         tableFields_ = tableFirst_ = recno_ = 0;
@@ -1554,17 +1638,26 @@ bool TScriptPrinter::stepTable(const QString& nameIn, bool forward) {
             if (upper(f.value(0)).trimmed() != name) continue;
             tableName_ = name;
             tableFields_ = std::clamp(f.value(1).trimmed().toInt(), 0, 1000);
-            tableFirst_ = f.value(2).trimmed().toInt();
+            const qint64 first = f.value(2).trimmed().toLongLong();
+            // The fields land in parameters first .. first + count - 1, numbers a script can name.
+            if (first < -1'000'000'000 || first + tableFields_ > 1'000'000'000)
+                throw ScriptLimit(QStringLiteral("Tabela %1 pliku danych: numer pierwszego parametru poza "
+                                                 "zakresem (%2)")
+                                      .arg(name, f.value(2).trimmed().left(40))
+                                      .toStdString());
+            tableFirst_ = int(first);
             for (++i; i < lines.size() && upper(lines[i].trimmed()) != u"ENDTABLE"; ++i)
                 tableRows_.append(lines[i].trimmed());
+            // A parameter is added once; switching between tables adds nothing more.
             for (int k = 0; k < tableFields_; ++k) {
+                const int n = tableFirst_ + k;
+                if (paramIndex_.contains(n)) continue;
                 TPrintItem item;
                 item.kind = TPrintItem::Param;
                 item.block = kInternal;
-                item.paramNo = tableFirst_ + k;
+                item.paramNo = n;
                 items_.append(item);
-                if (!paramIndex_.contains(item.paramNo))
-                    paramIndex_.insert(item.paramNo, int(items_.size()) - 1);
+                paramIndex_.insert(n, int(items_.size()) - 1);
             }
             break;
         }

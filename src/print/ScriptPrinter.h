@@ -104,6 +104,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A limit reached (steps, pages, depth, memory, a file out of bounds): ends the whole run, also
+// from inside a REPEAT pass, whose other errors end only that pass.
+class ScriptLimit : public ScriptAbort {
+public:
+    using ScriptAbort::ScriptAbort;
+};
+
 class TScriptPrinter {
 public:
     TScriptPrinter();
@@ -122,6 +129,9 @@ public:
     bool PrintGraphics = true;
     QString ZeroAs;
     ScriptDatabase* Database = nullptr; // not owned; none: SQL datasets fail
+    // Folders a script may read from (INCLUDE, pictures) besides the data folder, the program's
+    // folder and the folder of ScriptFile: those the person chose for scripts.
+    QStringList ReadFolders;
 
     void AddParam(int n, const QString& text);
     void AddParamCond(int n, bool condition, const QString& textIfFalse, const QString& textIfTrue);
@@ -150,7 +160,9 @@ public:
 
     // Limits against hostile scripts.
     static constexpr int kMaxCallDepth = 64;
-    static constexpr long long kMaxSteps = 20'000'000;
+    // A printout of a 100,000-row dataset takes about a million steps; 5 million end a
+    // runaway loop within seconds.
+    static constexpr long long kMaxSteps = 5'000'000;
     static constexpr int kMaxPages = 5000;
     static constexpr int kMaxLines = 200000;
 
@@ -184,6 +196,7 @@ private:
     void applyFont(const PrintFont& font);
     void step();
     void keepResponsive();
+    QString readableFile(const QString& path) const;
 
     // Evaluator parts.
     QString internalVar(const QString& nameUpper, bool* found) const;
@@ -239,6 +252,9 @@ private:
     // Data table.
     QString tableName_;
     QStringList tableRows_;
+    QString dataText_; // the data file, read once a run
+    bool dataRead_ = false;
+    QHash<QString, QImage> pictures_; // a picture drawn again is shared, not read again
     int tableFields_ = 0, tableFirst_ = 0, recno_ = 0;
 
     QList<std::shared_ptr<ScriptDataset>> scriptSets_;

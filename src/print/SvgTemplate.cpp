@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTransform>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 
 #include "print/PrintList.h"
 #include "print/PrintObject.h"
+#include "util/Folders.h"
 #include "util/Numbers.h"
 
 namespace {
@@ -33,8 +35,6 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxItems = 200000;
 constexpr int kMaxPages = 1000;
 constexpr double kMaxPageMm = 5000;
-constexpr double kRasterDpi = 300;
-constexpr int kMaxRasterSide = 4000;
 
 struct Segment {
     enum Kind { Literal, Variable, Function, Condition };
@@ -399,7 +399,15 @@ struct SvgTemplate::Data {
     QList<Item> items;
     QTransform rootT;
     mutable QMutex rendererLock;
-    mutable std::unique_ptr<QSvgRenderer> renderer;
+    mutable std::shared_ptr<struct SharedSvg> renderer;
+};
+
+// The template's renderer, shared by the drawings of its elements on the recorded pages (which
+// may outlive the template) and used by one painter at a time.
+struct SharedSvg {
+    explicit SharedSvg(const QByteArray& source) : renderer(source) {}
+    QMutex lock;
+    QSvgRenderer renderer;
 };
 
 namespace {
@@ -801,7 +809,52 @@ QStringList wrap(TMWPrintObject& engine, const QString& text, double widthMm) {
 SvgTemplate::SvgTemplate(std::unique_ptr<Data> d) : d_(std::move(d)) {}
 SvgTemplate::~SvgTemplate() = default;
 
+namespace {
+
+// One element of a template drawn as vector art into the box it is given.
+class SvgElementDrawing : public PrintDrawing {
+public:
+    SvgElementDrawing(std::shared_ptr<SharedSvg> svg, QString id)
+        : svg_(std::move(svg)), id_(std::move(id)) {}
+    void paint(QPainter& painter, const QRectF& target) const override {
+        QMutexLocker guard(&svg_->lock);
+        svg_->renderer.render(&painter, id_, target);
+    }
+
+private:
+    std::shared_ptr<SharedSvg> svg_;
+    QString id_;
+};
+
+// Pictures a template embeds come from the template itself (data: addresses) or from the data
+// folder; anything else of the computer is refused, not printed.
+void CheckPictureSources(const QByteArray& data, const QString& fileName) {
+    QXmlStreamReader xml(data);
+    const QString dataFolder = QFileInfo(DataFolder()).canonicalFilePath();
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"image") continue;
+        for (const QXmlStreamAttribute& a : xml.attributes()) {
+            if (a.name() != u"href") continue;
+            const QString href = a.value().trimmed().toString();
+            if (href.startsWith(QStringLiteral("data:"), Qt::CaseInsensitive)) continue;
+            const QString local = href.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
+                                      ? QUrl(href).toLocalFile()
+                                      : href;
+            const QString real =
+                QFileInfo(local).isAbsolute() ? QFileInfo(local).canonicalFilePath() : QString();
+            if (!dataFolder.isEmpty() && !real.isEmpty() && real.startsWith(AddBackslash(dataFolder)))
+                continue;
+            throw SvgTemplateError(QStringLiteral("Szablon wydruku %1: obraz spoza folderu danych: %2")
+                                       .arg(fileName, href.left(80))
+                                       .toStdString());
+        }
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const SvgTemplate> SvgTemplate::Parse(const QByteArray& data, const QString& fileName) {
+    CheckPictureSources(data, fileName);
     Loader loader(data, fileName);
     auto d = loader.run();
     d->source = data;
@@ -938,24 +991,27 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
                 break;
             }
             case Item::Raster: {
-                QMutexLocker guard(&d_->rendererLock);
-                if (!d_->renderer) d_->renderer = std::make_unique<QSvgRenderer>(d_->source);
-                QSvgRenderer& r = *d_->renderer;
-                if (!r.isValid() || !r.elementExists(it.id)) break;
-                const QRectF user = r.transformForElement(it.id).mapRect(r.boundsOnElement(it.id));
-                const QRectF mm = d_->rootT.mapRect(user);
-                if (!d_->pages[p].intersects(mm) || !d_->pages[p].contains(mm.center())) break;
-                const int w = std::clamp(int(std::ceil(mm.width() / 25.4 * kRasterDpi)), 1, kMaxRasterSide);
-                const int h = std::clamp(int(std::ceil(mm.height() / 25.4 * kRasterDpi)), 1, kMaxRasterSide);
-                QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
+                // Drawn by Qt SVG when the page is replayed: vectors stay vectors, and only the
+                // page's own device turns them into pixels, at its resolution.
+                std::shared_ptr<SharedSvg> svg;
                 {
-                    QPainter painter(&image);
-                    r.render(&painter, it.id, QRectF(0, 0, w, h));
+                    QMutexLocker guard(&d_->rendererLock);
+                    if (!d_->renderer) d_->renderer = std::make_shared<SharedSvg>(d_->source);
+                    svg = d_->renderer;
                 }
-                const QRectF at = mm.translated(-origin);
-                engine.DrawGraphic(image, std::max(0.0, at.x()), std::max(0.0, at.y()), at.width(),
-                                   at.height());
+                QRectF mm;
+                {
+                    QMutexLocker guard(&svg->lock);
+                    QSvgRenderer& r = svg->renderer;
+                    if (!r.isValid() || !r.elementExists(it.id)) break;
+                    const QRectF user = r.transformForElement(it.id).mapRect(r.boundsOnElement(it.id));
+                    mm = d_->rootT.mapRect(user);
+                }
+                if (!d_->pages[p].intersects(mm) || !d_->pages[p].contains(mm.center())) break;
+                if (!(mm.width() > 0 && mm.height() > 0)) break;
+                const QRectF at((mm.topLeft() - origin) * k, mm.size() * k);
+                engine.DrawDrawing(std::make_shared<SvgElementDrawing>(svg, it.id), at.x(), at.y(),
+                                   at.width(), at.height());
                 break;
             }
             }

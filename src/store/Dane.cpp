@@ -3,11 +3,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
+#include "store/ScriptQueryGuard.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
@@ -541,7 +543,16 @@ bool TDane::SaveDocument(bool isNew, FormDocument& form, bool toAttachments) {
 
 void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
     fb::Transaction& tx = Transakcja();
-    if (isNew) row.FOR_ID = int(att_.nextValue(tx, QStringLiteral("GEN_FORMS_ID")));
+    if (isNew) {
+        // The key column holds 32-bit numbers: a generator moved past them saves nothing.
+        const qint64 id = att_.nextValue(tx, QStringLiteral("GEN_FORMS_ID"));
+        if (id <= 0 || id > std::numeric_limits<int>::max())
+            throw std::runtime_error(QStringLiteral("Nie zapisano dokumentu: licznik numerów dokumentów "
+                                                    "(GEN_FORMS_ID = %1) jest poza zakresem numerów")
+                                         .arg(id)
+                                         .toStdString());
+        row.FOR_ID = int(id);
+    }
     int index = ds.currentIndex();
     if (isNew) {
         const QVariantList values{row.FOR_ID,
@@ -686,6 +697,7 @@ TDane::ReportRows TDane::RunReportQuery(const QString& sql, const QVariantList& 
     ReportRows out;
     fb::Transaction tx = att_.startTransaction(true);
     {
+        CheckScriptQuery(att_, tx, sql);
         fb::Statement st = att_.prepare(tx, sql);
         fb::Cursor cur = st.open(tx, params);
         for (int i = 0; i < cur.columnCount(); ++i)

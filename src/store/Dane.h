@@ -196,6 +196,7 @@ public:
 
     // A print script's own query, read in a read-only transaction of its own (it sees what is
     // committed, never the open editor's work), with its parameters bound; at most maxRows rows.
+    // Only documents and reference lists are read (CheckScriptQuery); anything else is refused.
     struct ReportRows {
         QStringList columns; // upper case
         QList<QStringList> rows;

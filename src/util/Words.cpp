@@ -78,34 +78,49 @@ bool IntegerOfKind(double number, const QString& kind, unsigned long long& magni
 
 } // namespace
 
-QString NumberInWords(double number, const QString& kind) {
-    unsigned long long magnitude = 0;
-    if (!IntegerOfKind(number, kind, magnitude)) return QStringLiteral("nic");
+namespace {
 
-    static const char16_t* const kScales[3][3] = {
+// The words of a whole number below 10^15, a blank after each group of three digits.
+QString MagnitudeWords(unsigned long long magnitude) {
+    static const char16_t* const kScales[4][3] = {
+        {u"bilion", u"biliony", u"bilionów"},
         {u"miliard", u"miliardy", u"miliardów"},
         {u"milion", u"miliony", u"milionów"},
         {u"tysiąc", u"tysiące", u"tysięcy"},
     };
-    const int groups[4] = {int(magnitude / 1000000000ULL), int(magnitude / 1000000ULL % 1000),
-                           int(magnitude / 1000ULL % 1000), int(magnitude % 1000)};
+    const int groups[5] = {int(magnitude / 1000000000000ULL % 1000), int(magnitude / 1000000000ULL % 1000),
+                           int(magnitude / 1000000ULL % 1000), int(magnitude / 1000ULL % 1000),
+                           int(magnitude % 1000)};
     QString out;
-    for (int g = 0; g < 4; ++g) {
+    for (int g = 0; g < 5; ++g) {
         const int h = groups[g] / 100, t = groups[g] / 10 % 10, u = groups[g] % 10;
         QString words = GroupWords(h, t, u);
         if (words.isEmpty()) continue;
-        if (g < 3) words += Word(kScales[g][GrammaticalNumber(h, t, u)]);
+        if (g < 4) words += Word(kScales[g][GrammaticalNumber(h, t, u)]);
         out += words + QLatin1Char(' ');
     }
     return out;
 }
 
+} // namespace
+
+QString NumberInWords(double number, const QString& kind) {
+    unsigned long long magnitude = 0;
+    if (!IntegerOfKind(number, kind, magnitude)) return QStringLiteral("nic");
+    return MagnitudeWords(magnitude); // at most twelve digits: no bilion group
+}
+
 QString AmountInWords(double amount) {
-    const QString text = FixedNumberText(std::isfinite(amount) ? std::fabs(amount) : 0.0, 2);
+    if (!std::isfinite(amount) || std::fabs(amount) >= kMaxAmountInWords) return QString();
+    const QString text = FixedNumberText(std::fabs(amount), 2);
     const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString out = NumberInWords(text.left(point).toDouble(), QStringLiteral("l")) + QStringLiteral("zł");
+    const unsigned long long whole = text.left(point).toULongLong();
     const QString cents = text.mid(point + 1);
+    // A negative amount says so; one that rounds to zero has no sign.
+    QString out =
+        amount < 0 && (whole > 0 || cents != QLatin1String("00")) ? QStringLiteral("minus ") : QString();
+    out += MagnitudeWords(whole) + QStringLiteral("zł");
     if (cents != QLatin1String("00"))
-        out += QLatin1Char(' ') + NumberInWords(cents.toDouble(), QStringLiteral("l")) + QStringLiteral("gr");
+        out += QLatin1Char(' ') + MagnitudeWords(cents.toULongLong()) + QStringLiteral("gr");
     return out;
 }

@@ -125,9 +125,21 @@ QStringList words(const QString& line, bool* unterminated) {
     return out;
 }
 
+// What one mapping file with all it includes may hold: far beyond any form (the largest shipped
+// one includes a few dozen files and names a few thousand fields), near enough that a file
+// multiplying itself through includes or ranges is refused in a moment.
+constexpr int kMaxIncludes = 1000;
+constexpr qint64 kMaxItems = 200'000; // statements, and numbers of lists, ranges and groups
+
+struct ParseBudget {
+    int includes = 0;
+    qint64 items = 0;
+};
+
 class Parser {
 public:
-    Parser(const QString& path, int depth) : path_(path), depth_(depth) {}
+    Parser(const QString& path, int depth, ParseBudget& budget)
+        : path_(path), depth_(depth), budget_(budget) {}
 
     std::vector<MapStatement> parseBody(const QString& text, MappingProgram* program) {
         lines_ = text.split(u'\n');
@@ -164,6 +176,12 @@ private:
 
     static FieldUse useOf(Rule r) { return r == Rule::D ? FieldUse::Date : FieldUse::Value; }
 
+    void count(qint64 items) const {
+        budget_.items += items;
+        if (budget_.items > kMaxItems)
+            fail(QStringLiteral("plik mapowania (z dołączonymi) przekracza %1 pozycji").arg(kMaxItems));
+    }
+
     // Numbers and ranges "a-b" in the order written.
     std::vector<int> list(const QStringList& w, qsizetype& i, bool stopAtWord) const {
         std::vector<int> out;
@@ -174,9 +192,11 @@ private:
             if (dash > 0) {
                 const int a = number(t.left(dash)), b = number(t.mid(dash + 1));
                 if (b < a || b - a > 5000) fail(QStringLiteral("not a range: '%1'").arg(t));
+                count(b - a + 1);
                 for (int k = a; k <= b; ++k)
                     out.push_back(k);
             } else {
+                count(1);
                 out.push_back(number(t));
             }
         }
@@ -273,14 +293,17 @@ private:
             if (k == u"include") {
                 expect(w, 2, "include FILE");
                 if (depth_ >= 8) fail(QStringLiteral("includes nested too deeply"));
+                if (++budget_.includes > kMaxIncludes)
+                    fail(QStringLiteral("plik mapowania dołącza łącznie ponad %1 plików").arg(kMaxIncludes));
                 const QString included = QFileInfo(path_).dir().filePath(w[1]);
                 if (!QFileInfo::exists(included)) fail(QStringLiteral("no file %1 to include").arg(w[1]));
-                Parser inner(included, depth_ + 1);
+                Parser inner(included, depth_ + 1, budget_);
                 std::vector<MapStatement> body = inner.parseBody(readText(included), nullptr);
                 for (MapStatement& s : body)
                     out.push_back(std::move(s));
                 continue;
             }
+            count(1);
             MapStatement s;
             s.file = QFileInfo(path_).fileName();
             s.line = lineNo_;
@@ -407,6 +430,7 @@ private:
                 if (dash <= 0) fail(QStringLiteral("expected: groups FIRST-LAST..."));
                 const int a = number(w[i].left(dash)), b = number(w[i].mid(dash + 1));
                 if (b < a || b - a > 5000) fail(QStringLiteral("not a range: '%1'").arg(w[i]));
+                count(b - a + 1);
                 s.ranges.push_back({a, b});
                 for (int n = a; n <= b; ++n)
                     s.refs.push_back({n, FieldUse::Value});
@@ -529,6 +553,7 @@ private:
 
     QString path_;
     int depth_;
+    ParseBudget& budget_;
     QStringList lines_;
     qsizetype next_ = 0;
     int lineNo_ = 0;
@@ -539,7 +564,8 @@ private:
 MappingProgram MappingProgram::parse(const QString& text, const QString& path) {
     MappingProgram p;
     p.path = path;
-    Parser parser(path, 0);
+    ParseBudget budget;
+    Parser parser(path, 0, budget);
     p.body = parser.parseBody(text, &p);
     if (p.filingBox == 0 && p.yearField == 0)
         throw MappingError((QFileInfo(path).fileName() + ": no header line").toStdString());

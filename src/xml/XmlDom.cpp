@@ -204,6 +204,22 @@ XmlNode XmlNode::insertAfter(XmlOwnedNode node, XmlNode reference) const {
     return XmlNode(n);
 }
 
+XmlNode XmlNode::insertBefore(XmlOwnedNode node, XmlNode reference) const {
+    if (!node_ || !reference || reference.node_->parent != node_ || node.node().isNull())
+        throw XmlError(("cannot insert before " + reference.name() + " in " + name()).toStdString());
+    xmlNode* n = node.release();
+    xmlAddPrevSibling(reference.node_, n);
+    return XmlNode(n);
+}
+
+XmlOwnedNode XmlNode::takeChild(XmlNode child) const {
+    if (!node_ || !child || child.node_->parent != node_)
+        throw XmlError(
+            ("cannot take " + child.name() + " from " + name() + ": it is not a child of it").toStdString());
+    xmlUnlinkNode(child.node_);
+    return XmlOwnedNode(child.node_);
+}
+
 XmlOwnedNode& XmlOwnedNode::operator=(XmlOwnedNode&& other) noexcept {
     if (this != &other) {
         if (node_) xmlFreeNode(node_);

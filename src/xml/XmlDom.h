@@ -56,6 +56,10 @@ public:
     XmlOwnedNode cloneDeep() const;
     // Inserts a detached element directly after `reference`, a child of this element.
     XmlNode insertAfter(XmlOwnedNode node, XmlNode reference) const;
+    // Inserts a detached element directly before `reference`, a child of this element.
+    XmlNode insertBefore(XmlOwnedNode node, XmlNode reference) const;
+    // Takes a child element out of the tree without freeing it (to be inserted again here).
+    XmlOwnedNode takeChild(XmlNode child) const;
 
 private:
     _xmlNode* node_ = nullptr;

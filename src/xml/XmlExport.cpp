@@ -3,6 +3,7 @@
 #include "forms/DocumentText.h"
 
 #include <libxml/tree.h>
+#include <vector>
 
 #include "util/Interaction.h"
 
@@ -361,15 +362,22 @@ void XmlExport::FillRepeatingRows(XmlNode section, const QString& prototypeName,
                                   const std::function<void(XmlNode, int)>& fill) {
     XmlNode current = FindXmlNode(section, prototypeName);
     if (!current) return;
+    const XmlNode parent = current.parent();
     const XmlOwnedNode prototype = current.cloneDeep();
+    // Each row is filled in the prototype's place and then set aside, so that what the row's
+    // statements look up beside it never includes the rows before it (thousands of rows would
+    // make every look-up longer); the rows go back in order at the end.
+    std::vector<XmlOwnedNode> rows;
     for (int i = 1;; ++i) {
-        if (key(i).trimmed().isEmpty()) {
-            current.parent().removeChild(current);
-            return;
-        }
+        if (key(i).trimmed().isEmpty()) break;
         fill(current, i);
-        current = current.parent().insertAfter(prototype.node().cloneDeep(), current);
+        const XmlNode next = parent.insertAfter(prototype.node().cloneDeep(), current);
+        rows.push_back(parent.takeChild(current));
+        current = next;
     }
+    for (XmlOwnedNode& row : rows)
+        parent.insertBefore(std::move(row), current);
+    parent.removeChild(current);
 }
 
 void XmlExport::FillSingleAttachment(XmlNode zalaczniki, const QString& elementName, const QString& code,

@@ -329,3 +329,42 @@ TEST(UpdateCheckTest, CommandLineExitStatus) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err.count('\n'), 1);
 }
+
+// What a hostile or broken server sends for the version: a huge text, one that trickles in for
+// ever, control characters. Each ends in a plain failure or a clean text, never a hang.
+TEST(UpdateCheckTest, HostileVersionAnswersAreBounded) {
+    {
+        LoopbackHttp server({{kIni, {200, QByteArray(UpdateCheck::kMaxVersionBytes + 1, '4')}}});
+        Flow flow(server.base());
+        QString text = QStringLiteral("untouched");
+        const FetchResult r = flow.check.FetchVersion(&text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("dłuższa"))) << r.error.toStdString();
+        EXPECT_TRUE(text.isEmpty());
+    }
+    {
+        // One byte every 50 ms keeps the idle timer from firing; the deadline still ends it.
+        Answer drip(200);
+        drip.dripMs = 50;
+        LoopbackHttp server({{kIni, drip}});
+        Flow flow(server.base());
+        flow.check.idleTimeoutMs = 1000;
+        flow.check.versionDeadlineMs = 1500;
+        QString text;
+        const FetchResult r = flow.check.FetchVersion(&text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("brak odpowiedzi"))) << r.error.toStdString();
+    }
+    {
+        LoopbackHttp server({{kIni, {200, QByteArray("4.15\x1b[2J\x07\0\x9b\r\n", 13)}}});
+        Flow flow(server.base());
+        QString text;
+        ASSERT_TRUE(flow.check.FetchVersion(&text).ok);
+        EXPECT_EQ(text, QStringLiteral("4.15[2J"));
+        const CliResult r = RunCliTool({"update", "check", "--url", InstallerUrl(server.base())});
+        EXPECT_NE(r.status, 2) << r.err.constData();
+        EXPECT_FALSE(r.out.contains('\x1b'));
+        EXPECT_FALSE(r.out.contains('\0'));
+        EXPECT_TRUE(r.out.startsWith("published: 4.15[2J\n")) << r.out.constData();
+    }
+}

@@ -40,6 +40,8 @@ TEST(Cli, FormApplyRoundTripsAndEncodes) {
 TEST(Cli, WordsAndPicture) {
     EXPECT_EQ(cli({"--utf8", "words", "12.34"}).out,
               QStringLiteral("dwanaście zł trzydzieścicztery gr\n").toUtf8());
+    EXPECT_EQ(cli({"--utf8", "words", "3000000000"}).out, QStringLiteral("trzymiliardy zł\n").toUtf8());
+    EXPECT_EQ(cli({"--utf8", "words", "-5"}).out, QStringLiteral("minus pięć zł\n").toUtf8());
     EXPECT_EQ(cli({"picture", "###,###.##", "1234.5"}).out, QByteArray("  1,234.50\n"));
 }
 
@@ -76,6 +78,7 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwo) {
         {"form"},
         {"nonsense"},
         {"words"},
+        {"words", "1000000000000000"}, // past the words: refused, not written wrong
         {"eval", "1/0"},
         {"eval", "1+"},
         {"db", "get", "--db", dir.filePath("missing.fdb"), "1"},

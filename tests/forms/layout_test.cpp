@@ -214,6 +214,12 @@ TEST_F(LayoutFiles, NameAndAddressBoxesCarryTheirTypesLengths) {
             if (f.isNumeric()) {
                 EXPECT_GT(f.maxValue, 0) << qPrintable(file) << " field " << f.number;
             }
+            // Every text box has a limit, which the editor enforces: a box without one took
+            // 32,767 characters, and printing such a value took half a minute.
+            if ((f.kind == FieldKind::Edit && f.mask.isEmpty()) || f.kind == FieldKind::Memo) {
+                EXPECT_GT(f.maxLength, 0) << qPrintable(file) << " field " << f.number;
+                EXPECT_LE(f.maxLength, 3500) << qPrintable(file) << " field " << f.number;
+            }
         }
     }
 }

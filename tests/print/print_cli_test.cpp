@@ -95,6 +95,20 @@ TEST(PrintCli, ScriptRunAndEval) {
     EXPECT_TRUE(noDb.err.contains("no database")) << noDb.err.toStdString();
 }
 
+// Output to a device that takes nothing (a full disk) is an error, not a printout.
+TEST(PrintCli, WritingToAFullDeviceFails) {
+    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    const QString script = dir.filePath("s.scr");
+    WriteTextFile1250(script, "PAGE 0,0\r\nT=20,40|tekst\r\n");
+    const CliResult r = cli({"script", "run", script, "-o", "/dev/full"});
+    EXPECT_EQ(r.status, 2) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    const QString doc = dir.filePath("k.txt");
+    WriteTextFile1250(doc, "12=Kowalski\r\n");
+    EXPECT_EQ(cli({"print", "TFRMPIT_37", doc, "-o", "/dev/full"}).status, 2);
+}
+
 TEST(PrintCli, StoredDocumentAndSqlDatasetWithBoundParameters) {
     QTemporaryDir dir;
     const QString db = dir.filePath("t.fb");
@@ -121,6 +135,20 @@ TEST(PrintCli, StoredDocumentAndSqlDatasetWithBoundParameters) {
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(FindWord(ReadPdfWords(pdf), c.count)) << c.param;
     }
+
+    // A script's query reads documents and reference lists only: moving the document key's
+    // generator or reading the operators is refused before anything runs.
+    for (const char* sql :
+         {"select gen_id(GEN_FORMS_ID, 1000) from RDB$DATABASE", "SELECT * FROM OPERATOR"}) {
+        WriteTextFile1250(script, "PAGE 0,0\r\nSQL Q\r\n" + QString::fromUtf8(sql) +
+                                      "\r\nENDPROC\r\nPREPARESQL Q\r\nT=10,10|STR Q:COUNT\r\n");
+        const CliResult r = cli({"script", "run", script, "--db", db, "-o", pdf});
+        EXPECT_EQ(r.status, 2) << sql;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("odrzucone"))) << r.err.toStdString();
+    }
+    const CliResult next = cli({"db", "put", "--db", db, "TFRMPIT_37", doc});
+    ASSERT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_EQ(next.out.trimmed().toLongLong(), put.out.trimmed().toLongLong() + 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Report templates in SVG: placeholders, pages and the graphics layer printed to PDF and read
 // back, damaged files refused with a reason, the report options' page order.
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -158,6 +159,60 @@ TEST(SvgTemplate, DamagedTemplatesAreRefusedWithAReason) {
     for (int i = 0; i < 5000; ++i)
         deep += "<g>";
     EXPECT_THROW(SvgTemplate::Parse(deep, "deep.svg"), SvgTemplateError);
+}
+
+// Shapes Qt SVG draws (paths and the like) are kept as drawings and painted when the page is
+// replayed, not turned into pictures of up to 4000 x 4000 pixels each (20 paths took 1.35 GB).
+// Pictures come from the template itself or the data folder only.
+TEST(SvgTemplate, ShapesStayVectorsAndPicturesComeOnlyFromTheTemplateOrTheDataFolder) {
+    QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm' "
+                     "viewBox='0 0 210 297'>";
+    for (int i = 0; i < 20; ++i)
+        svg += "<path id='p" + QByteArray::number(i) + "' d='M 0 0 L 210 297 L 0 297 Z' fill='#ccc'/>";
+    svg += "</svg>";
+    const auto tpl = SvgTemplate::Parse(svg, "paths.svg");
+    TMWPrintObject engine;
+    engine.Start();
+    tpl->Render(engine, {}, SvgRenderOptions());
+    engine.Finish();
+    int drawings = 0, pictures = 0;
+    for (const PrintCommand& c : engine.Pages()[0].commands) {
+        drawings += c.kind == PrintCommand::Drawing;
+        pictures += c.kind == PrintCommand::Graphic;
+    }
+    EXPECT_EQ(drawings, 20);
+    EXPECT_EQ(pictures, 0);
+    // On paper they are the template's grey.
+    const QImage page = RenderPage(engine, 0, 30);
+    EXPECT_EQ(page.pixelColor(10, page.height() - 10), QColor(0xcc, 0xcc, 0xcc));
+
+    const QByteArray png = [] {
+        QImage i(2, 2, QImage::Format_RGB32);
+        i.fill(Qt::red);
+        QByteArray b;
+        QBuffer buffer(&b);
+        buffer.open(QIODevice::WriteOnly);
+        i.save(&buffer, "PNG");
+        return b.toBase64();
+    }();
+    const auto withImage = [](const QByteArray& href) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+               "width='210mm' height='297mm'><image id='i' x='0' y='0' width='10' height='10' xlink:href='" +
+               href + "'/></svg>";
+    };
+    EXPECT_NO_THROW(SvgTemplate::Parse(withImage("data:image/png;base64," + png), "in.svg"));
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("p.png");
+    QImage(2, 2, QImage::Format_RGB32).save(outside);
+    for (const QByteArray& href : {outside.toUtf8(), "file://" + outside.toUtf8(), QByteArray("p.png")}) {
+        try {
+            SvgTemplate::Parse(withImage(href), "out.svg");
+            ADD_FAILURE() << "accepted: " << href.constData();
+        } catch (const SvgTemplateError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("spoza folderu danych")))
+                << e.what();
+        }
+    }
 }
 
 // Every box of a form's layout has its value in the form's report template, so a box added to

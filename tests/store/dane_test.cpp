@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "StoreFixture.h"
+#include "store/ScriptQueryGuard.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 
@@ -173,6 +174,61 @@ TEST_F(DaneTest, DuplicateGetsANewKeyAndTheSameContent) {
     EXPECT_NE(copy.FOR_ID, id);
     EXPECT_EQ(copy.FOR_DANE, dane->Forms().rows().first().FOR_DANE);
     EXPECT_EQ(copy.C_FOR_NAZIMIE, "KOWALSKI JAN");
+}
+
+// The key column holds 32-bit numbers; a generator moved past them (by hand, or once by a
+// script's query) must not store a document under a wrapped-round negative key.
+TEST_F(DaneTest, ADocumentKeyPastTheColumnIsRefusedAndNothingIsStored) {
+    const int first = save(pit37("12345678903", "KOWALSKI", "JAN"));
+    dane->CommitAndRefresh(true);
+    {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        fb::Transaction tx = att.startTransaction();
+        att.execute(tx, QStringLiteral("set generator GEN_FORMS_ID to 2147483647"));
+        tx.commit();
+    }
+    try {
+        save(pit37("98765432109", "NOWAK", "EWA"));
+        ADD_FAILURE() << "stored";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("2147483648"))) << e.what();
+    }
+    dane->CommitAndRefresh(true);
+    EXPECT_EQ(committed("select FOR_ID from FORMS"), (QList<QVariantList>{{first}}));
+}
+
+// What a print script's query may name: documents and reference lists; no generator, no
+// procedure, no other table, no system table but RDB$DATABASE. Words inside strings and
+// comments are no names.
+TEST(ScriptQueryGuard, OnlyDocumentsAndReferenceListsAreRead) {
+    const QSet<QString> objects = {"FORMS", "URZEDY_SKARBOWE", "LISTA_OPP",    "WERSJA",        "OPERATOR",
+                                   "LOGS",  "GEN_FORMS_ID",    "RDB$DATABASE", "RDB$RELATIONS", "SOME_PROC"};
+    const char* allowed[] = {
+        "SELECT FOR_NAZWISKO FROM FORMS WHERE FOR_ID = ?",
+        "select f.FOR_ID, u.NAZWA from FORMS f join URZEDY_SKARBOWE u on u.KODURZEDU = f.FOR_NIP",
+        "SELECT 'OPERATOR LOGS gen_id(GEN_FORMS_ID,1)' FROM RDB$DATABASE -- LOGS\n",
+        "/* OPERATOR */ SELECT COUNT(*) FROM LISTA_OPP",
+        "WITH X AS (SELECT FOR_ID FROM FORMS) SELECT * FROM X",
+    };
+    for (const char* sql : allowed)
+        EXPECT_NO_THROW(CheckScriptQueryText(QString::fromUtf8(sql), objects)) << sql;
+    const char* refused[] = {
+        "select gen_id(GEN_FORMS_ID, 1000) from RDB$DATABASE",
+        "SELECT NEXT VALUE FOR GEN_FORMS_ID FROM RDB$DATABASE",
+        "SELECT * FROM OPERATOR",
+        "SELECT * FROM \"LOGS\"",
+        "SELECT * FROM FORMS, logs",
+        "SELECT * FROM SOME_PROC(1)",
+        "SELECT RDB$SET_CONTEXT('USER_SESSION', 'A', 1) FROM RDB$DATABASE",
+        "SELECT * FROM RDB$RELATIONS",
+        "SELECT * FROM MON$ATTACHMENTS",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = GEN_ID(GEN_FORMS_ID, 1); SUSPEND; END",
+        "SELECT * FROM FORMS WHERE EXISTS (EXECUTE PROCEDURE P)",
+        "UPDATE FORMS SET FOR_NAZWISKO = 'X'",
+        "",
+    };
+    for (const char* sql : refused)
+        EXPECT_THROW(CheckScriptQueryText(QString::fromUtf8(sql), objects), std::runtime_error) << sql;
 }
 
 TEST_F(DaneTest, FiltersAreSearchTextsNotSql) {

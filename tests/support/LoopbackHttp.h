@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 class LoopbackHttp {
 public:
@@ -21,6 +22,7 @@ public:
         QByteArray location; // for a redirect
         QByteArray contentType;
         bool withLength; // without: the body ends when the connection closes
+        int dripMs = 0;  // set: after the head, one byte of the body every dripMs, for ever
     };
 
     explicit LoopbackHttp(QHash<QString, Answer> routes) : routes_(std::move(routes)) {
@@ -89,6 +91,13 @@ private:
             response = "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 9\r\n\r\nnot found";
         } else {
             const Answer& a = routes_[path];
+            if (a.dripMs > 0) {
+                socket->write("HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
+                auto* drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("4"); });
+                drip->start(a.dripMs);
+                return;
+            }
             response = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
             if (!a.location.isEmpty()) response += "Location: " + a.location + "\r\n";
             if (!a.contentType.isEmpty()) response += "Content-Type: " + a.contentType + "\r\n";

@@ -92,7 +92,19 @@ TEST(AmountInWords, Table) {
         {0, "zł"},
         {12, "dwanaście zł"},
         {1001.01, "jedentysiąc jeden zł jeden gr"},
-        {-12.34, "dwanaście zł trzydzieścicztery gr"},
+        {-12.34, "minus dwanaście zł trzydzieścicztery gr"},
+        {-5, "minus pięć zł"},
+        {-0.001, "zł"}, // rounds to nothing: no sign
+        {3000000000, "trzymiliardy zł"},
+        {1234567890123.45, "jedenbilion dwieścietrzydzieściczterymiliardy pięćsetsześćdziesiątsiedemmilionów "
+                           "osiemsetdziewięćdziesiąttysięcy stodwadzieściatrzy zł czterdzieścipięć gr"},
+        {999999999999999.0,
+         "dziewięćsetdziewięćdziesiątdziewięćbilionów "
+         "dziewięćsetdziewięćdziesiątdziewięćmiliardów "
+         "dziewięćsetdziewięćdziesiątdziewięćmilionów "
+         "dziewięćsetdziewięćdziesiątdziewięćtysięcy dziewięćsetdziewięćdziesiątdziewięć zł"},
+        {1e15, ""}, // beyond the words: nothing rather than a wrong amount
+        {-1e16, ""},
         {2.345, "dwa zł trzydzieścipięć gr"},
         {0.999, "jeden zł"},
         {0.1, "zł dziesięć gr"},

@@ -68,6 +68,39 @@ TEST(MappingFile, DamagedFilesAreRefusedWithTheirLine) {
         MappingError);
 }
 
+// A file that multiplies itself (ten includes of a file that includes ten more, seven levels
+// deep; one run line of thousands of long ranges) is refused at once with its line, not
+// expanded into millions of items.
+TEST(MappingFile, IncludesAndRangesHaveATotal) {
+    QTemporaryDir dir;
+    for (int level = 1; level <= 7; ++level) {
+        QByteArray text = "set P_1 T 1\n";
+        for (int k = 0; k < 10; ++k)
+            text += level < 7 ? "include l" + QByteArray::number(level + 1) + ".map\n" : "set P_2 T 2\n";
+        write(dir.filePath(QStringLiteral("l%1.map").arg(level)), text);
+    }
+    try {
+        MappingProgram::parse(QString::fromLatin1(kHead) + QStringLiteral("include l1.map\n"),
+                              dir.filePath(QStringLiteral("m.map")));
+        ADD_FAILURE() << "accepted";
+    } catch (const MappingError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ponad 1000 plików"))) << e.what();
+    }
+    QString ranges = QString::fromLatin1(kHead) + QStringLiteral("run T");
+    for (int k = 0; k < 9000; ++k)
+        ranges += QStringLiteral(" 1-5001");
+    try {
+        MappingProgram::parse(ranges + u'\n', dir.filePath(QStringLiteral("m.map")));
+        ADD_FAILURE() << "accepted";
+    } catch (const MappingError& e) {
+        EXPECT_EQ(std::string(e.what()), "m.map:4: plik mapowania (z dołączonymi) przekracza 200000 pozycji");
+    }
+    // The same shape within the bounds still parses.
+    write(dir.filePath(QStringLiteral("small.map")), "run T 1-99\ninclude l6.map\n");
+    EXPECT_NO_THROW(MappingProgram::parse(QString::fromLatin1(kHead) + QStringLiteral("include small.map\n"),
+                                          dir.filePath(QStringLiteral("m.map"))));
+}
+
 TEST(MappingFile, LinterReportsLineByLine) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
     QTemporaryDir dir;

@@ -5,7 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include "store/StoreFixture.h"
@@ -176,6 +178,42 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     EXPECT_TRUE(r.out.contains("PIT-37_Kowalski_Jan.xml\tBRAK SCHEMATU")) << r.out.toStdString();
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all")});
     EXPECT_EQ(r.status, 2);
+}
+
+// Names B, B_<id of the third> and B: the third's own name is taken by the second, so it gets a
+// further count; no file replaces another and every result line names its own file.
+TEST_F(StoreExportCli, EveryDocumentOfABatchGetsItsOwnFile) {
+    const auto person = [&](const QString& file, const QString& name) {
+        return document(file, QStringLiteral("TFRMPIT_37"), QString(),
+                        QStringLiteral("1=12345678903\r\n12=Nowak\r\n13=") + name + QStringLiteral("\r\n"));
+    };
+    const QString first =
+        put(QStringLiteral("TFRMPIT_37"), person(QStringLiteral("a.txt"), QStringLiteral("Ewa")));
+    const QString third = QString::number(first.toLongLong() + 2);
+    const QString second =
+        put(QStringLiteral("TFRMPIT_37"), person(QStringLiteral("b.txt"), QStringLiteral("Ewa_") + third));
+    ASSERT_EQ(put(QStringLiteral("TFRMPIT_37"), person(QStringLiteral("c.txt"), QStringLiteral("Ewa"))),
+              third);
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Result r = cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
+                          QStringLiteral("--all"), QStringLiteral("-o"), out});
+    QStringList names;
+    QHash<QString, QString> fileOf;
+    for (const QString& line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+        names.append(line.section(u'\t', 1, 1));
+        fileOf.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1, 1));
+    }
+    ASSERT_EQ(names.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 3) << r.out.toStdString();
+    QStringList files = QDir(out).entryList(QDir::Files);
+    files.sort();
+    names.sort();
+    EXPECT_EQ(files, names);
+    // Each file holds its own document.
+    EXPECT_TRUE(read(out + u'/' + fileOf.value(second)).contains("Ewa_" + third.toUtf8()));
+    for (const QString& id : {first, third})
+        EXPECT_TRUE(read(out + u'/' + fileOf.value(id)).contains(">Ewa<")) << id.toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -303,9 +304,23 @@ QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
     case FieldKind::Memo: {
         auto* memo = new QPlainTextEdit(parent);
         memo->setTabChangesFocus(true);
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+        const int limit = d.maxLength;
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, limit] {
             if (FormField* ff = fieldOf(memo)) {
                 QString t = memo->toPlainText();
+                if (limit > 0 && t.size() + t.count(u'\n') > limit) {
+                    // The box takes at most `limit` characters as stored (a line break is two):
+                    // what is typed or pasted past them is cut off.
+                    qsizetype keep = 0, stored = 0;
+                    while (keep < t.size() && stored + (t[keep] == u'\n' ? 2 : 1) <= limit)
+                        stored += t[keep++] == u'\n' ? 2 : 1;
+                    const int position = std::min(memo->textCursor().position(), int(keep));
+                    memo->setPlainText(t.left(keep)); // comes back here within the limit
+                    QTextCursor cursor = memo->textCursor();
+                    cursor.setPosition(position);
+                    memo->setTextCursor(cursor);
+                    return;
+                }
                 t.replace(u'\n', QStringLiteral("\r\n"));
                 if (t != ff->text()) doc_->setText(ff, t);
             }

@@ -430,7 +430,7 @@ protected:
                            "field 12 amount \"Kwota\"\n"
                            "endseries\n"
                            "field 50 amount calc \"Razem\"\n"
-                           "field 60 memo \"Uwagi\"\n"
+                           "field 60 memo max=10 \"Uwagi\"\n"
                            "field 61 text \"Po uwagach\"\n")));
         EditorEntry entry;
         entry.objectName = QStringLiteral("frmTest");
@@ -509,6 +509,18 @@ TEST_F(SeriesEditorTest, TestToolsAndStoredRowsKeepTheSeriesInStep) {
     EXPECT_EQ(w->Document().GetFieldText(1000), "1"); // the row is still there, so is its count
     w->findChild<QPushButton*>("btn_1_add")->click();
     EXPECT_NE(Panel(*w, 1, 2), nullptr);
+}
+
+// A memo takes no more than its box's limit, typed or pasted.
+TEST_F(SeriesEditorTest, AMemoKeepsToItsLimit) {
+    auto w = OpenFixture();
+    Enter(*w, 60);
+    Type(w->FieldWidget(60), "abcdefghijklmno");
+    EXPECT_EQ(w->Document().GetFieldText(60), "abcdefghij");
+    auto* memo = qobject_cast<QPlainTextEdit*>(w->FieldWidget(60));
+    ASSERT_NE(memo, nullptr);
+    memo->setPlainText(QStringLiteral("1234\n678901234"));
+    EXPECT_EQ(w->Document().GetFieldText(60), "1234\r\n6789"); // a line break counts two
 }
 
 TEST_F(SeriesEditorTest, EnterInAMemoNeitherMovesNorBreaksTheLine) {
