@@ -8,6 +8,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
+#include "cli/EfileCommands.h"
 #include "cli/ImportCommands.h"
 #include "cli/PrintCommands.h"
 #include "cli/UpdateCommands.h"
@@ -71,7 +72,10 @@ const char* kUsage =
     "  sumaris-cli [--utf8] ledger companies ROOT | ledger persons COMPANYDIR [--mode M]\n"
     "  sumaris-cli [--utf8] words AMOUNT\n"
     "  sumaris-cli [--utf8] picture PICTURE VALUE\n"
-    "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n";
+    "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n"
+    "  sumaris-cli [--utf8] send --db DB --id N --amount AMOUNT [--gateway test|production|URL]\n"
+    "  sumaris-cli [--utf8] send --db DB --all [--type TYPE] --amounts FILE [--gateway ...]\n"
+    "  sumaris-cli [--utf8] upo --db DB --id N [-o FILE]\n";
 
 int formCommand(QStringList args, const Output& out) {
     if (args.isEmpty()) throw UsageError("form: missing verb");
@@ -218,6 +222,7 @@ int RunCli(QStringList args) {
         if (command == u"recalc") return recalcCommand(args, out, person);
         if (command == u"db") return RunDbCommand(args, out.utf8);
         if (command == u"update") return RunUpdateCommand(args, out.utf8);
+        if (command == u"send" || command == u"upo") return RunEfileCommand(command, args, out.utf8);
         if (command == u"import" || command == u"ledger") return RunImportCommand(command, args, out.utf8);
         if (command == u"export" || command == u"validate" || command == u"schemas" ||
             command == u"lint-mapping")

@@ -7,6 +7,7 @@
 
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
+#include "store/Filings.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
 #include "store/ScriptQueryGuard.h"
@@ -295,6 +296,12 @@ void TDane::OpenDataSets() {
             // A list that cannot be opened stays closed; the rest of the program goes on.
         }
     };
+    // Databases made before e-declarations were sent lack the table of sends: add it.
+    attempt([this] {
+        EnsureFilingTables(att_, Transakcja(),
+                           DatabaseTarget{konfig_.AdresSieciowySerwera, konfig_.BazaDanych,
+                                          konfig_.Uzytkownik, konfig_.Haslo});
+    });
     attempt([this] { openForms(); });
     attempt([this] { openSelectForm(); });
     attempt([this] { openZalaczniki(); });

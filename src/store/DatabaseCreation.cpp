@@ -23,6 +23,8 @@ const char* scriptFile(CreationScript script) {
         return "SQL/scrpt_others.sql";
     case CreationScript::Organisations:
         return "SQL/scrpt_OPP.sql";
+    case CreationScript::Filings:
+        return "SQL/scrpt_Wysylki.sql";
     }
     return "";
 }
@@ -107,7 +109,10 @@ CreationOutcome RunCreationScripts(const DatabaseTarget& target,
         if (status) status(QString::fromUtf8(step.text));
         try {
             RunCreationScript(step.script, target, &outcome.loaded);
-            if (step.script == CreationScript::Forms) madeFile = true;
+            if (step.script == CreationScript::Forms) {
+                madeFile = true;
+                RunCreationScript(CreationScript::Filings, target, &outcome.loaded);
+            }
         } catch (const std::exception& e) {
             outcome.ok = false;
             outcome.errors.append(QString::fromUtf8(e.what()));

@@ -23,7 +23,8 @@ QString ConnectionString(const QString& server, const QString& path);
 DatabaseTarget ParseDatabaseAddress(const QString& address, const QString& user = QString(),
                                     const QString& password = QString());
 
-enum class CreationScript { Forms, TaxOffices, Operators, Organisations };
+// Filings runs with Forms (it holds the sends of e-declarations) and alone on an older database.
+enum class CreationScript { Forms, TaxOffices, Operators, Organisations, Filings };
 // The template's file, empty when it is missing from the data folder.
 QString CreationScriptPath(CreationScript script);
 // Runs one template, substituted for the target. Throws ScriptError or std::runtime_error.

@@ -17,7 +17,7 @@ TEST(Creation, NewDatabaseHoldsOfficesVersionAndAdministrator) {
     EXPECT_EQ(att.scalar(tx, "select count(*) from URZEDY_SKARBOWE").toInt(), 400);
     EXPECT_EQ(att.scalar(tx, "select count(*) from LISTA_OPP").toInt(), 0); // no official list shipped
     EXPECT_EQ(att.rows(tx, "select WER_ID, WER_VER, WER_SUBVER from WERSJA"),
-              (QList<QVariantList>{{-1, 2022, 1}}));
+              (QList<QVariantList>{{-1, 2022, 2}}));
     EXPECT_EQ(
         att.rows(tx,
                  "select OP_ID, OP_NAZWISKO, OP_IMIE, OP_UPRAWNIENIA, OP_USUNIETY, OP_PASS from OPERATOR"),

@@ -1,0 +1,50 @@
+/* Sends of e-declarations to the gateway: one row per send, never overwritten by a later send,
+   with the official receipt (UPO) as it came. Run by the creation of a database and against
+   an existing database that lacks the table; it raises the database's subversion to 2. */
+SET SQL DIALECT 3;
+SET NAMES WIN1250;
+
+CONNECT '__DBNAME__' USER '__USER__' PASSWORD '__PASS__';
+
+CREATE GENERATOR GEN_WYSYLKI_ID;
+
+CREATE TABLE WYSYLKI (
+    WYS_ID              INTEGER NOT NULL,
+    WYS_FOR_ID          INTEGER NOT NULL,
+    WYS_CZAS            TIMESTAMP,
+    WYS_BRAMKA          VARCHAR(256),
+    WYS_REFID           VARCHAR(64),
+    WYS_STATUS          INTEGER,
+    WYS_OPIS            VARCHAR(2000),
+    WYS_ODPYTANO        TIMESTAMP,
+    WYS_DOKUMENT        BLOB SUB_TYPE 0 SEGMENT SIZE 4096,
+    WYS_UPO             BLOB SUB_TYPE 0 SEGMENT SIZE 4096,
+    WYS_NR_REF          VARCHAR(240),
+    WYS_DATA_WPLYNIECIA VARCHAR(40),
+    WYS_KOD_URZEDU      VARCHAR(4),
+    WYS_KOD_FORMULARZA  VARCHAR(40),
+    WYS_IDENT1          VARCHAR(20),
+    WYS_IDENT2          VARCHAR(20),
+    WYS_SKROT           VARCHAR(240),
+    WYS_NIP_PESEL       VARCHAR(20),
+    WYS_KWOTA           BIGINT /* grosze */
+);
+
+ALTER TABLE WYSYLKI ADD CONSTRAINT PK_WYSYLKI PRIMARY KEY (WYS_ID);
+CREATE INDEX WYSYLKI_FOR_ID ON WYSYLKI (WYS_FOR_ID);
+CREATE INDEX WYSYLKI_NIP_PESEL ON WYSYLKI (WYS_NIP_PESEL);
+
+SET TERM ^ ;
+
+CREATE TRIGGER WYSYLKI_BI FOR WYSYLKI ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.WYS_ID IS NULL) THEN
+    NEW.WYS_ID = GEN_ID(GEN_WYSYLKI_ID, 1);
+END^
+
+SET TERM ; ^
+
+UPDATE WERSJA SET WER_SUBVER = 2 WHERE WER_SUBVER IS NULL OR WER_SUBVER < 2;
+
+COMMIT WORK;
