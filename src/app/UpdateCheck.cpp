@@ -61,11 +61,19 @@ QString PackageUrl(const QString& installerUrl, const QString& publishedVersion)
     return QUrl(installerUrl).resolved(QUrl(PackageFileName(publishedVersion))).toString();
 }
 
+QString PackageNotOpenedText(const QString& what, const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    return QStringLiteral(
+               "%1 został zapisany w pliku:\n%2\n\n"
+               "W systemie nie ma programu, który otworzyłby pakiet .deb. Zainstaluj go w terminalu "
+               "poleceniem:\nsudo apt install \"%2\"")
+        .arg(what, native);
+}
+
 UpdateCheck::UpdateCheck(const QString& installer) : installerUrl(installer) {}
 
 QString UpdateCheck::DownloadBase() {
-    const QFileInfo data(DataFolder());
-    if (data.isDir() && data.isWritable()) return DataFolder();
+    // Never into the data folder: it stays as the package installed it.
     return ProgramDataFolder();
 }
 
@@ -293,7 +301,8 @@ UpdateCheck::Outcome UpdateCheck::CheckForUpdate(bool silent) {
     // The program ends only once the package installer is on its way: ending it without one
     // would leave the person with neither.
     if (!openFile || !openFile(path)) {
-        ShowBox(BoxError, QStringLiteral("Nie można uruchomić instalatora pakietu ") + path);
+        ShowBox(BoxWarning, PackageNotOpenedText(QStringLiteral("Pakiet aktualizacji"), path) +
+                                QStringLiteral("\na następnie uruchom program ponownie."));
         return Outcome::InstallFailed;
     }
     if (closeProgram) closeProgram();
@@ -316,7 +325,8 @@ bool UpdateCheck::StartRemoteHelp() {
         }
     }
     if (!openFile || !openFile(path)) {
-        ShowBox(BoxError, QStringLiteral("Nie można uruchomić programu ") + path);
+        ShowBox(BoxWarning, PackageNotOpenedText(QStringLiteral("Program pomocy zdalnej"), path) +
+                                QStringLiteral("\na następnie uruchom go z menu aplikacji."));
         return false;
     }
     return true;

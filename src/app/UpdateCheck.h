@@ -15,6 +15,10 @@ inline constexpr const char* kInstallerPath = "/ftp/MorvekSumaris2022_Setup.exe"
 inline constexpr const char* kRemoteHelpPath = "/serwis/pliki/pomoc_amd64.deb";
 inline constexpr const char* kRemoteHelpFile = "pomoc_amd64.deb";
 
+// What a downloaded package that no handler opened tells the person: where it was saved and the
+// command that installs it ("Pakiet aktualizacji został zapisany w pliku: ...").
+QString PackageNotOpenedText(const QString& what, const QString& path);
+
 // The installer address on a download server ("http://host" or "http://host/").
 QString InstallerUrl(const QString& server);
 // The version address: the installer address with its first ".exe" (in any letter case)

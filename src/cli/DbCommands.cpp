@@ -19,7 +19,7 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  sumaris-cli db create PATH\n"
+    "  sumaris-cli db create [PATH]   (no PATH: the program's own database, path printed)\n"
     "  sumaris-cli db load-opp DB FILE\n"
     "  sumaris-cli db put --db DB TYPE FILE [--master ID]\n"
     "  sumaris-cli db get --db DB ID\n"
@@ -45,8 +45,19 @@ void openStore(TGlobalKonfig& konfig, TDane& dane, const DatabaseTarget& t) {
 }
 
 int create(QStringList& args, const DatabaseTarget& base, const Output& out) {
-    if (args.size() != 1) throw UsageError("db create: expected PATH");
-    const DatabaseTarget t = ParseDatabaseAddress(args[0], base.user, base.password);
+    if (args.size() > 1) throw UsageError("db create: expected PATH or nothing");
+    DatabaseTarget t;
+    if (args.isEmpty()) {
+        // The database the window program opens: the configured one, else the default one in
+        // the user's data folder.
+        TGlobalKonfig konfig;
+        konfig.LoadSettings();
+        t = DatabaseTarget{konfig.AdresSieciowySerwera, konfig.BazaDanych, konfig.Uzytkownik, konfig.Haslo};
+        out.write(
+            QStringLiteral("database: %1\n").arg(t.server.isEmpty() ? t.path : t.server + u':' + t.path));
+    } else {
+        t = ParseDatabaseAddress(args[0], base.user, base.password);
+    }
     const CreationOutcome outcome = RunCreationScripts(t);
     if (!outcome.ok) throw std::runtime_error(outcome.errors.join(QStringLiteral("; ")).toStdString());
     TGlobalKonfig konfig;

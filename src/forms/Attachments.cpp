@@ -1,8 +1,10 @@
 #include "forms/Attachments.h"
 
+#include "forms/DocumentText.h"
 #include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
+#include "util/Numbers.h"
 #include "util/Texts.h"
 
 QStringList AttachmentTypes(const QString& fileText, const QString& windowName) {
@@ -10,8 +12,13 @@ QStringList AttachmentTypes(const QString& fileText, const QString& windowName) 
     if (wanted.isEmpty()) return {};
     QString text = UpperCase1250(fileText);
     text.replace(u'\r', u'\n');
+    // The line whose first field is the declaration itself: a substring would give PIT/O the
+    // line of PIT-28, which merely lists TFRMPIT_O among its attachments.
+    const QString typeCode =
+        wanted.startsWith(u'T') && FindFormType(wanted) ? wanted : QStringLiteral("T") + wanted;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.contains(wanted)) continue;
+        const QString first = line.section(u';', 0, 0).trimmed();
+        if (first != typeCode && first != wanted) continue;
         QStringList types;
         const QStringList fields = line.split(u';');
         for (int i = 1; i < fields.size(); ++i)
@@ -30,7 +37,39 @@ QStringList AttachmentTypesOf(const QString& windowName) {
 }
 
 QString AttachmentMenuCaption(const QString& typeCode) {
-    return FormTypeCaption(FormDisplayName(typeCode));
+    return OfficialFormName(typeCode);
+}
+
+QString AttachmentListCaption(const QString& typeCode, const QString& documentText) {
+    const QString code = typeCode.trimmed().toUpper();
+    QStringList details;
+    auto keep = [&](QStringView value) {
+        const QString v = value.trimmed().toString();
+        if (!v.isEmpty() && !details.contains(v)) details << v;
+    };
+    if (code == u"TFRMPIT_ZG") {
+        // The country of the income (box 6), its code (box 7) when the name is missing.
+        QString country, countryCode;
+        ForEachDocumentLine(documentText, [&](int n, QStringView v) {
+            if (n == 6) country = v.trimmed().toString();
+            if (n == 7) countryCode = v.trimmed().toString();
+        });
+        keep(country.isEmpty() ? countryCode : country);
+    } else if (code == u"TFRMPIT_B" || code == u"TFRMPIT_BM") {
+        // The partnerships of part C (name box 12 of each row), else the taxpayer's own business.
+        ForEachDocumentLine(documentText, [&](int n, QStringView v) {
+            if (n > 100 && n % 100 == 12) keep(v);
+        });
+        if (details.isEmpty()) {
+            bool own = false;
+            ForEachDocumentLine(documentText, [&](int n, QStringView v) {
+                if (n >= 5 && n <= 10 && ParseNumber(v.toString()) != 0) own = true;
+            });
+            if (own) details << QStringLiteral("działalność własna");
+        }
+    }
+    const QString name = OfficialFormName(code);
+    return details.isEmpty() ? name : name + QStringLiteral(" – ") + details.join(QStringLiteral(", "));
 }
 
 bool AllowsSpouseVariants(const QString& declarationType) {

@@ -10,9 +10,12 @@ QStringList AttachmentTypes(const QString& fileText, const QString& windowName);
 // The same from the data folder's "zalaczniki.dat". Throws, naming the file, when it is missing
 // or cannot be read.
 QStringList AttachmentTypesOf(const QString& windowName);
-// The caption of an attachment type in lists and menus: TFRMPIT_O -> PIT-O,
-// TFRMPIT_BM -> PIT-B(Małżonek).
+// The caption of an attachment type in menus: its official name (TFRMPIT_O -> PIT/O,
+// TFRMPIT_BM -> PIT/B(M)).
 QString AttachmentMenuCaption(const QString& typeCode);
+// The type of an attachment in its declaration's list, with what tells rows of one type apart:
+// "PIT/ZG – Niemcy", "PIT/B – Alfa sp.j., Beta s.c." (the partnerships of part C).
+QString AttachmentListCaption(const QString& typeCode, const QString& documentText);
 
 // Only a PIT-36 carries spouse variants of its attachments.
 bool AllowsSpouseVariants(const QString& declarationType);

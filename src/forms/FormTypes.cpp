@@ -1,5 +1,7 @@
 #include "forms/FormTypes.h"
 
+#include <QHash>
+
 #include "util/Encoding.h"
 
 namespace {
@@ -84,6 +86,8 @@ const FormType* FindFormType(const QString& name) {
     const QString key = name.trimmed();
     for (const FormType& t : AllFormTypes())
         if (t.className.compare(key, Qt::CaseInsensitive) == 0) return &t;
+    for (const FormType& t : AllFormTypes())
+        if (OfficialFormName(t.typeCode()).compare(key, Qt::CaseInsensitive) == 0) return &t;
     // The name a person knows the form by: "PIT-37", "PIT/O", "pit-bm".
     QString shown = key.toUpper();
     shown.replace(u'/', u'-');
@@ -105,7 +109,7 @@ QString FormType::displayName() const {
     return FormDisplayName(typeCode());
 }
 QString FormType::editorCaption() const {
-    return EditorCaption(className.mid(1));
+    return QStringLiteral("Formularz ") + OfficialFormName(typeCode());
 }
 
 QString FormDisplayName(const QString& typeCode) {
@@ -128,4 +132,38 @@ QString EditorCaption(const QString& layoutName) {
     int u = t.indexOf(u'_');
     if (u >= 0) t[u] = u'-';
     return QStringLiteral("Formularz ") + UpperCase1250(t);
+}
+
+namespace {
+QString officialNameOf(const FormType& type) {
+    static const QList<std::pair<QString, QString>> own = {
+        {QStringLiteral("TFRMPIT_DSF"), QStringLiteral("DSF-1")},
+        {QStringLiteral("TFRMPIT_DZ"), QStringLiteral("DZ-1")},
+        {QStringLiteral("TFRMPIT_28B"), QStringLiteral("PIT-28/B")},
+        {QStringLiteral("TFRMPIT_2K"), QStringLiteral("PIT-2K")},
+        {QStringLiteral("TFRMORD_ZU"), QStringLiteral("ORD-ZU")},
+    };
+    for (const auto& [c, name] : own)
+        if (c == type.typeCode()) return name;
+    if (type.role == FormRole::SpouseVariant) {
+        const FormType* base = FindFormType(type.baseClass);
+        return (base ? officialNameOf(*base) : FormDisplayName(type.baseClass.toUpper())) +
+               QStringLiteral("(M)");
+    }
+    if (type.role == FormRole::Attachment) return QStringLiteral("PIT/") + type.displayName().mid(4);
+    return type.displayName();
+}
+} // namespace
+
+QString OfficialFormName(const QString& typeCode) {
+    // Asked for every row of a document list: the names are worked out once.
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const FormType& t : AllFormTypes())
+            h.insert(t.typeCode(), officialNameOf(t));
+        return h;
+    }();
+    const QString code = typeCode.trimmed().toUpper();
+    const auto it = names.constFind(code);
+    return it != names.constEnd() ? *it : FormDisplayName(code);
 }

@@ -34,3 +34,8 @@ QString FormDisplayName(const QString& typeCode);
 QString FormTypeCaption(const QString& text);
 // "Formularz " + the layout name from the fourth character on, first "_" -> "-", upper case.
 QString EditorCaption(const QString& layoutName);
+
+// The name printed on the official form, as a person reads it in menus, lists and titles:
+// PIT-37, PIT/B, PIT/O, PIT-28/B, PIT-2K, ORD-ZU, DSF-1; spouse copies PIT/B(M). Unknown codes
+// fall back to FormDisplayName.
+QString OfficialFormName(const QString& typeCode);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <limits>
 
+#include "forms/Attachments.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/Filings.h"
@@ -67,7 +68,7 @@ std::optional<int> optionalInt(const QVariant& v) {
 
 void calculate(FormRow& r, FormsList kind) {
     const QString nazImie = r.FOR_NAZWISKO + u' ' + r.FOR_IMIE;
-    const QString typ = FormDisplayName(r.FOR_TYP);
+    const QString typ = OfficialFormName(r.FOR_TYP);
     switch (kind) {
     case FormsList::Forms:
         r.C_FOR_NAZIMIE = nazImie.left(101);
@@ -637,7 +638,7 @@ QList<FormRow> TDane::CurrentAttachments() {
         if (!fresh) continue;
         // The list's own calculated fields.
         fresh->C_FOR_NAZIMIE = (fresh->FOR_NAZWISKO + u' ' + fresh->FOR_IMIE).left(100);
-        fresh->C_FOR_TYP = FormTypeCaption(FormDisplayName(fresh->FOR_TYP).left(20));
+        fresh->C_FOR_TYP = AttachmentListCaption(fresh->FOR_TYP, fresh->FOR_DANE);
         rows.append(*fresh);
     }
     // Rows added since the list was read stand at its end; the database lists them by type.

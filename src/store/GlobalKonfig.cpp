@@ -54,8 +54,8 @@ TGlobalKonfig& GlobalKonfig() {
 }
 
 QString ProgramDataFolder() {
-    const QString app = AppFolder();
-    if (QFileInfo(app).isWritable()) return app;
+    // Always the user's own folder: an installed program's folder (/opt/sumaris2022) is not
+    // the user's to write, and the data folder beside it stays as shipped.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                      QStringLiteral("/Morvek/Sumaris2022/");
     QDir().mkpath(folder);
@@ -63,6 +63,9 @@ QString ProgramDataFolder() {
 }
 
 QString DefaultDatabasePath() {
+    // A database an earlier installation kept beside the program stays in use where it is.
+    const QString besideProgram = AppFolder() + QStringLiteral("_Sumaris2022.FB");
+    if (QFileInfo(besideProgram).isFile()) return besideProgram;
     return ProgramDataFolder() + QStringLiteral("_Sumaris2022.FB");
 }
 

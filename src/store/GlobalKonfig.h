@@ -56,10 +56,11 @@ TGlobalKonfig& GlobalKonfig();
 inline constexpr const char* kConfigGroup = "Software/Morvek/Sumaris2022/Config";
 inline constexpr const char* kLastYearConfigGroup = "Software/Morvek/Sumaris2021/Config";
 
-// The folder for the program's own files: the executable's folder when it is writable,
-// otherwise the user's data folder ("…/Morvek/Sumaris2022/"). Ends with "/".
+// The folder for the program's own files (database, backups, downloads): the user's data
+// folder ("~/.local/share/Morvek/Sumaris2022/"), made when missing. Ends with "/".
 QString ProgramDataFolder();
-// ProgramDataFolder() + "_Sumaris2022.FB".
+// ProgramDataFolder() + "_Sumaris2022.FB"; a "_Sumaris2022.FB" already beside the executable
+// (an earlier installation's) is kept instead.
 QString DefaultDatabasePath();
 inline constexpr const char* kDefaultUser = "SYSDBA";
 inline constexpr const char* kDefaultPassword = "plumtrees";

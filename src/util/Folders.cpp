@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString& appFolderOverride() {
@@ -24,6 +25,12 @@ QString DataFolder() {
 
 void SetAppFolder(const QString& folder) {
     appFolderOverride() = folder;
+}
+
+QString UserDocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return AddBackslash(folder);
 }
 
 QString AddBackslash(const QString& text) {

@@ -9,6 +9,10 @@ QString DataFolder();
 // Overrides the executable's folder (tests, tools run from elsewhere). Empty restores the default.
 void SetAppFolder(const QString& folder);
 
+// Where files the person saves (XML exports, PDF printouts) are offered first: the desktop's
+// documents folder ("~/Dokumenty"), the home folder when there is none. Ends with "/".
+QString UserDocumentsFolder();
+
 // The text with "/" appended unless it already ends with "/" or "\" (an empty text gives "/").
 QString AddBackslash(const QString& text);
 

@@ -44,6 +44,12 @@ BoxResult ShowBox(int kind, const QString& text, const QString& caption) {
     return CurrentInteraction().showBox(kind, text, caption.isEmpty() ? BoxCaption(kind) : caption);
 }
 
+BoxResult AskChoice(const QString& text, const QString& caption, const QString& yesText,
+                    const QString& noText) {
+    return CurrentInteraction().askChoice(text, caption.isEmpty() ? BoxCaption(BoxYesNo) : caption, yesText,
+                                          noText);
+}
+
 int TStringListMenu::Execute() {
     int chosen = CurrentInteraction().pickFromList(lines, lastIndex, autoSize, caption);
     if (chosen < -1 || chosen >= lines.size()) chosen = -1;

@@ -25,6 +25,14 @@ public:
     virtual void closeProgress() {}
     // A non-modal notice such as "Trwa otwieranie formularza..."; empty text hides it.
     virtual void infoBox(const QString& text) { (void)text; }
+    // A question whose two buttons say what they do ("Zamknij bez zapisywania" / "Wróć do
+    // formularza"); Yes for the first, No for the second or when closed. The default asks a
+    // plain Yes/No box.
+    virtual BoxResult askChoice(const QString& text, const QString& caption, const QString& yesText,
+                                const QString& noText) {
+        (void)yesText, (void)noText;
+        return showBox(BoxYesNo, text, caption);
+    }
 };
 
 // The installed implementation; a silent one (OK, No, -1, messages to standard error) until
@@ -37,6 +45,9 @@ Interaction* SetInteraction(Interaction* interaction);
 QString BoxCaption(int kind);
 // Shows a message box of the kind through the installed interaction.
 BoxResult ShowBox(int kind, const QString& text, const QString& caption = QString());
+// A question with two named choices (Interaction::askChoice); the second is the default.
+BoxResult AskChoice(const QString& text, const QString& caption, const QString& yesText,
+                    const QString& noText);
 
 // A list of lines offered in a pick list; remembers the last choice so that the next
 // Execute preselects it.

@@ -163,7 +163,14 @@ TEST(UpdateCheckTest, AnswersAndFailuresAlongTheWay) {
         person.boxAnswers = {BoxResult::Yes, BoxResult::Yes};
         EXPECT_EQ(flow.check.CheckForUpdate(false), UpdateCheck::Outcome::InstallFailed);
         EXPECT_FALSE(flow.events.contains(QStringLiteral("close")));
-        EXPECT_EQ(person.boxes.last().kind, BoxError);
+        // No handler for .deb files: the person learns where the package is and how to install it.
+        const QString saved = QDir::toNativeSeparators(
+            flow.dir.filePath(QStringLiteral("Aktualizacje/sumaris2022_4.15_amd64.deb")));
+        EXPECT_EQ(person.boxes.last().kind, BoxWarning);
+        EXPECT_TRUE(person.boxes.last().text.startsWith("Pakiet aktualizacji został zapisany w pliku:\n" +
+                                                        saved + "\n"))
+            << person.boxes.last().text.toStdString();
+        EXPECT_TRUE(person.boxes.last().text.contains("sudo apt install \"" + saved + "\""));
     }
 }
 

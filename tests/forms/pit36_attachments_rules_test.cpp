@@ -299,7 +299,7 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
         {"PIT/WZ",
          "TFRMPIT_WZ",
          "1;0;0;0;1;0;0;0;0;0;0;0;",
-         "107=FV 12/2022\n111=12300\n131=FV 7/2022\n135=5000\n",
+         "107=Alfa\n109=FV 12/2022\n111=12300\n131=Beta\n133=FV 7/2022\n135=5000\n",
          {{12, 12300}, {36, 5000}, {6, -7300}}},
         // PIT/NZI (art. 30da): an asset worth 500 000 with a tax value of 200 000 leaves with an
         // unrealised gain of 300 000; one worth less than its tax value gives no gain.

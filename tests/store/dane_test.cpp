@@ -128,7 +128,7 @@ TEST_F(DaneTest, AttachmentBelongsToTheCurrentDocumentAndKeepsItsSeries) {
     const FormRow& row = *dane->Zalaczniki().current();
     EXPECT_EQ(row.FOR_MASTER_ID, master);
     EXPECT_EQ(row.FOR_SERIES, "2;1;");
-    EXPECT_EQ(row.C_FOR_TYP, QString::fromUtf8("PIT-B(Małżonek)"));
+    EXPECT_EQ(row.C_FOR_TYP, QStringLiteral("PIT/B(M)"));
     const int attId = row.FOR_ID;
     dane->CommitAndRefresh(true);
 

@@ -1,6 +1,7 @@
 // Settings in the INI file (first start, last year's carry-over, the private file) and the
 // program password's encoding.
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,11 +44,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SetAppFolder(dir.path());
         SetSettingsFile(dir.filePath("conf/Sumaris.ini"));
+        // The user's data folder of a fresh home.
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath("home/.local/share").toLocal8Bit());
     }
     void TearDown() override {
         SetSettingsFile(QString());
         SetAppFolder(QString());
+        if (previousDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previousDataHome);
     }
+    QByteArray previousDataHome;
     void write(const char* group, const QList<QPair<QString, QVariant>>& values) {
         QSettings s(SettingsFile(), QSettings::IniFormat);
         s.beginGroup(group);
@@ -63,10 +72,15 @@ TEST_F(KonfigTest, FirstStartTakesTheFactoryValues) {
     k.LoadSettings([&](const QString& s) { statuses << s; });
     EXPECT_EQ(statuses, QStringList{"Odczyt konfiguracji"});
     EXPECT_EQ(k.AdresSieciowySerwera, "");
-    EXPECT_EQ(k.BazaDanych, AppFolder() + "_Sumaris2022.FB");
+    // The program's folder may be writable (as here) or not: the database and the backups go
+    // to the user's data folder either way, which is made on demand.
+    const QString userData = dir.filePath("home/.local/share/Morvek/Sumaris2022/");
+    EXPECT_EQ(ProgramDataFolder(), userData);
+    EXPECT_TRUE(QFileInfo(userData).isDir());
+    EXPECT_EQ(k.BazaDanych, userData + "_Sumaris2022.FB");
     EXPECT_EQ(k.Uzytkownik, "SYSDBA");
     EXPECT_EQ(k.Haslo, "plumtrees");
-    EXPECT_EQ(k.ArchiwSciezka, AppFolder());
+    EXPECT_EQ(k.ArchiwSciezka, userData);
     EXPECT_EQ(k.ArchiwUzytkownik, "SYSDBA");
     EXPECT_TRUE(k.SciezkaKPR.endsWith("/KPR_2022"));
     EXPECT_EQ(k.KPR_PL, 1);
@@ -74,6 +88,23 @@ TEST_F(KonfigTest, FirstStartTakesTheFactoryValues) {
     EXPECT_TRUE(k.LocalRepository);
     EXPECT_FALSE(k.FullScreen);
     EXPECT_EQ(k.OLD_BazaDanych, "");
+}
+
+TEST_F(KonfigTest, ADatabaseBesideTheProgramAndConfiguredPathsStayWhereTheyAre) {
+    // An earlier installation's database beside the executable is still the default one.
+    {
+        QFile old(dir.filePath("_Sumaris2022.FB"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    TGlobalKonfig first;
+    first.LoadSettings();
+    EXPECT_EQ(first.BazaDanych, AppFolder() + "_Sumaris2022.FB");
+    // A configured path is kept as configured.
+    write(kConfigGroup, {{"BazaDanych", "/dane/_Sumaris2022.FB"}, {"ArchiwSciezka", "/kopie/"}});
+    TGlobalKonfig k;
+    k.LoadSettings();
+    EXPECT_EQ(k.BazaDanych, "/dane/_Sumaris2022.FB");
+    EXPECT_EQ(k.ArchiwSciezka, "/kopie/");
 }
 
 TEST_F(KonfigTest, LastYearsSettingsCarryOver) {

@@ -97,7 +97,9 @@ void TfrmWait::showEvent(QShowEvent* event) {
 
 QString TfrmCoNowego::FindDefaultPage() {
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".html";
-    return FindDataFile(name, AppFolder());
+    const QString beside = FindDataFile(name, AppFolder());
+    // The page shipped in the data folder when none stands beside the program.
+    return beside.isEmpty() ? FindDataFile(QStringLiteral("help/Co_nowego/Co_nowego.html")) : beside;
 }
 
 TfrmCoNowego::TfrmCoNowego(QWidget* parent, const QString& pagePath) : QDialog(parent) {

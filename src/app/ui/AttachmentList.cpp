@@ -28,6 +28,7 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "util/ui/HelpViewer.h"
 
 namespace {
 
@@ -300,6 +301,9 @@ bool TfrmListaZalacznikow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Delete:
             Usun();
+            return true;
+        case Qt::Key_F1:
+            ShowHelpWindow(this, HelpPagePath(QStringLiteral("Zalaczniki")), QStringLiteral("Zalaczniki"));
             return true;
         default:
             break;

@@ -182,6 +182,18 @@ TKonfigPage::TKonfigPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(paren
                  withButton(ed_Baza, btn_Baza, body));
     form->addRow(QStringLiteral("Hasło dostępu do bazy:"), ed_Haslo);
     form->addRow(dbButtons);
+    // Where the organisation list comes from and what the loader reads: the button alone says neither.
+    auto* oppNote = new QLabel(
+        QStringLiteral(
+            "Wykaz organizacji pożytku publicznego uprawnionych do 1,5% podatku publikuje co roku "
+            "Narodowy Instytut Wolności - Centrum Rozwoju Społeczeństwa Obywatelskiego. Zapisz go jako "
+            "plik CSV: program rozpoznaje kolumny numeru KRS, nazwy i miejscowości po ich tytułach, "
+            "wartości rozdzielone średnikiem, przecinkiem lub tabulatorem, stronę kodową UTF-8 albo "
+            "Windows-1250. Więcej: F1."),
+        body);
+    oppNote->setObjectName(QStringLiteral("lbl_WykazOPP"));
+    oppNote->setWordWrap(true);
+    form->addRow(oppNote);
 
     auto* panels = new QVBoxLayout(content);
     panels->setContentsMargins(10, 4, 10, 10);

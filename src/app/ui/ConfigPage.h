@@ -28,6 +28,8 @@ public:
     void FactoryDatabaseSettings();
     // Replaces the organisation list of the database with a list file and reports the outcome.
     void LoadOppFile(const QString& path);
+    // "Wczytaj wykaz OPP": the file dialog, then LoadOppFile.
+    void ChooseOppFile();
 
     QPushButton* btn_Zapisz;
     QPushButton* btn_Poniechaj;
@@ -70,7 +72,6 @@ private:
     void SetStatus(const QString& text, const QColor& colour);
     void ChooseLedgerFolder();
     void ChooseDatabase(QLineEdit* edit);
-    void ChooseOppFile();
     void CollapseAll();
 
     TGlobalKonfig& konfig_;

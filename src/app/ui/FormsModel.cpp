@@ -28,7 +28,7 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
                 {QStringLiteral("FOR_FIRMA"), QStringLiteral("Kontekst KPR"), 13},
                 {QStringLiteral("FOR_UWAGI"), QStringLiteral("Uwagi"), 50}};
     case FormsList::SelectForm:
-        return {{nip, QStringLiteral("NIP"), 13},
+        return {{nip, QStringLiteral("NIP/PESEL"), 13},
                 {name, nameTitle, 30},
                 {type, typeTitle, 15},
                 {date, QStringLiteral("Data"), 10},
@@ -37,7 +37,7 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
                 {QStringLiteral("CREATE_AT"), QStringLiteral("Utworzono"), 19},
                 {QStringLiteral("MODIFIED_AT"), QStringLiteral("Zmieniono"), 19}};
     case FormsList::Zalaczniki:
-        return {{nip, QStringLiteral("NIP"), 13},
+        return {{nip, QStringLiteral("NIP/PESEL"), 13},
                 {name, nameTitle, 30},
                 {type, typeTitle, 15},
                 {date, QStringLiteral("Data"), 10},
@@ -47,7 +47,7 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
                 {QStringLiteral("CREATE_AT"), QStringLiteral("Utworzono"), 19},
                 {QStringLiteral("MODIFIED_AT"), QStringLiteral("Zmieniono"), 19}};
     case FormsList::OldForms:
-        return {{nip, QStringLiteral("NIP"), 13},
+        return {{nip, QStringLiteral("NIP/PESEL"), 13},
                 {name, QStringLiteral("Nazwisko i Imię"), 30},
                 {date, QStringLiteral("Data"), 10},
                 {QStringLiteral("FOR_TYP"), QStringLiteral("Typ"), 0}};

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 #include "app/ui/CompanyPage.h"
 #include "app/ui/ConfigPage.h"
 #include "app/ui/LoginWindow.h"
+#include "app/ui/OppProposal.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/RegistryPage.h"
 #include "app/ui/Splash.h"
@@ -191,6 +193,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(pg_Arch, &TArchivePage::databaseRestored, pg_PITY, &TRegistryPage::RequeryDocuments);
     pg_PITY->SetFilter(true);
 
+    // F1: the help page of the page at hand (the modal windows over it answer F1 themselves).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(HelpCaptionOfCurrentPage()); });
+
     RestorePlacement();
 
     ShowStartupStatus(QStringLiteral("Okno główne: Ładowanie drzewa dokumentów ..."));
@@ -251,6 +258,16 @@ QWidget* TfrmMain::Page(const QString& name) const {
     for (int i = 0; i < pg_1->count(); ++i)
         if (pg_1->widget(i)->objectName().compare(name, Qt::CaseInsensitive) == 0) return pg_1->widget(i);
     return nullptr;
+}
+
+QString TfrmMain::HelpCaptionOfCurrentPage() const {
+    const QWidget* page = pg_1->currentWidget();
+    if (page == pg_Arch) return QStringLiteral("Kopia bezpieczeństwa");
+    if (page == pg_Konfig) return QStringLiteral("Konfiguracja programu");
+    if (page == pg_Upgrade || page == pg_Zdalny) return QStringLiteral("Aktualizacja programu");
+    if (page == pg_HTML && tv_Menu->currentItem() && mmo_Actions.value(CurrentAction).toUpper() == u"HTML")
+        return tv_Menu->currentItem()->text(0);
+    return QStringLiteral("Pierwsze kroki");
 }
 
 void TfrmMain::ShowHelp(const QString& caption) {
@@ -329,6 +346,7 @@ void TfrmMain::OnFirstShow() {
     }
     pg_KPRList->LoadCompanyList();
     if (App.Dane && App.Dane->Connected()) pg_PITY->SetFilter(false);
+    if (App.Dane) ProposeOppList(*App.Dane, [this] { pg_Konfig->ChooseOppFile(); });
     // The marker is left by the installer: show what changed once after an update.
     const QString marker = AppFolder() + QStringLiteral("zmiany_cont.txt");
     if (QFile::exists(marker)) {

@@ -39,6 +39,8 @@ public:
     void RunMenuAction(const QString& action);
     // The help topic of a menu caption: blanks become "_", Polish letters plain ones.
     static QString HelpTopic(const QString& caption);
+    // The help page F1 opens for the page at hand, as the caption of its menu entry.
+    QString HelpCaptionOfCurrentPage() const;
     // The page of pg_1 with this name, compared without regard to case; nullptr when none.
     QWidget* Page(const QString& name) const;
     // Company panel: an empty folder name means no ledger company is chosen.

@@ -178,6 +178,20 @@ QString TfrmMessage::Text() const {
 
 // ---------------------------------------------------------------------------------------------
 
+BoxResult QtInteraction::askChoice(const QString& text, const QString& caption, const QString& yesText,
+                                   const QString& noText) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, dialogParent());
+    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(noText, QMessageBox::RejectRole);
+    yes->setObjectName(QStringLiteral("btn_Yes"));
+    no->setObjectName(QStringLiteral("btn_No"));
+    // The choice that changes nothing is the default and the answer of Escape.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? BoxResult::Yes : BoxResult::No;
+}
+
 BoxResult QtInteraction::showBox(int kind, const QString& text, const QString& caption) {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;

@@ -66,6 +66,8 @@ public:
     void stepProgress() override;
     void closeProgress() override;
     void infoBox(const QString& text) override;
+    BoxResult askChoice(const QString& text, const QString& caption, const QString& yesText,
+                        const QString& noText) override;
 };
 
 // These go through the installed interaction, so the core and the windows share one path.

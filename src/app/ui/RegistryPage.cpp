@@ -197,7 +197,7 @@ void TRegistryPage::UtworzBaze() {
 void TRegistryPage::ShowDocuments(const QString& action) {
     action_ = action.trimmed().toUpper();
     const FormType* type = FindFormType(action_);
-    lbl_Tytul->setText(type ? QStringLiteral("Kartoteka dokumentów - ") + FormDisplayName(type->typeCode())
+    lbl_Tytul->setText(type ? QStringLiteral("Kartoteka dokumentów - ") + OfficialFormName(type->typeCode())
                             : QStringLiteral("Kartoteka dokumentów"));
     // The company condition as the filter shows it.
     TDane* dane = Store();

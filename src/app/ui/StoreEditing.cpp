@@ -61,8 +61,9 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         name = type->windowName();
         // Editors are modal, so the same one can only be asked for again from inside itself.
         if (openEditors() && openEditors()->contains(name))
-            throw std::runtime_error(
-                QStringLiteral("Formularz %1 jest już otwarty.").arg(type->displayName()).toStdString());
+            throw std::runtime_error(QStringLiteral("Formularz %1 jest już otwarty.")
+                                         .arg(OfficialFormName(type->typeCode()))
+                                         .toStdString());
         editor = FormEditorWindow::Create(type->typeCode(), &host, parent);
         editor->SetIsAttachment(isAttachment);
         editor->SetTestTools(TestMode);

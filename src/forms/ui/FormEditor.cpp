@@ -25,11 +25,13 @@
 
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
+#include "forms/ui/DebtListImport.h"
 #include "forms/ui/FormSheet.h"
 #include "forms/ui/MorvekCalcEdit.h"
 #include "forms/ui/MorvekEdit.h"
 #include "forms/ui/PageControl.h"
 #include "util/Interaction.h"
+#include "util/ui/HelpViewer.h"
 
 namespace {
 
@@ -121,6 +123,7 @@ void FormEditorWindow::buildWindow() {
         ToolButton(panel1_, row1, QStringLiteral("btn_Notatka"), QStringLiteral("Notatka"));
     btnPobierz_ =
         ToolButton(panel1_, row1, QStringLiteral("btn_PobierzDane"), QStringLiteral("P&obierz dane F11"));
+    AddDebtListButton(*this, panel1_, row1); // PIT/WZ only
     row1->addStretch(1);
     btnTest_ = ToolButton(panel1_, row1, QStringLiteral("btn_Test"), QStringLiteral("Test"));
     chkNieObliczaj_ = new QCheckBox(QStringLiteral("bez EXPR"), panel1_);
@@ -500,6 +503,8 @@ void FormEditorWindow::PrepareShow() {
     btnPodgladXml_->setEnabled(false);
     saveCount_ = 0;
     errorHint_->clear();
+    // A stored document shows its problems at once, not only after the first field is left.
+    if (!isNew_) showHints();
     baselineText_ = doc_->BuildDocumentText();
 }
 
@@ -534,9 +539,10 @@ bool FormEditorWindow::SaveIntermediate(bool recalculate) {
 
 void FormEditorWindow::done(int result) {
     if (result != QDialog::Accepted && (saveCount_ > 0 || IsModified())) {
-        if (ShowBox(BoxYesNoCancel,
-                    QStringLiteral("Czy na pewno chcesz zamknąć formularz bez zapisania zmian?"),
-                    QStringLiteral("Uwaga!")) != BoxResult::Yes)
+        // Two plain choices: a "Nie" beside "Anuluj" left the person guessing what it would do.
+        if (AskChoice(QStringLiteral("Czy na pewno chcesz zamknąć formularz bez zapisania zmian?"),
+                      QStringLiteral("Uwaga!"), QStringLiteral("Zamknij bez zapisywania"),
+                      QStringLiteral("Wróć do formularza")) != BoxResult::Yes)
             return;
     }
     savePlacement();
@@ -590,6 +596,12 @@ void FormEditorWindow::EdytujZalaczniki() {
 }
 
 void FormEditorWindow::EksportXml(XmlTarget target) {
+    // An attachment goes out only inside its declaration: say so before anything is stored.
+    if (const FormType* type = FindFormType(QStringLiteral("T") + entry_.windowName);
+        type && type->isAttachment()) {
+        ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+        return;
+    }
     if (!SaveIntermediate(true)) return;
     if (host_->ExportXml(*this, target) && target != XmlTarget::Preview) btnPodgladXml_->setEnabled(true);
 }
@@ -813,6 +825,10 @@ bool FormEditorWindow::handleKey(QWidget* target, QKeyEvent* e) {
     case Qt::Key_F11:
         if (!plain) return false;
         btnPobierz_->click();
+        return true;
+    case Qt::Key_F1:
+        if (!plain) return false;
+        ShowHelpWindow(this, FormHelpPage(entry_.windowName), entry_.windowName);
         return true;
     default:
         return false;

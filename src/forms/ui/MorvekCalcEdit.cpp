@@ -17,7 +17,7 @@ namespace {
 
 // What the field may hold while it is edited: a minus in front, digits, one point.
 bool IsEditableNumber(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]*[.,]?[0-9]*$"));
     if (!re.match(text).hasMatch()) return false;
     int digits = 0;
     for (QChar c : text)
@@ -102,13 +102,15 @@ QString TMorvekCalcEdit::displayText() const {
     if (value_ == 0) return QString();
     QString t = FixedNumberText(value_, formatDecimals_, grouped_);
     if (grouped_) t.replace(u',', QChar(kGroupSeparator));
-    return t;
+    return t.replace(u'.', u','); // the Polish decimal comma on screen; the document keeps "."
 }
 
 QString TMorvekCalcEdit::editText() const {
     if (value_ == 0) return QString();
     // Shares and quantities carry more decimals than they display; editing shows them all.
-    return decimals_ > formatDecimals_ ? GeneralNumberText(value_) : FixedNumberText(value_, formatDecimals_);
+    QString t =
+        decimals_ > formatDecimals_ ? GeneralNumberText(value_) : FixedNumberText(value_, formatDecimals_);
+    return t.replace(u'.', u',');
 }
 
 double TMorvekCalcEdit::parsed(const QString& text) const {
@@ -162,14 +164,14 @@ void TMorvekCalcEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (e->matches(QKeySequence::Paste)) {
-        insertTyped(PastedNumber(QApplication::clipboard()->text()));
+        insertTyped(PastedNumber(QApplication::clipboard()->text()).replace(u'.', u','));
         return;
     }
     const QString t = e->text();
     if (!t.isEmpty() && t[0].isPrint() && !mods) {
         for (QChar ch : t) {
-            if (ch == u',') ch = u'.';
-            if (ch.isDigit() || ch == u'.' || ch == u'-')
+            if (ch == u'.') ch = u','; // either key gives the decimal comma
+            if (ch.isDigit() || ch == u',' || ch == u'-')
                 insertTyped(QString(ch));
             else
                 QApplication::beep();

@@ -180,6 +180,15 @@ bool TReferencePicker::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Enter after typing a search confirms only a single match; with several ("Kraków")
+        // the list gets the focus so that the person chooses, and with none nothing is taken.
+        if (watched == search_ && model_->rowCount() != 1) {
+            if (model_->rowCount() > 1)
+                grid_->setFocus();
+            else
+                QApplication::beep();
+            return true;
+        }
         Confirm();
         return true;
     case Qt::Key_Escape:

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/ui/ShowInFolder.h"
+
 // The maker's support desk (a placeholder until the real address is known); one place to change it.
 const QString Tfrm_XMLError::SupportAddress = QStringLiteral("pomoc@morvek.example");
 
@@ -92,7 +94,7 @@ void Tfrm_XMLError::btn_SendClick() {
 
 void Tfrm_XMLError::btn_SelectClick() {
     if (fileName_.isEmpty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName_).absolutePath()));
+    ShowFileInFolder(fileName_);
 }
 
 void ShowXmlError(Tfrm_XMLError& window, const QString& message, const QString& componentName,

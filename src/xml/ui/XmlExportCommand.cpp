@@ -59,7 +59,7 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
         data = QApplication::clipboard()->text();
     } else {
         const QString folder =
-            request.initialFolder.isEmpty() ? QString() : AddBackslash(request.initialFolder);
+            request.initialFolder.isEmpty() ? UserDocumentsFolder() : AddBackslash(request.initialFolder);
         outcome.fileName = askFileName(editor, folder, result.suggestedFileName);
         if (outcome.fileName.isEmpty()) return outcome;
         QSaveFile f(outcome.fileName);

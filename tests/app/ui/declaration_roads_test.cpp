@@ -140,6 +140,7 @@ protected:
         main->show();
         Activate(main.get());
         QTest::qWait(20);
+        interaction.boxes.clear(); // the offer to load the organisation list, answered No
         ASSERT_TRUE(out.isValid());
     }
     void TearDown() override {
@@ -301,7 +302,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
         Type(e, 533, QStringLiteral("1"));
         QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
     });
-    AddAttachment(script, QStringLiteral("PIT-B"));
+    AddAttachment(script, QStringLiteral("PIT/B"));
     script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
@@ -318,7 +319,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
         Shoot(e, QStringLiteral("pit36_pitb"));
         PressKey(e, Qt::Key_F2);
     });
-    AddAttachment(script, QStringLiteral("PIT-B"));
+    AddAttachment(script, QStringLiteral("PIT/B"));
     script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
@@ -343,7 +344,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
                 types << l->Model->RowAt(i)->FOR_TYP + u' ' + l->Model->RowAt(i)->FOR_NAZWISKO;
             EXPECT_EQ(types, (QStringList{"TFRMPIT_B Kowalski", "TFRMPIT_BM Kowalska"}));
         });
-    AddAttachment(script, QStringLiteral("PIT-O"));
+    AddAttachment(script, QStringLiteral("PIT/O"));
     script.inModal(QStringLiteral("frmPit_O"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
@@ -442,7 +443,7 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
         Type(e, 183, QStringLiteral("1"));
         QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
     });
-    AddAttachment(script, QStringLiteral("PIT-B"));
+    AddAttachment(script, QStringLiteral("PIT/B"));
     script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
@@ -456,7 +457,7 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
         Shoot(e, QStringLiteral("pit36l_pitb"));
         PressKey(e, Qt::Key_F2);
     });
-    AddAttachment(script, QStringLiteral("PIT-O"));
+    AddAttachment(script, QStringLiteral("PIT/O"));
     script.inModal(QStringLiteral("frmPit_O"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);
@@ -532,7 +533,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         Type(e, 69, QStringLiteral("1"));
         QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
     });
-    AddAttachment(script, QStringLiteral("PIT-ZG"));
+    AddAttachment(script, QStringLiteral("PIT/ZG"));
     script.inModal(QStringLiteral("frmPit_ZG"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
         Activate(e);

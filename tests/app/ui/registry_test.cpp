@@ -283,13 +283,13 @@ TEST_F(AttachmentListTest, ChangesStayInTheDeclarationsTransaction) {
                     TfrmListaZalacznikow* l = List();
                     EXPECT_EQ(l->windowTitle(), QStringLiteral("Załączniki do zeznania PIT-36"));
                     EXPECT_EQ(l->pm_Nowy->actions().size(), 26);
-                    EXPECT_EQ(Column(*l->Model, 2), (QStringList{"PIT-B", "PIT-O"}));
+                    EXPECT_EQ(Column(*l->Model, 2), (QStringList{"PIT/B", "PIT/O"}));
                     // P/M switches PIT/B to the spouse's form and back; PIT/O has no spouse form.
                     SelectRow(l, 0);
                     l->btn_PM->click();
-                    EXPECT_EQ(Column(*l->Model, 2), (QStringList{"PIT-B(Małżonek)", "PIT-O"}));
+                    EXPECT_EQ(Column(*l->Model, 2), (QStringList{"PIT/B(M)", "PIT/O"}));
                     l->btn_PM->click();
-                    EXPECT_EQ(Column(*l->Model, 2)[0], QStringLiteral("PIT-B"));
+                    EXPECT_EQ(Column(*l->Model, 2)[0], QStringLiteral("PIT/B"));
                     SelectRow(l, 1);
                     l->btn_PM->click();
                     EXPECT_EQ(dane->DocumentById(l->Model->RowAt(1)->FOR_ID)->FOR_TYP,

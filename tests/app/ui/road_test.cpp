@@ -21,6 +21,7 @@
 #include "app/ui/AttachmentList.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OppProposal.h"
 #include "app/ui/RegistryPage.h"
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
@@ -94,6 +95,10 @@ protected:
         main->show();
         Activate(main.get());
         QTest::qWait(20); // the first show's work: company list, filter off
+        // A database without the organisation list offers to load it once (answered No).
+        ASSERT_EQ(interaction.boxes.size(), 1);
+        EXPECT_EQ(interaction.boxes[0].text, kOppProposalText);
+        interaction.boxes.clear();
         // The menu tree: "PIT-37 (29)".
         QTreeWidgetItemIterator it(main->tv_Menu);
         while (*it && (*it)->text(0) != QStringLiteral("PIT-37 (29)"))
@@ -149,7 +154,7 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
         PressKey(Focused(), Qt::Key_Return);
         EXPECT_EQ(e->Document().GetFieldText(54), QStringLiteral("82000.5"));
         EXPECT_EQ(qobject_cast<TMorvekCalcEdit*>(e->FieldWidget(54))->text(),
-                  QStringLiteral("82\u00A0000.50"));
+                  QStringLiteral("82\u00A0000,50"));
         // "&Edytuj załączniki": the declaration is stored first, so the attachment has a master.
         QTest::keyClick(Focused(), Qt::Key_E, Qt::AltModifier);
     });
@@ -170,7 +175,7 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
                     QStringList captions;
                     for (QAction* a : menu->actions())
                         captions << a->text();
-                    EXPECT_EQ(captions, (QStringList{"PIT-O", "PIT-D", "PIT-2K", "ORD-ZU"}));
+                    EXPECT_EQ(captions, (QStringList{"PIT/O", "PIT/D", "PIT-2K", "ORD-ZU"}));
                     PressKey(menu, Qt::Key_Down);
                     PressKey(menu, Qt::Key_Return);
                 });
@@ -204,7 +209,7 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
         [] {
             TfrmListaZalacznikow* l = List();
             EXPECT_EQ(TFormsModel::CellText(*l->Model->RowAt(0), QStringLiteral("C_FOR_TYP")),
-                      QStringLiteral("PIT-O"));
+                      QStringLiteral("PIT/O"));
             EXPECT_EQ(TFormsModel::CellText(*l->Model->RowAt(0), QStringLiteral("C_FOR_NAZIMIE")),
                       QStringLiteral("Kowalski Jan"));
             PressKey(l->grd_Zalaczniki, Qt::Key_Escape);
@@ -247,7 +252,7 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
         EXPECT_FALSE(e->IsNew());
         EXPECT_FALSE(e->IsModified());
         EXPECT_EQ(qobject_cast<TMorvekCalcEdit*>(e->FieldWidget(54))->text(),
-                  QStringLiteral("82\u00A0000.50"));
+                  QStringLiteral("82\u00A0000,50"));
         EXPECT_EQ(e->Document().GetFieldText(13), QStringLiteral("Jan"));
         PressKey(e, Qt::Key_Escape); // nothing changed: no question
     });

@@ -166,9 +166,9 @@ TEST_F(EditorTest, LeavingAFieldRecalculatesTheForm) {
     Key(Qt::Key_Return);
     EXPECT_EQ(w->Document().GetFieldText(54), "7500.5");
     EXPECT_EQ(w->Document().GetFieldText(55), "0");
-    EXPECT_EQ(Calc(*w, 54)->text(), QStringLiteral("7\u00A0500.50"));
+    EXPECT_EQ(Calc(*w, 54)->text(), QStringLiteral("7\u00A0500,50"));
     EXPECT_EQ(Calc(*w, 55)->text(), "");
-    EXPECT_EQ(Calc(*w, 52)->text(), QStringLiteral("10\u00A0000.50"));
+    EXPECT_EQ(Calc(*w, 52)->text(), QStringLiteral("10\u00A0000,50"));
 
     // A click on a check box recalculates at once: the spouse's address copies the taxpayer's.
     Enter(*w, 22);
@@ -191,7 +191,7 @@ TEST_F(EditorTest, CalculatedFieldsRefuseTypingButShowWhatTheRulesWrite) {
     Type(income, "123");
     EXPECT_EQ(w->Document().GetFieldText(54), "0");
     w->Document().SetFieldText(54, "15.5");
-    EXPECT_EQ(income->text(), "15.50");
+    EXPECT_EQ(income->text(), "15,50");
 }
 
 TEST_F(EditorTest, PageKeysMoveBetweenPagesWithoutWrapping) {
@@ -302,7 +302,7 @@ TEST_F(EditorTest, EscAsksBeforeDroppingChanges) {
         if (c.questions) {
             EXPECT_EQ(answers.boxes[0].text, "Czy na pewno chcesz zamknąć formularz bez zapisania zmian?");
             EXPECT_EQ(answers.boxes[0].caption, "Uwaga!");
-            EXPECT_EQ(answers.boxes[0].kind, BoxYesNoCancel);
+            EXPECT_EQ(answers.boxes[0].kind, BoxYesNo);
         }
         EXPECT_EQ(!w->isVisible(), c.closed);
         if (c.closed) {
@@ -365,7 +365,7 @@ TEST_F(EditorTest, PickersFillTheirFieldsOnlyWhenAccepted) {
 TEST_F(EditorTest, TestToolsFillNumbersAndClear) {
     auto w = Open();
     w->FillWithFieldNumbers();
-    EXPECT_EQ(Calc(*w, 44)->text(), "44.00");
+    EXPECT_EQ(Calc(*w, 44)->text(), "44,00");
     EXPECT_EQ(Edit(*w, 12)->text(), "12");
     EXPECT_EQ(w->Document().GetFieldText(6), "0"); // a radio button takes only "1"
     w->ClearFields();
@@ -501,7 +501,7 @@ TEST_F(SeriesEditorTest, TestToolsAndStoredRowsKeepTheSeriesInStep) {
 
     w->FillWithFieldNumbers();
     EXPECT_EQ(Edit(*w, 111)->text(), "111");
-    EXPECT_EQ(Calc(*w, 112)->text(), "112.00");
+    EXPECT_EQ(Calc(*w, 112)->text(), "112,00");
     EXPECT_EQ(Edit(*w, 11)->text(), ""); // the hidden template keeps its values
     EXPECT_EQ(w->Document().GetFieldText(1000), "1");
     w->ClearFields();

@@ -100,6 +100,38 @@ TEST(OrganisationPicker, KeysMoveBetweenSearchAndGridAndDecide) {
     EXPECT_TRUE(picker.Chosen().isEmpty());
 }
 
+TEST(TaxOfficePicker, EnterInTheSearchTakesOnlyASingleMatchAndOtherwiseShowsTheList) {
+    TForm_US picker;
+    picker.SetOffices(
+        {{-2, "1206", QString::fromUtf8("URZĄD SKARBOWY KRAKÓW-KROWODRZA"), QString::fromUtf8("KRAKÓW")},
+         {-3, "1207", QString::fromUtf8("URZĄD SKARBOWY KRAKÓW-NOWA HUTA"), QString::fromUtf8("KRAKÓW")},
+         {-4, "1208", QString::fromUtf8("URZĄD SKARBOWY KRAKÓW-PODGÓRZE"), QString::fromUtf8("KRAKÓW")},
+         {-5, "2206", QString::fromUtf8("URZĄD SKARBOWY W KARTUZACH"), "KARTUZY"}});
+    showActive(picker);
+    picker.Search()->setFocus();
+    // Three offices in Kraków: Enter hands the choice to the list instead of taking the first.
+    QTest::keyClicks(picker.Search(), QStringLiteral("krak"));
+    QTest::keyClick(picker.Search(), Qt::Key_Return);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_TRUE(picker.Grid()->hasFocus());
+    EXPECT_EQ(picker.Model()->rowCount(), 3);
+    QTest::keyClick(picker.Grid(), Qt::Key_Down);
+    QTest::keyClick(picker.Grid(), Qt::Key_Return);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.Chosen().value(0), "1207");
+
+    // No match: Enter takes nothing and the window stays; a single match is taken at once.
+    showActive(picker);
+    picker.Search()->setFocus();
+    picker.Search()->setText("zzz");
+    QTest::keyClick(picker.Search(), Qt::Key_Return);
+    EXPECT_TRUE(picker.isVisible());
+    picker.Search()->setText("kartuz");
+    QTest::keyClick(picker.Search(), Qt::Key_Return);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.Chosen().value(0), "2206");
+}
+
 class PickFromDatabase : public StoreTest {
 protected:
     void SetUp() override {
