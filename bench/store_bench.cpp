@@ -224,11 +224,24 @@ void BM_FilterBySurname(benchmark::State& state) {
     TDane dane(konfig);
     dane.OpenDatabase();
     for (auto _ : state)
-        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("kowalski3"));
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("kowalczyk1"));
     state.counters["rows_read"] = dane.Forms().recordCount();
     if (dane.Forms().recordCount() == 0) state.SkipWithError("nothing listed");
 }
 BENCHMARK(BM_FilterBySurname)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A surname nobody has: every row is looked at, none is shown.
+void BM_FilterMatchingNothing(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    for (auto _ : state)
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName,
+                            QStringLiteral("nieistniejacy"));
+    if (dane.Forms().recordCount() != 0) state.SkipWithError("something listed");
+}
+BENCHMARK(BM_FilterMatchingNothing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Writers, each with its own connection, saving documents of their own (a declaration opened
 // from the list, changed, saved and committed). Throughput: items_per_second over all threads.
