@@ -1,11 +1,23 @@
 // Creating a database with all its rows, and loading an organisation list of 10,000 rows.
 // Goal: each at most 3 s.
-// Listing the documents of one form type with a filter among 100,000 stored documents.
-// Goal: at most 100 ms.
+//
+// The store at an office's scale: 100,000 documents of 400 lines (70,000 declarations and their
+// attachments, bulk-inserted), on the embedded engine and on a Firebird server on loopback
+// started here. Each step the people of an office take: open the registry on its first screen,
+// scroll to its end, open one document, save one, filter by a surname; and one, four and eight
+// writers saving at once, each on its own connection.
+// Goals: every single step at most 50 ms embedded and 100 ms on the server; eight writers
+// together at least three times the documents per second of one.
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <stdexcept>
+
+#include "../tests/support/BulkDocuments.h"
+#include "../tests/support/FirebirdServer.h"
+#include "forms/FormDocument.h"
 
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
@@ -68,78 +80,201 @@ void BM_LoadOppList10000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadOppList10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// 100,000 documents: 70,000 declarations of seven form types and 30,000 attachments, each
-// with a field text of about 1 kB, the names drawn from 400 surnames and 20 first names.
-const QString& largeDatabase() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
+// The filled database, once per run; the server works on a copy of its own.
+struct Office {
+    QTemporaryDir dir;
+    QString embedded;
+    std::unique_ptr<TestServer> server;
+    QString serverPath;
+    std::string serverFailure;
+};
+
+Office& office() {
+    static Office o;
+    static bool ready = [] {
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        const QString p = dir.filePath(QStringLiteral("large.fb"));
-        createDatabase(p);
-        fb::ConnectParams cp;
-        cp.database = p;
-        cp.user = QStringLiteral("SYSDBA");
-        cp.password = QStringLiteral("plumtrees");
-        cp.forcedWrites = false;
-        fb::Attachment att = fb::Attachment::open(cp);
-        const QStringList mainTypes = {"TFRMPIT_37", "TFRMPIT_36",  "TFRMPIT_28", "TFRMPIT_38",
-                                       "TFRMPIT_39", "TFRMPIT_36L", "TFRMPIT_40A"};
-        const QStringList attachmentTypes = {"TFRMPIT_O", "TFRMPIT_B", "TFRMPIT_ZG"};
-        const QStringList stems = {"KOWAL", "NOWAK",  "WIŚNIEW", "WÓJCI",
-                                   "KAMIŃ", "LEWAND", "ZIELIŃ",  "SZYMAŃ"};
-        const QStringList endings = {"SKI", "SKA", "CZYK", "EK", "AK", "OWSKI", "OWSKA", "IK", "CZAK", "UK"};
-        const QStringList names = {"JAN",   "ANNA",  "PIOTR", "MARIA", "ŁUKASZ", "ZOFIA", "TOMASZ",
-                                   "EWA",   "PAWEŁ", "OLGA",  "ADAM",  "EMILIA", "MAREK", "ALICJA",
-                                   "JERZY", "IRENA", "KAROL", "BEATA", "ROBERT", "HANNA"};
-        QString filler;
-        for (int f = 20; f < 80; ++f)
-            filler += QStringLiteral("%1=%2\r\n").arg(f).arg(f * 37 % 1000);
-        const int total = 100000;
-        const int mains = 70000;
-        fb::Transaction tx = att.startTransaction();
-        fb::Statement insert = att.prepare(
-            tx, QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
-                               "FOR_DANE, FOR_DATA_WYPELNIENIA, FOR_MASTER_ID, FOR_KOREKTA, FOR_SERIES) "
-                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int id = 1; id <= total; ++id) {
-            const bool main = id <= mains;
-            const int person = main ? id : (id * 7) % mains + 1;
-            const QString surname = stems[person % stems.size()] + endings[(person / 8) % endings.size()] +
-                                    QString::number(person % 5);
-            const QString name = names[(person / 3) % names.size()];
-            const QString nip = QString::number(10000000000LL + person * 7919LL);
-            const QString type =
-                main ? mainTypes[id % mainTypes.size()] : attachmentTypes[id % attachmentTypes.size()];
-            const QString text =
-                QStringLiteral("1=%1\r\n12=%2\r\n13=%3\r\n5=2022\r\n").arg(nip, surname, name) + filler;
-            insert.execute(tx, {id, nip, surname, name, type, text, QDate(2023, 1 + id % 12, 1 + id % 28),
-                                main ? QVariant() : QVariant(person), 0, QStringLiteral("0;0;")});
-            if (id % 10000 == 0) tx.commitRetaining();
+        o.embedded = o.dir.filePath(QStringLiteral("office.fb"));
+        createDatabase(o.embedded);
+        {
+            fb::ConnectParams cp;
+            cp.database = o.embedded;
+            cp.user = QStringLiteral("SYSDBA");
+            cp.password = QStringLiteral("plumtrees");
+            cp.forcedWrites = false;
+            fb::Attachment att = fb::Attachment::open(cp);
+            FillDocuments(att, BulkDocuments{});
+            // Index statistics as a database in use has them (they were taken on an empty table).
+            fb::Transaction tx = att.startTransaction();
+            const QList<QVariantList> names =
+                att.rows(tx, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where "
+                                            "RDB$RELATION_NAME = 'FORMS'"));
+            for (const QVariantList& n : names)
+                att.execute(tx, QStringLiteral("set statistics index %1").arg(n.value(0).toString()));
+            tx.commit();
         }
-        att.execute(tx, QStringLiteral("set generator GEN_FORMS_ID to 100000"));
-        tx.commit();
-        return p;
+        {
+            // Saves are measured as the office has them: written through to the disk.
+            fb::ConnectParams cp;
+            cp.database = o.embedded;
+            cp.user = QStringLiteral("SYSDBA");
+            cp.password = QStringLiteral("plumtrees");
+            cp.forcedWrites = true;
+            fb::Attachment::open(cp).close();
+        }
+        // Layouts are read once, before writers on several threads ask for them.
+        for (const char* type : {"TFRMPIT_37", "TFRMPIT_36", "TFRMPIT_28", "TFRMPIT_38", "TFRMPIT_39",
+                                 "TFRMPIT_36L", "TFRMPIT_4R"})
+            FormDocument::create(QString::fromLatin1(type));
+        try {
+            o.server = std::make_unique<TestServer>();
+            o.serverPath = o.server->folder() + QStringLiteral("/office.fb");
+            if (!QFile::copy(o.embedded, o.serverPath)) throw std::runtime_error("cannot copy the database");
+        } catch (const std::exception& e) {
+            o.serverFailure = e.what();
+            o.server.reset();
+        }
+        return true;
     }();
-    return path;
+    (void)ready;
+    return o;
 }
 
-void BM_ListOneTypeWithFilter100k(benchmark::State& state) {
-    const QString path = largeDatabase();
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = path;
+// Argument 0: embedded; 1: on the loopback server.
+bool configure(benchmark::State& state, TGlobalKonfig& konfig) {
+    Office& o = office();
     konfig.Uzytkownik = QStringLiteral("SYSDBA");
     konfig.Haslo = QStringLiteral("plumtrees");
+    if (state.range(0) == 0) {
+        konfig.BazaDanych = o.embedded;
+        return true;
+    }
+    if (!o.server) {
+        state.SkipWithError(o.serverFailure.c_str());
+        return false;
+    }
+    konfig.AdresSieciowySerwera = o.server->address();
+    konfig.BazaDanych = o.serverPath;
+    return true;
+}
+
+const QString kByName = QStringLiteral("FOR_NAZWISKO ASC");
+
+void BM_OpenRegistryFirstScreen(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
     TDane dane(konfig);
     dane.OpenDatabase();
-    int listed = 0;
     for (auto _ : state) {
-        dane.QueryDocuments(QStringLiteral("TFRMPIT_37"), QString(), QStringLiteral("FOR_NAZWISKO, FOR_IMIE"),
-                            QStringLiteral("kowalski"));
-        listed = dane.Forms().recordCount();
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+        if (dane.Forms().recordCount() < 40) state.SkipWithError("no first screen");
     }
-    state.counters["listed"] = listed;
-    if (listed == 0) state.SkipWithError("nothing listed");
+    state.counters["rows_read"] = dane.Forms().recordCount();
+    state.SetLabel(dane.DocumentListPlan().toStdString());
 }
-BENCHMARK(BM_ListOneTypeWithFilter100k)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenRegistryFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ScrollToEnd(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    for (auto _ : state) {
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+        dane.Forms().fetchAll();
+    }
+    state.counters["rows_read"] = dane.Forms().recordCount();
+}
+BENCHMARK(BM_ScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenOneDocument(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_37"), QString(), kByName, QString());
+    auto form = FormDocument::create(QStringLiteral("TFRMPIT_37"));
+    int i = 0;
+    for (auto _ : state) {
+        dane.Forms().moveTo(i++ % 50);
+        dane.LoadDocument(*form, false);
+    }
+}
+BENCHMARK(BM_OpenOneDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_SaveOne(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_37"), QString(), kByName, QString());
+    auto form = FormDocument::create(QStringLiteral("TFRMPIT_37"));
+    dane.LoadDocument(*form, false);
+    int i = 0;
+    for (auto _ : state) {
+        form->SetFieldText(13, QStringLiteral("JAN%1").arg(i++));
+        dane.SaveDocument(false, *form, false);
+        dane.CommitAndRefresh(true);
+    }
+}
+BENCHMARK(BM_SaveOne)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_FilterBySurname(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    for (auto _ : state)
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("kowalczyk1"));
+    state.counters["rows_read"] = dane.Forms().recordCount();
+    if (dane.Forms().recordCount() == 0) state.SkipWithError("nothing listed");
+}
+BENCHMARK(BM_FilterBySurname)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A surname nobody has: every row is looked at, none is shown.
+void BM_FilterMatchingNothing(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    for (auto _ : state)
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName,
+                            QStringLiteral("nieistniejacy"));
+    if (dane.Forms().recordCount() != 0) state.SkipWithError("something listed");
+}
+BENCHMARK(BM_FilterMatchingNothing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Writers, each with its own connection, saving documents of their own (a declaration opened
+// from the list, changed, saved and committed). Throughput: items_per_second over all threads.
+void BM_Writers(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    // Each writer works on declarations of its own type and surname: no two save the same row.
+    static const QStringList types = {"TFRMPIT_37", "TFRMPIT_36",  "TFRMPIT_28", "TFRMPIT_38",
+                                      "TFRMPIT_39", "TFRMPIT_36L", "TFRMPIT_4R"};
+    const QString type = types[state.thread_index() % types.size()];
+    dane.QueryDocuments(type, QString(), QStringLiteral("FOR_ID ASC"), QString());
+    const int offset = (state.thread_index() / types.size()) * 50;
+    auto form = FormDocument::create(type);
+    int i = 0;
+    for (auto _ : state) {
+        dane.Forms().moveTo(offset + i % 50);
+        dane.LoadDocument(*form, false);
+        form->SetFieldText(13, QStringLiteral("W%1").arg(i++));
+        dane.SaveDocument(false, *form, false);
+        dane.CommitAndRefresh(true);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Writers)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 } // namespace

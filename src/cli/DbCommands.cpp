@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "cli/CliSupport.h"
@@ -22,12 +23,15 @@ const char* kUsage =
     "  sumaris-cli db create [PATH]   (no PATH: the program's own database, path printed)\n"
     "  sumaris-cli db load-opp DB FILE\n"
     "  sumaris-cli db put --db DB TYPE FILE [--master ID]\n"
+    "  sumaris-cli db edit --db DB --id N FILE\n"
     "  sumaris-cli db get --db DB ID\n"
     "  sumaris-cli db list --db DB [--type T] [--filter F] [--order O]\n"
     "  sumaris-cli db backup DB FILE [--verbose]\n"
     "  sumaris-cli db restore FILE DB [--verbose]\n"
     "  (each with [--user U] [--password P]; DB and PATH: a file, or host:path on a server;\n"
-    "  with a server, FILE is the backup file as the server sees it)\n";
+    "  with a server, FILE is the backup file as the server sees it)\n"
+    "  put and edit print the document's number once it is saved; status 3: the save's\n"
+    "  outcome is unknown (the commit failed), check the list before saving again\n";
 
 int toId(const QString& text) {
     bool ok = false;
@@ -82,15 +86,31 @@ int loadOpp(QStringList& args, const DatabaseTarget& base, const Output& out) {
     return 0;
 }
 
-int put(QStringList& args, const DatabaseTarget& t, const Output& out) {
-    const QString master = takeOption(args, QStringLiteral("--master"));
-    if (args.size() != 2) throw UsageError("db put: expected TYPE and FILE");
-    auto doc = FormDocument::create(args[0]);
-    const QString text = readDocumentText(args[1]);
+std::unique_ptr<FormDocument> documentFromFile(const QString& type, const QString& file) {
+    auto doc = FormDocument::create(type);
+    const QString text = readDocumentText(file);
     // The counts of the series are fields of the text: rebuild the rows, then fill them.
     doc->ApplyDocumentText(text);
     doc->ExpandSeries(doc->keyValues().series);
     doc->ApplyDocumentText(text);
+    return doc;
+}
+
+// Once the commit has returned the document is saved: its number is printed whatever closing
+// the connection does after.
+void commitAndReport(TDane& dane, int id, const Output& out) {
+    dane.CommitAndRefresh(true);
+    out.write(QString::number(id) + u'\n');
+    try {
+        dane.CloseDatabase();
+    } catch (const std::exception&) {
+    }
+}
+
+int put(QStringList& args, const DatabaseTarget& t, const Output& out) {
+    const QString master = takeOption(args, QStringLiteral("--master"));
+    if (args.size() != 2) throw UsageError("db put: expected TYPE and FILE");
+    auto doc = documentFromFile(args[0], args[1]);
     TGlobalKonfig konfig;
     TDane dane(konfig);
     openStore(konfig, dane, t);
@@ -99,9 +119,27 @@ int put(QStringList& args, const DatabaseTarget& t, const Output& out) {
         throw std::runtime_error(("no main document with FOR_ID " + master).toStdString());
     dane.SaveDocument(true, *doc, attachment);
     const int id = (attachment ? dane.Zalaczniki() : dane.Forms()).current()->FOR_ID;
-    dane.CommitAndRefresh(true);
-    dane.CloseDatabase();
-    out.write(QString::number(id) + u'\n');
+    commitAndReport(dane, id, out);
+    return 0;
+}
+
+// A new text for a stored document, saved as the editor saves it: its notes and company stay.
+int editDocument(QStringList& args, const DatabaseTarget& t, const Output& out) {
+    const QString idText = takeOption(args, QStringLiteral("--id"));
+    if (idText.isEmpty() || args.size() != 1) throw UsageError("db edit: expected --id N and FILE");
+    const int id = toId(idText);
+    TGlobalKonfig konfig;
+    TDane dane(konfig);
+    openStore(konfig, dane, t);
+    const std::optional<FormRow> row = dane.OpenDocument(id);
+    if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
+    const bool attachment = row->FOR_MASTER_ID.has_value();
+    auto stored = FormDocument::create(row->FOR_TYP);
+    dane.LoadDocument(*stored, attachment); // the notes go back as they are
+    auto doc = documentFromFile(row->FOR_TYP, args[0]);
+    dane.SetCompanyContext(row->FOR_FIRMA);
+    dane.SaveDocument(false, *doc, attachment);
+    commitAndReport(dane, id, out);
     return 0;
 }
 
@@ -111,9 +149,10 @@ int get(QStringList& args, const DatabaseTarget& t, const Output& out) {
     TGlobalKonfig konfig;
     TDane dane(konfig);
     openStore(konfig, dane, t);
-    const std::optional<FormRow> row = dane.DocumentById(id);
-    if (!row) throw std::runtime_error(("no document with FOR_ID " + args[0]).toStdString());
-    out.write(row->FOR_DANE);
+    // The text alone: nothing else of the document, and no list.
+    const QString text = dane.DocumentText(id);
+    if (text.isNull()) throw std::runtime_error(("no document with FOR_ID " + args[0]).toStdString());
+    out.write(text);
     return 0;
 }
 
@@ -126,11 +165,20 @@ int list(QStringList& args, const DatabaseTarget& t, const Output& out) {
     TDane dane(konfig);
     openStore(konfig, dane, t);
     dane.QueryDocuments(type, QString(), order, filter);
-    for (const FormRow& r : dane.Forms().rows())
-        out.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
-                      .arg(r.FOR_ID)
-                      .arg(r.FOR_NIP, r.C_FOR_NAZIMIE.trimmed(), r.C_FOR_TYP.trimmed(),
-                           DateText(r.FOR_DATA_WYPELNIENIA)));
+    // Written as read, a batch at a time.
+    FormsDataSet& list = dane.Forms();
+    int i = 0;
+    for (;;) {
+        for (; i < list.recordCount(); ++i) {
+            const FormRow& r = list.rows()[i];
+            out.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                          .arg(r.FOR_ID)
+                          .arg(r.FOR_NIP, r.C_FOR_NAZIMIE.trimmed(), r.C_FOR_TYP.trimmed(),
+                               DateText(r.FOR_DATA_WYPELNIENIA)));
+        }
+        if (list.atEnd()) break;
+        list.fetchMore(1000);
+    }
     return 0;
 }
 
@@ -192,8 +240,14 @@ int RunDbCommand(QStringList args, bool utf8) {
         const DatabaseTarget t = ParseDatabaseAddress(db, base.user, base.password);
         if (verb == u"put") return put(args, t, out);
         if (verb == u"get") return get(args, t, out);
+        if (verb == u"edit") return editDocument(args, t, out);
         if (verb == u"list") return list(args, t, out);
         throw UsageError(("db: unknown verb " + verb).toStdString());
+    } catch (const CommitOutcomeUnknown& e) {
+        const QByteArray msg =
+            ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
+        std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
+        return 3;
     } catch (const std::exception& e) {
         // Every failure is one line on standard error and status 2 (`db --help` shows the usage).
         const QByteArray msg =

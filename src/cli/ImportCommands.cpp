@@ -106,15 +106,8 @@ void setDatabase(QString& server, QString& path, const QString& db) {
 // Makes the stored document current: a declaration in the document list, an attachment in
 // its declaration's attachment list.
 void makeCurrent(TDane& dane, int id) {
-    const std::optional<FormRow> row = dane.DocumentById(id);
-    if (!row) throw std::runtime_error("no document with FOR_ID " + std::to_string(id));
-    const int declaration = row->FOR_MASTER_ID ? *row->FOR_MASTER_ID : id;
-    const std::optional<FormRow> master = dane.DocumentById(declaration);
-    if (!master) throw std::runtime_error("no declaration with FOR_ID " + std::to_string(declaration));
-    dane.QueryDocuments(master->FOR_TYP, QString(), QString(), QString());
-    if (!dane.Forms().locate(declaration)) throw std::runtime_error("declaration not listed");
-    if (row->FOR_MASTER_ID && !dane.Zalaczniki().locate(id))
-        throw std::runtime_error("attachment not listed");
+    // Its list row only: the import reads the texts it needs itself.
+    if (!dane.OpenDocument(id)) throw std::runtime_error("no document with FOR_ID " + std::to_string(id));
 }
 
 int importCommand(QStringList args, const Output& out) {

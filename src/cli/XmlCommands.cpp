@@ -85,7 +85,7 @@ QList<StoredAttachment> storedAttachments(TDane& dane, int id) {
         throw std::runtime_error(QStringLiteral("no main document with FOR_ID %1").arg(id).toStdString());
     QList<StoredAttachment> attachments;
     for (const FormRow& a : dane.Zalaczniki().rows())
-        attachments.append({a.FOR_TYP, a.FOR_DANE});
+        attachments.append({a.FOR_TYP, dane.DocumentText(a.FOR_ID)});
     return attachments;
 }
 
@@ -158,6 +158,7 @@ int exportAllCommand(QStringList args, const Output& output) {
     TDane dane(konfig);
     dane.OpenDatabase();
     dane.QueryDocuments(type, QString(), QString(), QString());
+    dane.Forms().fetchAll();
     const QList<FormRow> rows = dane.Forms().rows();
     QSet<QString> used;
     int status = 0;
@@ -166,7 +167,8 @@ int exportAllCommand(QStringList args, const Output& output) {
         const QString id = QString::number(row.FOR_ID);
         XmlExportResult result;
         try {
-            result = ExportDeclarationXml(row.FOR_TYP, row.FOR_DANE, storedAttachments(dane, row.FOR_ID));
+            result = ExportDeclarationXml(row.FOR_TYP, dane.DocumentText(row.FOR_ID),
+                                          storedAttachments(dane, row.FOR_ID));
         } catch (const std::exception& e) {
             output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
                          QString::fromUtf8(e.what()).simplified() + u'\n');

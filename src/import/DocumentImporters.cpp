@@ -24,12 +24,17 @@ bool PickDocument(FormsDataSet& ds, PickerRequest::Kind kind, const QString& cap
     request.caption = caption;
     request.columns = {QStringLiteral("NIP"), QStringLiteral("Nazwisko i Imię"), QStringLiteral("Data"),
                        QStringLiteral("Typ")};
-    if (ds.isOpen()) request.rows = DocumentRows(ds);
+    // The picker shows every document of the type (their list columns, not their texts).
+    if (ds.isOpen()) {
+        ds.fetchAll();
+        request.rows = DocumentRows(ds);
+    }
     const int chosen = CurrentImportInteraction().pick(request);
     if (chosen < 0) return false;
     if (chosen < ds.recordCount()) {
         ds.moveTo(chosen);
-        if (const FormRow* row = ds.current()) results.addText(row->FOR_DANE);
+        if (const FormRow* row = ds.current())
+            if (TDane* dane = ImportStore()) results.addText(dane->DocumentText(row->FOR_ID, ds.kind()));
     }
     return true;
 }
@@ -126,6 +131,6 @@ bool TIntFormImporter::DoImport(const QString& data) {
         ShowBox(BoxWarning, QStringLiteral("Nieudane pobranie danych z załączników!"));
         return false;
     }
-    Results.addText(row->FOR_DANE);
+    Results.addText(dane->DocumentText(row->FOR_ID));
     return true;
 }

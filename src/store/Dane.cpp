@@ -94,7 +94,69 @@ QString text(const fb::Cursor& c, int i) {
     return i >= 0 ? c.value(i).toString() : QString();
 }
 
+// Where the columns of FORMS stand in a cursor (-1 for those it does not read).
+struct ColumnMap {
+    int col[18];
+    explicit ColumnMap(const fb::Cursor& c) {
+        for (int i = 0; i < 18; ++i)
+            col[i] = c.columnIndex(formsColumns()[i]);
+    }
+};
+
+FormRow rowOf(const fb::Cursor& c, const ColumnMap& m, FormsList kind) {
+    const int* col = m.col;
+    FormRow r;
+    r.FOR_ID = c.value(col[0]).toInt();
+    r.FOR_NIP = text(c, col[1]);
+    r.FOR_NAZWISKO = text(c, col[2]);
+    r.FOR_IMIE = text(c, col[3]);
+    r.FOR_TYP = text(c, col[4]);
+    r.FOR_STATUSID = text(c, col[5]);
+    r.FOR_STATUS = text(c, col[6]);
+    r.FOR_ZALACZNIKI = text(c, col[7]);
+    r.FOR_DANE = text(c, col[8]);
+    r.FOR_UWAGI = text(c, col[9]);
+    r.FOR_NOTATKI = text(c, col[10]);
+    if (col[11] >= 0) r.FOR_DATA_WYPELNIENIA = c.value(col[11]).toDate();
+    r.FOR_FIRMA = text(c, col[12]);
+    if (col[13] >= 0) r.FOR_MASTER_ID = optionalInt(c.value(col[13]));
+    if (col[14] >= 0) r.FOR_KOREKTA = optionalInt(c.value(col[14]));
+    r.FOR_SERIES = text(c, col[15]);
+    if (col[16] >= 0) r.CREATE_AT = c.value(col[16]).toDateTime();
+    if (col[17] >= 0) r.MODIFIED_AT = c.value(col[17]).toDateTime();
+    calculate(r, kind);
+    return r;
+}
+
+// The rows a list reads when it opens: more than a screen, far fewer than an office's documents.
+constexpr int kFirstRows = 100;
+
+// The select of a list: the shown columns of FORMS and the given condition.
+QString listSelect(const QString& rest) {
+    return QStringLiteral("select ") + TDane::ListColumns().join(QStringLiteral(", ")) +
+           QStringLiteral(" from FORMS ") + rest;
+}
+
+// The indexes the lists filter and sort on; an older database gets them when it is opened.
+struct ListIndex {
+    const char* name;
+    const char* definition;
+};
+const ListIndex kListIndexes[] = {
+    {"FORMS_NAZWISKO", "create index FORMS_NAZWISKO on FORMS (FOR_NAZWISKO, FOR_IMIE)"},
+    {"FORMS_NAZWISKO_DESC", "create descending index FORMS_NAZWISKO_DESC on FORMS (FOR_NAZWISKO, FOR_IMIE)"},
+    {"FORMS_NIP", "create index FORMS_NIP on FORMS (FOR_NIP)"},
+    {"FORMS_FIRMA", "create index FORMS_FIRMA on FORMS computed by (upper(FOR_FIRMA))"},
+};
+
 } // namespace
+
+struct TDane::ListCursor {
+    fb::Statement statement;
+    fb::Cursor cursor;
+    std::optional<ColumnMap> columns;
+    FormsList kind = FormsList::Forms;
+};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -105,18 +167,58 @@ void FormsDataSet::moveTo(int index) {
     if (scrolled_) scrolled_();
 }
 
-bool FormsDataSet::locate(int forId) {
+int FormsDataSet::indexOf(int forId) const {
     for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].FOR_ID == forId) {
-            moveTo(i);
-            return true;
-        }
-    return false;
+        if (rows_[i].FOR_ID == forId) return i;
+    return -1;
+}
+
+bool FormsDataSet::locate(int forId) {
+    int i = indexOf(forId);
+    while (i < 0 && !atEnd()) {
+        const int from = int(rows_.size());
+        fetchMore(500);
+        for (int j = from; j < rows_.size() && i < 0; ++j)
+            if (rows_[j].FOR_ID == forId) i = j;
+    }
+    if (i < 0) return false;
+    moveTo(i);
+    return true;
+}
+
+int FormsDataSet::fetchMore(int count) {
+    if (!fetch_ || count <= 0) return 0;
+    const auto fetch = fetch_;
+    QList<FormRow> more;
+    if (!fetch(count, more)) fetch_ = nullptr;
+    int added = 0;
+    for (FormRow& r : more) {
+        // Rows written through this list stand in it already; deleted ones stay away.
+        if (written_.contains(r.FOR_ID) || dropped_.contains(r.FOR_ID)) continue;
+        rows_.append(std::move(r));
+        ++added;
+    }
+    if (current_ < 0 && !rows_.isEmpty()) moveTo(0);
+    return added;
+}
+
+void FormsDataSet::fetchAll() {
+    while (!atEnd())
+        fetchMore(1000);
+}
+
+void FormsDataSet::append(const FormRow& row) {
+    rows_.append(row);
+    open_ = true;
+    written_.insert(row.FOR_ID);
 }
 
 void FormsDataSet::assign(QList<FormRow> rows) {
     rows_ = std::move(rows);
     open_ = true;
+    fetch_ = nullptr;
+    dropped_.clear();
+    written_.clear();
     current_ = rows_.isEmpty() ? -1 : 0;
     if (scrolled_) scrolled_();
 }
@@ -125,6 +227,9 @@ void FormsDataSet::close() {
     rows_.clear();
     open_ = false;
     current_ = -1;
+    fetch_ = nullptr;
+    dropped_.clear();
+    written_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +242,7 @@ TDane::TDane(TGlobalKonfig& konfig) : konfig_(konfig) {
             db_Zalaczniki_.close();
         }
     };
-    formsQuery_.sql = QStringLiteral("select * from FORMS where FOR_MASTER_ID is null");
+    formsQuery_.sql = listSelect(QStringLiteral("where FOR_MASTER_ID is null"));
 }
 
 TDane::~TDane() = default;
@@ -188,6 +293,9 @@ void TDane::closeConnection(bool commit) {
     db_Zalaczniki_.close();
     db_Operator_.clear();
     operatorsOpen_ = false;
+    closeListCursors();
+    listTx_.reset();
+    pending_.clear();
     if (tx_ && tx_->isActive()) {
         if (commit)
             tx_->commit();
@@ -195,13 +303,42 @@ void TDane::closeConnection(bool commit) {
             tx_->rollback();
     }
     tx_.reset();
-    if (att_.isOpen()) att_.close();
+    try {
+        if (att_.isOpen()) att_.close();
+    } catch (const fb::Error& e) {
+        // Nothing was pending: a connection already gone loses nothing by failing to close.
+        if (!e.isConnectionLost()) throw;
+    }
 }
 
 fb::Transaction& TDane::Transakcja() {
     if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
-    if (!tx_ || !tx_->isActive()) tx_ = att_.startTransaction();
+    if (!tx_ || !tx_->isActive()) tx_ = att_.startTransaction(false, konfig_.CzasOczekiwania);
     return *tx_;
+}
+
+fb::Transaction& TDane::listTransaction() {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (!listTx_ || !listTx_->isActive()) listTx_ = att_.startListTransaction();
+    return *listTx_;
+}
+
+void TDane::closeListCursors() {
+    for (std::shared_ptr<ListCursor>* c : {&formsCursor_, &selectCursor_}) {
+        if (!*c) continue;
+        try {
+            (*c)->cursor.close();
+        } catch (const std::exception&) {
+        }
+        c->reset();
+    }
+    if (listTx_ && listTx_->isActive()) {
+        try {
+            listTx_->commit();
+        } catch (const std::exception&) {
+        }
+    }
+    listTx_.reset();
 }
 
 int TDane::DatabaseYear() {
@@ -303,6 +440,7 @@ void TDane::OpenDataSets() {
                            DatabaseTarget{konfig_.AdresSieciowySerwera, konfig_.BazaDanych,
                                           konfig_.Uzytkownik, konfig_.Haslo});
     });
+    attempt([this] { ensureListIndexes(); });
     attempt([this] { openForms(); });
     attempt([this] { openSelectForm(); });
     attempt([this] { openZalaczniki(); });
@@ -330,56 +468,112 @@ QList<FormRow> TDane::readRows(fb::Attachment& att, fb::Transaction& tx, const Q
                                const QVariantList& params, FormsList kind) {
     fb::Statement st = att.prepare(tx, sql);
     fb::Cursor c = st.open(tx, params);
-    int col[18];
-    for (int i = 0; i < 18; ++i)
-        col[i] = c.columnIndex(formsColumns()[i]);
+    const ColumnMap columns(c);
     QList<FormRow> rows;
-    while (c.fetch()) {
-        FormRow r;
-        r.FOR_ID = c.value(col[0]).toInt();
-        r.FOR_NIP = text(c, col[1]);
-        r.FOR_NAZWISKO = text(c, col[2]);
-        r.FOR_IMIE = text(c, col[3]);
-        r.FOR_TYP = text(c, col[4]);
-        r.FOR_STATUSID = text(c, col[5]);
-        r.FOR_STATUS = text(c, col[6]);
-        r.FOR_ZALACZNIKI = text(c, col[7]);
-        r.FOR_DANE = text(c, col[8]);
-        r.FOR_UWAGI = text(c, col[9]);
-        r.FOR_NOTATKI = text(c, col[10]);
-        if (col[11] >= 0) r.FOR_DATA_WYPELNIENIA = c.value(col[11]).toDate();
-        r.FOR_FIRMA = text(c, col[12]);
-        if (col[13] >= 0) r.FOR_MASTER_ID = optionalInt(c.value(col[13]));
-        if (col[14] >= 0) r.FOR_KOREKTA = optionalInt(c.value(col[14]));
-        r.FOR_SERIES = text(c, col[15]);
-        if (col[16] >= 0) r.CREATE_AT = c.value(col[16]).toDateTime();
-        if (col[17] >= 0) r.MODIFIED_AT = c.value(col[17]).toDateTime();
-        calculate(r, kind);
-        rows.append(std::move(r));
-    }
+    while (c.fetch())
+        rows.append(rowOf(c, columns, kind));
     return rows;
 }
 
+const QStringList& TDane::ListColumns() {
+    // What the lists show and sort on, and what opening a row needs before its text is read.
+    static const QStringList columns = {
+        QStringLiteral("FOR_ID"),
+        QStringLiteral("FOR_NIP"),
+        QStringLiteral("FOR_NAZWISKO"),
+        QStringLiteral("FOR_IMIE"),
+        QStringLiteral("FOR_TYP"),
+        QStringLiteral("FOR_UWAGI"),
+        QStringLiteral("FOR_DATA_WYPELNIENIA"),
+        QStringLiteral("FOR_FIRMA"),
+        QStringLiteral("FOR_MASTER_ID"),
+        QStringLiteral("FOR_KOREKTA"),
+        QStringLiteral("FOR_SERIES"),
+        QStringLiteral("CREATE_AT"),
+        QStringLiteral("MODIFIED_AT"),
+    };
+    return columns;
+}
+
+void TDane::openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantList& params) {
+    std::shared_ptr<ListCursor>& slot = &ds == &db_Forms_ ? formsCursor_ : selectCursor_;
+    ds.close();
+    if (slot) {
+        try {
+            slot->cursor.close();
+        } catch (const std::exception&) {
+        }
+        slot.reset();
+    }
+    if (!pending_.isEmpty()) {
+        // The open transaction holds unsaved work, which only it sees: the list is read whole in
+        // it (rare: lists are read anew when work has been committed or rolled back).
+        ds.assign(readRows(att_, Transakcja(), sql, params, ds.kind()));
+        return;
+    }
+    fb::Transaction& tx = listTransaction();
+    auto list = std::make_shared<ListCursor>();
+    list->kind = ds.kind();
+    list->statement = att_.prepare(tx, sql);
+    list->cursor = list->statement.open(tx, params);
+    list->columns.emplace(list->cursor);
+    slot = list;
+    // The list reads from its cursor while it lives; a list opened anew leaves this one dry.
+    std::weak_ptr<ListCursor> weak = list;
+    auto fetch = [weak](int count, QList<FormRow>& out) -> bool {
+        const std::shared_ptr<ListCursor> c = weak.lock();
+        if (!c) return false;
+        for (int i = 0; i < count; ++i) {
+            if (!c->cursor.fetch()) return false;
+            out.append(rowOf(c->cursor, *c->columns, c->kind));
+        }
+        return true;
+    };
+    QList<FormRow> first;
+    const bool more = fetch(kFirstRows, first);
+    ds.assign(std::move(first));
+    if (more) ds.fetch_ = fetch;
+}
+
 void TDane::openForms() {
-    db_Forms_.close();
-    db_Forms_.assign(readRows(att_, Transakcja(), formsQuery_.sql, formsQuery_.params, FormsList::Forms));
+    openOnCursor(db_Forms_, formsQuery_.sql, formsQuery_.params);
 }
 
 void TDane::openSelectForm() {
-    db_SelectForm_.close();
-    db_SelectForm_.assign(
-        readRows(att_, Transakcja(),
-                 QStringLiteral("select * from FORMS where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE"),
-                 {selectFormType_}, FormsList::SelectForm));
+    openOnCursor(db_SelectForm_,
+                 listSelect(QStringLiteral("where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE")),
+                 {selectFormType_});
 }
 
 void TDane::openZalaczniki() {
     db_Zalaczniki_.close();
     if (!att_.isOpen() || !db_Forms_.isOpen()) return;
     const FormRow* master = db_Forms_.current();
-    db_Zalaczniki_.assign(readRows(
-        att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP"),
-        {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
+    // Read in the working transaction: attachments saved while the declaration is open count.
+    db_Zalaczniki_.assign(readRows(att_, Transakcja(),
+                                   listSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
+                                   {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
+}
+
+void TDane::ensureListIndexes() {
+    fb::Transaction tx = att_.startTransaction(true);
+    QStringList missing;
+    for (const ListIndex& index : kListIndexes)
+        if (att_.scalar(tx, QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = ?"),
+                        {QString::fromLatin1(index.name)})
+                .isNull())
+            missing << QString::fromLatin1(index.definition);
+    tx.commit();
+    for (const QString& definition : missing) {
+        // Another workstation may be creating the same index at this moment; whoever comes
+        // second fails here and finds it there on the next connection.
+        try {
+            fb::Transaction ddl = att_.startTransaction();
+            att_.execute(ddl, definition);
+            ddl.commit();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void TDane::openOperators() {
@@ -436,12 +630,16 @@ void TDane::QueryDocuments(const QString& formType, const QString& company, cons
                                      "coalesce(FOR_IMIE, '')) like ? escape '\\'");
         params << UpperCase1250(ContainsPattern(filter));
     }
-    formsQuery_.sql = (QStringLiteral("select * from FORMS where ") +
-                       conditions.join(QStringLiteral(" AND ")) + u' ' + OrderClause(order))
+    formsQuery_.sql = listSelect(QStringLiteral("where ") + conditions.join(QStringLiteral(" AND ")) + u' ' +
+                                 OrderClause(order))
                           .trimmed();
     formsQuery_.params = params;
     db_Forms_.close();
     openForms();
+}
+
+QString TDane::DocumentListPlan() {
+    return att_.prepare(listTransaction(), formsQuery_.sql).plan();
 }
 
 void TDane::OpenDocumentsOfType(const QString& formType) {
@@ -473,10 +671,12 @@ void TDane::OpenLastYearDocuments(const QString& formType) {
     }
     if (!oldAtt_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych ") + p.database);
     oldTx_ = oldAtt_.startTransaction(true);
-    db_old_Forms_.assign(
-        readRows(oldAtt_, *oldTx_,
-                 QStringLiteral("select * from FORMS where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE"),
-                 {formType}, FormsList::OldForms));
+    // The columns its picker shows; last year's database may lack this year's others.
+    db_old_Forms_.assign(readRows(oldAtt_, *oldTx_,
+                                  QStringLiteral("select FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                                                 "FOR_DATA_WYPELNIENIA from FORMS where FOR_TYP = ? "
+                                                 "order by FOR_NAZWISKO, FOR_IMIE"),
+                                  {formType}, FormsList::OldForms));
 }
 
 void TDane::SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
@@ -505,6 +705,80 @@ QList<FormRow> TDane::AttachmentsOf(int masterId) {
                     {masterId}, FormsList::Zalaczniki);
 }
 
+std::optional<FormRow> TDane::OpenDocument(int forId) {
+    const QList<FormRow> rows = readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")),
+                                         {forId}, FormsList::Forms);
+    if (rows.isEmpty()) return std::nullopt;
+    const FormRow& row = rows.first();
+    formsQuery_.sql = listSelect(QStringLiteral("where FOR_ID = ?"));
+    formsQuery_.params = {row.FOR_MASTER_ID ? *row.FOR_MASTER_ID : forId};
+    openForms();
+    if (row.FOR_MASTER_ID && !db_Zalaczniki_.locate(forId)) return std::nullopt;
+    return row;
+}
+
+QString TDane::DocumentText(int forId, FormsList list) {
+    const bool lastYear = list == FormsList::OldForms;
+    fb::Attachment& att = lastYear ? oldAtt_ : att_;
+    if (lastYear && !(oldTx_ && oldTx_->isActive()))
+        throw fb::Error(QStringLiteral("Brak połączenia z ubiegłoroczną bazą danych"));
+    fb::Transaction& tx = lastYear ? *oldTx_ : Transakcja();
+    const QList<QVariantList> rows =
+        att.rows(tx, QStringLiteral("select FOR_DANE from FORMS where FOR_ID = ?"), {forId});
+    if (rows.isEmpty()) return QString();
+    const QString text = rows.first().value(0).toString();
+    return text.isNull() ? QStringLiteral("") : text; // a document without text is still there
+}
+
+QString TDane::DocumentIdentity(const FormRow& row) {
+    QString identity = FormDisplayName(row.FOR_TYP);
+    const QString name = (row.FOR_NAZWISKO + u' ' + row.FOR_IMIE).trimmed();
+    if (!name.isEmpty()) identity += u' ' + name;
+    if (!row.FOR_NIP.trimmed().isEmpty())
+        identity += QStringLiteral(" (NIP/PESEL %1)").arg(row.FOR_NIP.trimmed());
+    if (row.FOR_ID > 0) identity += QStringLiteral(", nr %1").arg(row.FOR_ID);
+    return identity.trimmed();
+}
+
+// The texts of the two outcomes a person must not mistake for a plain failure.
+QString TDane::LockedMessage(const QString& identity) {
+    return QStringLiteral("Dokument %1 jest w tej chwili zmieniany na innym stanowisku.\n"
+                          "Zmiany nie zostały zapisane - spróbuj zapisać ponownie za chwilę.")
+        .arg(identity);
+}
+
+QString TDane::OutcomeUnknownMessage(const QString& identity, const QString& reason) {
+    return QStringLiteral("Nie wiadomo, czy zmiany zostały zapisane: zatwierdzanie ich w bazie danych "
+                          "przerwał błąd.\nDokument: %1\nPrzyczyna: %2\n\n"
+                          "Sprawdź na liście dokumentów, czy dokument jest zapisany, zanim zapiszesz go "
+                          "ponownie.")
+        .arg(identity, reason);
+}
+
+void TDane::writeRow(int forId, const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const fb::Error& e) {
+        if (!e.isLockConflict()) throw;
+        QString identity = QStringLiteral("nr %1").arg(forId);
+        try {
+            const QList<FormRow> rows =
+                readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")), {forId},
+                         FormsList::Forms);
+            if (!rows.isEmpty()) identity = DocumentIdentity(rows.first());
+        } catch (const std::exception&) {
+        }
+        throw DocumentLocked(LockedMessage(identity).toStdString());
+    }
+}
+
+void TDane::refreshListed(int forId) {
+    for (FormsDataSet* ds : {&db_Forms_, &db_SelectForm_, &db_Zalaczniki_}) {
+        const int index = ds->indexOf(forId);
+        if (index >= 0) refreshRow(*ds, index);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Documents
 
@@ -512,11 +786,24 @@ void TDane::LoadDocument(FormDocument& form, bool fromAttachments, const QString
     const FormsDataSet& ds = fromAttachments ? db_Zalaczniki_ : db_Forms_;
     const FormRow empty;
     const FormRow& row = ds.current() ? *ds.current() : empty;
-    const QString series = row.FOR_SERIES.trimmed();
-    const QString fieldText = text.trimmed().isEmpty() ? row.FOR_DANE : text;
+    // The list holds no texts: the document's own are read now, by its id.
+    QString storedText, notes, series = row.FOR_SERIES;
+    if (ds.current()) {
+        const QList<QVariantList> stored =
+            att_.rows(Transakcja(),
+                      QStringLiteral("select FOR_DANE, FOR_NOTATKI, FOR_SERIES from FORMS where FOR_ID = ?"),
+                      {row.FOR_ID});
+        if (!stored.isEmpty()) {
+            storedText = stored.first().value(0).toString();
+            notes = stored.first().value(1).toString();
+            series = stored.first().value(2).toString();
+        }
+    }
+    series = series.trimmed();
+    const QString fieldText = text.trimmed().isEmpty() ? storedText : text;
     if (!skipSeries) form.ExpandSeries(series);
     form.ApplyDocumentText(fieldText);
-    Notatki = row.FOR_NOTATKI;
+    Notatki = notes;
 }
 
 bool TDane::SaveDocument(bool isNew, FormDocument& form, bool toAttachments) {
@@ -528,7 +815,7 @@ bool TDane::SaveDocument(bool isNew, FormDocument& form, bool toAttachments) {
         if (!ds.current()) throw std::runtime_error("Brak dokumentu do zapisania");
         row = *ds.current();
     }
-    const QString oldText = row.FOR_DANE;
+    const QString oldText = isNew ? QString() : DocumentText(row.FOR_ID);
     if (toAttachments) {
         // An attachment without its declaration would be lost to every list.
         const FormRow* master = db_Forms_.current();
@@ -580,8 +867,7 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
                                   timeValue(row.CREATE_AT),
                                   timeValue(row.MODIFIED_AT)};
         att_.execute(tx, kInsertForm, values);
-        ds.rows_.append(row);
-        ds.open_ = true;
+        ds.append(row);
         index = int(ds.rows_.size()) - 1;
     } else {
         const QVariantList values{
@@ -589,16 +875,19 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
             textValue(row.FOR_TYP, 13),          textValue(row.FOR_DANE),         textValue(row.FOR_NOTATKI),
             dateValue(row.FOR_DATA_WYPELNIENIA), textValue(row.FOR_FIRMA, 50),    intValue(row.FOR_MASTER_ID),
             intValue(row.FOR_KOREKTA),           textValue(row.FOR_SERIES, 256),  row.FOR_ID};
-        att_.execute(tx, kSaveForm, values);
+        writeRow(row.FOR_ID, [&] { att_.execute(tx, kSaveForm, values); });
     }
+    pending_.append(DocumentIdentity(row));
     refreshRow(ds, index);
     ds.moveTo(index); // a new row becomes the current one
+    // The declaration's row shows what its attachments make of it.
+    if (row.FOR_MASTER_ID) refreshListed(*row.FOR_MASTER_ID);
 }
 
 void TDane::refreshRow(FormsDataSet& ds, int index) {
     const int id = ds.rows_[index].FOR_ID;
     QList<FormRow> rows =
-        readRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"), {id}, ds.kind());
+        readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")), {id}, ds.kind());
     if (!rows.isEmpty()) ds.rows_[index] = rows.first();
 }
 
@@ -627,23 +916,27 @@ void TDane::UpdateFormColumn(int forId, FormColumn column, const QVariant& value
         name = QStringLiteral("FOR_MASTER_ID");
         break;
     }
-    att_.execute(Transakcja(), QStringLiteral("update FORMS set %1 = ? where FOR_ID = ?").arg(name),
-                 {stored, forId});
+    writeRow(forId, [&] {
+        att_.execute(Transakcja(), QStringLiteral("update FORMS set %1 = ? where FOR_ID = ?").arg(name),
+                     {stored, forId});
+    });
+    pending_.append(QStringLiteral("nr %1").arg(forId));
+    refreshListed(forId);
 }
 
-QList<FormRow> TDane::CurrentAttachments() {
-    QList<FormRow> rows;
-    for (const FormRow& r : db_Zalaczniki_.rows()) {
-        std::optional<FormRow> fresh = DocumentById(r.FOR_ID);
-        if (!fresh) continue;
-        // The list's own calculated fields.
-        fresh->C_FOR_NAZIMIE = (fresh->FOR_NAZWISKO + u' ' + fresh->FOR_IMIE).left(100);
-        fresh->C_FOR_TYP = AttachmentListCaption(fresh->FOR_TYP, fresh->FOR_DANE);
-        rows.append(*fresh);
+QList<FormRow> TDane::CurrentAttachments(bool withTexts) {
+    const FormRow* master = db_Forms_.current();
+    if (!master) return {};
+    // As stored now, in the working transaction: those saved while the declaration is open count.
+    QList<FormRow> rows = readRows(
+        att_, Transakcja(), listSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID")),
+        {master->FOR_ID}, FormsList::Zalaczniki);
+    for (FormRow& r : rows) {
+        // The list tells attachments of one type apart by what their texts say (a PIT/ZG's country).
+        const QString text = DocumentText(r.FOR_ID);
+        r.C_FOR_TYP = AttachmentListCaption(r.FOR_TYP, text);
+        if (withTexts) r.FOR_DANE = text;
     }
-    // Rows added since the list was read stand at its end; the database lists them by type.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const FormRow& a, const FormRow& b) { return a.FOR_TYP < b.FOR_TYP; });
     return rows;
 }
 
@@ -731,22 +1024,80 @@ ReferenceCounts TDane::CountReferenceRows() {
 }
 
 void TDane::DuplicateRecord(FormsDataSet& ds) {
-    if (!ds.current()) throw std::runtime_error("Brak dokumentu do skopiowania");
-    post(ds, *ds.current(), true);
+    const FormRow* source = ds.current();
+    if (!source) throw std::runtime_error("Brak dokumentu do skopiowania");
+    fb::Transaction& tx = Transakcja();
+    FormRow copy = *source;
+    copy.FOR_ID = decltype(copy.FOR_ID)(att_.nextValue(tx, QStringLiteral("GEN_FORMS_ID")));
+    // Copied inside the database: the texts never travel through the list.
+    att_.execute(
+        tx,
+        QStringLiteral("insert into FORMS (FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                       "FOR_ZALACZNIKI, FOR_DANE, FOR_UWAGI, FOR_NOTATKI, FOR_DATA_WYPELNIENIA, "
+                       "FOR_FIRMA, FOR_MASTER_ID, FOR_KOREKTA, FOR_SERIES, CREATE_AT, MODIFIED_AT) "
+                       "select ?, substring(FOR_NIP from 1 for 13), substring(FOR_NAZWISKO from 1 for "
+                       "50), substring(FOR_IMIE from 1 for 50), substring(FOR_TYP from 1 for 13), "
+                       "FOR_ZALACZNIKI, FOR_DANE, FOR_UWAGI, FOR_NOTATKI, FOR_DATA_WYPELNIENIA, "
+                       "substring(FOR_FIRMA from 1 for 50), FOR_MASTER_ID, FOR_KOREKTA, FOR_SERIES, "
+                       "CREATE_AT, MODIFIED_AT from FORMS where FOR_ID = ?"),
+        {copy.FOR_ID, source->FOR_ID});
+    pending_.append(DocumentIdentity(copy));
+    ds.append(copy);
+    const int index = int(ds.rows_.size()) - 1;
+    refreshRow(ds, index);
+    ds.moveTo(index);
 }
 
 void TDane::DeleteRecord(FormsDataSet& ds) {
     const FormRow* row = ds.current();
     if (!row) throw std::runtime_error("Brak dokumentu do usunięcia");
-    att_.execute(Transakcja(), QStringLiteral("delete from FORMS where FOR_ID = ?"), {row->FOR_ID});
+    const int id = row->FOR_ID;
+    const std::optional<int> master = row->FOR_MASTER_ID;
+    const QString identity = DocumentIdentity(*row);
+    writeRow(id,
+             [&] { att_.execute(Transakcja(), QStringLiteral("delete from FORMS where FOR_ID = ?"), {id}); });
+    pending_.append(identity);
     const int index = ds.current_;
     ds.rows_.removeAt(index);
+    ds.dropped_.insert(id);
+    ds.written_.remove(id);
     ds.current_ = -1;
     ds.moveTo(qMin(index, int(ds.rows_.size()) - 1));
     if (&ds == &db_Forms_ && ds.current_ < 0 && ds.scrolled_) ds.scrolled_();
+    if (master) refreshListed(*master);
 }
 
 void TDane::CommitAndRefresh(bool commit) {
+    if (commit) {
+        if (tx_ && tx_->isActive()) {
+            try {
+                tx_->commit();
+            } catch (const std::exception& e) {
+                // The server may have kept the work and lost only the answer.
+                const QString documents =
+                    pending_.isEmpty() ? QStringLiteral("-") : pending_.join(QStringLiteral("; "));
+                throw CommitOutcomeUnknown(
+                    OutcomeUnknownMessage(documents, QString::fromUtf8(e.what()).simplified()).toStdString());
+            }
+        }
+        pending_.clear();
+        // Kept. The lists hold the rows written, each read again when it was written; nothing
+        // from here on may turn the save into a failure.
+        if (afterCommit) {
+            try {
+                afterCommit();
+            } catch (...) {
+            }
+        }
+        if (!operatorsOpen_) {
+            try {
+                openOperators(); // a database given its operator tables on opening lists them now
+            } catch (const std::exception&) {
+            }
+        }
+        return;
+    }
+
     auto remembered = [](const FormsDataSet& ds) -> std::optional<int> {
         if (!ds.isOpen() || !ds.current()) return std::nullopt;
         return ds.current()->FOR_ID;
@@ -756,19 +1107,17 @@ void TDane::CommitAndRefresh(bool commit) {
     const std::optional<int> attachments = remembered(db_Zalaczniki_);
     const bool selectWasOpen = db_SelectForm_.isOpen();
 
-    if (tx_ && tx_->isActive()) {
-        if (commit)
-            tx_->commit(); // a failed commit is reported; the work stays pending
-        else
-            tx_->rollback();
-    }
+    pending_.clear();
     db_Forms_.close();
     db_SelectForm_.close();
     db_Zalaczniki_.close();
     db_Operator_.clear();
     operatorsOpen_ = false;
+    closeListCursors();
+    if (tx_ && tx_->isActive()) tx_->rollback();
     if (!att_.isOpen()) return;
 
+    // Rolled back: the lists are read anew, on the rows they were on.
     try {
         openForms();
         if (forms) db_Forms_.locate(*forms);

@@ -5,10 +5,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
@@ -62,32 +65,62 @@ enum class FormsList {
     OldForms,   // db_old_Forms: last year's documents of one type (read only)
 };
 
-// A list of FORMS rows with a current row, read whole when opened.
+// A list of FORMS rows with a current row. Its rows hold the columns lists show, never the
+// document texts (read by id when a document is opened). A long list is read as it is shown:
+// the first rows when it opens, more on demand (fetchMore), from a cursor of its own.
 class FormsDataSet {
 public:
     explicit FormsDataSet(FormsList kind) : kind_(kind) {}
     FormsList kind() const { return kind_; }
     bool isOpen() const { return open_; }
     bool isEmpty() const { return rows_.isEmpty(); }
+    // The rows read so far.
     int recordCount() const { return int(rows_.size()); }
     const QList<FormRow>& rows() const { return rows_; }
+    // Every row of the query has been read.
+    bool atEnd() const { return !fetch_; }
+    // Reads up to `count` further rows; returns how many were added. Throws when the database fails.
+    int fetchMore(int count);
+    void fetchAll();
     int currentIndex() const { return current_; }
     const FormRow* current() const {
         return current_ >= 0 && current_ < rows_.size() ? &rows_[current_] : nullptr;
     }
-    // Moves the current row; `locate` finds it by FOR_ID and returns false (not moving) when absent.
+    // Moves the current row; `locate` finds it by FOR_ID (reading on when it is not read yet)
+    // and returns false (not moving) when absent.
     void moveTo(int index);
     bool locate(int forId);
+    // Index of a row read so far, -1 when not among them.
+    int indexOf(int forId) const;
 
 private:
     friend class TDane;
     void assign(QList<FormRow> rows);
     void close();
+    void append(const FormRow& row);
     FormsList kind_;
     bool open_ = false;
     QList<FormRow> rows_;
     int current_ = -1;
     std::function<void()> scrolled_; // db_Forms: its attachments follow the current row
+    // The cursor's next rows (empty when read to the end); rows written through this list stand
+    // in it already and are skipped when the cursor reaches them, deleted ones are dropped.
+    std::function<bool(int, QList<FormRow>&)> fetch_; // false once the cursor is read to its end
+    QSet<int> written_;
+    QSet<int> dropped_;
+};
+
+// A write met a document another workstation holds (and did not let go of within the wait).
+class DocumentLocked : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The commit itself failed (the connection broke while it ran, say): whether the work was kept
+// is unknown, and the person must look at the list before saving again.
+class CommitOutcomeUnknown : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A column of a stored row that lists change on their own.
@@ -148,6 +181,8 @@ public:
     void QueryDocuments(const QString& formType, const QString& company, const QString& order,
                         const QString& filter);
     void OpenDocumentsOfType(const QString& formType);
+    // The access plan Firebird chose for the document list's query as it stands.
+    QString DocumentListPlan();
     void OpenLastYearDocuments(const QString& formType);
     void LoadDocument(FormDocument& form, bool fromAttachments, const QString& text = QString(),
                       bool skipSeries = false);
@@ -157,18 +192,40 @@ public:
     void DuplicateRecord(FormsDataSet& dataSet);
     // Deletes the current row; a main document takes its attachments with it.
     void DeleteRecord(FormsDataSet& dataSet);
+    // Commits (or rolls back) the work of the open transaction. Once the commit has returned the
+    // work is kept, whatever happens after: the lists keep the rows written (each refreshed when
+    // it was written) and nothing after the commit can fail. A failing commit throws
+    // CommitOutcomeUnknown naming the documents. A roll-back reads the lists anew, on the same rows.
     void CommitAndRefresh(bool commit);
+    // Called once a commit has returned, before anything else happens (observers, tests).
+    std::function<void()> afterCommit;
     // Runs the work and commits it, or rolls everything back and rethrows.
     void CommitOrRollBack(const std::function<void()>& work);
-    // Any stored row (document or attachment), read in the open transaction.
+    // Makes a stored document current without listing others: the document list holds its
+    // declaration alone (the document itself when it is one), the attachment list is on it when
+    // it is an attachment. Its list row, or nothing when there is no such document.
+    std::optional<FormRow> OpenDocument(int forId);
+    // Any stored row (document or attachment) with its texts, read in the open transaction.
     std::optional<FormRow> DocumentById(int forId);
     // The stored attachments of a main document, read in the open transaction (by type, then
     // in the order they were added); none for an attachment or an unknown number.
     QList<FormRow> AttachmentsOf(int masterId);
+    // The stored text (FOR_DANE) of one document, read by id: from last year's database for
+    // rows of the last-year list. Null when there is no such document.
+    QString DocumentText(int forId, FormsList list = FormsList::Forms);
+    // The columns every list reads (the registry's among them); never the texts.
+    static const QStringList& ListColumns();
+    // The messages of a write that met a held document and of a commit of unknown outcome,
+    // for the document named by `identity` (see DocumentIdentity).
+    static QString LockedMessage(const QString& identity);
+    static QString OutcomeUnknownMessage(const QString& identity, const QString& reason);
+    // "PIT-37 KOWALSKI JAN (NIP 1234567890), nr 12": how the messages name a document.
+    static QString DocumentIdentity(const FormRow& row);
     // One column of a stored row, written alone (a remark changed in a list, a copy's date).
     void UpdateFormColumn(int forId, FormColumn column, const QVariant& value);
-    // The current document's attachments as stored now, with the list's calculated columns.
-    QList<FormRow> CurrentAttachments();
+    // The current document's attachments as stored now, with the list's calculated columns;
+    // their texts only when asked for.
+    QList<FormRow> CurrentAttachments(bool withTexts = false);
     // Copies the current document with all its attachments, committed as one; the copy
     // becomes current and gets today's date, its attachments keep theirs. 0 without a document.
     int CopyWithAttachments();
@@ -232,6 +289,18 @@ private:
     void status(const QString& text) const;
     QList<FormRow> readRows(fb::Attachment& att, fb::Transaction& tx, const QString& sql,
                             const QVariantList& params, FormsList kind);
+    // Opens a list on a cursor of the list transaction and reads its first rows.
+    void openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantList& params);
+    // The read-only transaction of the lists read on demand: they outlive the commits of the
+    // working transaction, so a save does not read its list again.
+    fb::Transaction& listTransaction();
+    void closeListCursors();
+    // Runs a write, turning a lock conflict into DocumentLocked naming the document.
+    void writeRow(int forId, const std::function<void()>& write);
+    // Reads the rows of the lists that hold this document again (after a change of a column).
+    void refreshListed(int forId);
+    // Creates the indexes the lists filter and sort on where an older database lacks them.
+    void ensureListIndexes();
     void openForms();
     void openSelectForm();
     void openZalaczniki();
@@ -246,6 +315,11 @@ private:
     std::optional<fb::Transaction> tx_;
     fb::Attachment oldAtt_;
     std::optional<fb::Transaction> oldTx_;
+    std::optional<fb::Transaction> listTx_;
+    struct ListCursor;
+    std::shared_ptr<ListCursor> formsCursor_, selectCursor_;
+    // Documents written in the open transaction, as the messages name them.
+    QStringList pending_;
 
     FormsDataSet db_Forms_{FormsList::Forms};
     FormsDataSet db_SelectForm_{FormsList::SelectForm};

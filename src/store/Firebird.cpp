@@ -87,8 +87,15 @@ public:
         util()->formatStatus(buffer, sizeof buffer, &wrapper_);
         const intptr_t* errors = wrapper_.getErrors();
         intptr_t code = (errors && errors[0] == isc_arg_gds) ? errors[1] : 0;
+        // Every gds code of the vector; the other arguments are skipped by their kind.
+        QList<intptr_t> codes;
+        for (const intptr_t* p = errors; p && *p != isc_arg_end;) {
+            const intptr_t kind = p[0];
+            if (kind == isc_arg_gds) codes.append(p[1]);
+            p += kind == isc_arg_cstring ? 3 : 2;
+        }
         QString text = QString::fromLocal8Bit(buffer).trimmed();
-        throw Error(text.isEmpty() ? QStringLiteral("Firebird error") : text, code);
+        throw Error(text.isEmpty() ? QStringLiteral("Firebird error") : text, code, codes);
     }
 
 private:
@@ -235,18 +242,41 @@ ISC_QUAD writeBlobContent(IAttachment* att, ITransaction* tx, const QByteArray& 
     return id;
 }
 
-// Reads one column of a fetched message.
-QVariant readColumn(IMessageMetadata* meta, unsigned i, const unsigned char* buf, IAttachment* att,
-                    ITransaction* tx) {
+// Where and how a column lies in a fetched message; read once per statement, not per row.
+struct ColumnShape {
+    unsigned type = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    int scale = 0;
+    unsigned charset = 0;
+    int subType = 0;
+    unsigned length = 0;
+};
+
+std::vector<ColumnShape> columnShapes(IMessageMetadata* meta) {
     Status st;
-    unsigned type = meta->getType(st.get(), i) & ~1u;
-    unsigned offset = meta->getOffset(st.get(), i);
-    unsigned nullOffset = meta->getNullOffset(st.get(), i);
-    int scale = meta->getScale(st.get(), i);
-    unsigned charset = meta->getCharSet(st.get(), i);
-    int subType = meta->getSubType(st.get(), i);
-    unsigned length = meta->getLength(st.get(), i);
+    const unsigned n = meta ? meta->getCount(st.get()) : 0;
     st.check();
+    std::vector<ColumnShape> shapes(n);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnShape& c = shapes[i];
+        c.type = meta->getType(st.get(), i) & ~1u;
+        c.offset = meta->getOffset(st.get(), i);
+        c.nullOffset = meta->getNullOffset(st.get(), i);
+        c.scale = meta->getScale(st.get(), i);
+        c.charset = meta->getCharSet(st.get(), i);
+        c.subType = meta->getSubType(st.get(), i);
+        c.length = meta->getLength(st.get(), i);
+        st.check();
+    }
+    return shapes;
+}
+
+// Reads one column of a fetched message.
+QVariant readColumn(const ColumnShape& shape, const unsigned char* buf, IAttachment* att, ITransaction* tx) {
+    const unsigned type = shape.type, offset = shape.offset, nullOffset = shape.nullOffset;
+    const int scale = shape.scale, subType = shape.subType;
+    const unsigned charset = shape.charset, length = shape.length;
     if (*reinterpret_cast<const int16_t*>(buf + nullOffset)) return QVariant();
     const unsigned char* p = buf + offset;
     auto text = [&](const char* data, int size) -> QVariant {
@@ -337,8 +367,21 @@ unsigned roundUp(unsigned n) {
 
 // ---------------------------------------------------------------------------------------------
 
-Error::Error(const QString& message, intptr_t gdsCode)
-    : std::runtime_error(message.toStdString()), gdsCode_(gdsCode) {}
+Error::Error(const QString& message, intptr_t gdsCode, QList<intptr_t> codes)
+    : std::runtime_error(message.toStdString()), gdsCode_(gdsCode), codes_(std::move(codes)) {}
+
+bool Error::isLockConflict() const {
+    for (intptr_t code : {isc_lock_timeout, isc_lock_conflict, isc_update_conflict, isc_deadlock})
+        if (hasCode(code)) return true;
+    return false;
+}
+
+bool Error::isConnectionLost() const {
+    for (intptr_t code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                          isc_att_shutdown, isc_shutdown, isc_conn_lost, isc_net_connect_err})
+        if (hasCode(code)) return true;
+    return false;
+}
 
 QString QuoteLiteral(const QString& text) {
     QString t = text;
@@ -417,7 +460,7 @@ void Attachment::drop() {
     }
 }
 
-Transaction Attachment::startTransaction(bool readOnly) {
+Transaction Attachment::startTransaction(bool readOnly, int lockTimeoutSeconds) {
     if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write);
@@ -432,6 +475,22 @@ Transaction Attachment::startTransaction(bool readOnly) {
         tpb.tag(isc_tpb_read_committed);
         tpb.tag(isc_tpb_rec_version);
     }
+    tpb.tag(isc_tpb_wait);
+    if (!readOnly && lockTimeoutSeconds > 0) tpb.integer(isc_tpb_lock_timeout, lockTimeoutSeconds);
+    QByteArray bytes = tpb.bytes();
+    Status st;
+    ITransaction* tx = att_->startTransaction(st.get(), unsigned(bytes.size()),
+                                              reinterpret_cast<const unsigned char*>(bytes.constData()));
+    st.check();
+    return Transaction(tx);
+}
+
+Transaction Attachment::startListTransaction() {
+    if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    Xpb tpb(IXpbBuilder::TPB);
+    tpb.tag(isc_tpb_read);
+    tpb.tag(isc_tpb_read_committed);
+    tpb.tag(isc_tpb_rec_version);
     tpb.tag(isc_tpb_wait);
     QByteArray bytes = tpb.bytes();
     Status st;
@@ -745,6 +804,13 @@ int Statement::parameterCount() const {
     return int(d->inCount());
 }
 
+QString Statement::plan() const {
+    Status st;
+    const char* text = d->stmt->getPlan(st.get(), false);
+    st.check();
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 QVariantList Statement::execute(Transaction& tx, const QVariantList& params) {
     if (!tx.isActive()) throw Error(QStringLiteral("Brak aktywnej transakcji"));
     IMessageMetadata* in = d->bind(tx.handle(), params);
@@ -760,8 +826,9 @@ QVariantList Statement::execute(Transaction& tx, const QVariantList& params) {
                      out ? d->outBuf.data() : nullptr);
     st.check();
     QVariantList row;
-    for (unsigned i = 0; out && i < outCount; ++i)
-        row.append(readColumn(out, i, d->outBuf.data(), d->att, tx.handle()));
+    if (out)
+        for (const ColumnShape& shape : columnShapes(out))
+            row.append(readColumn(shape, d->outBuf.data(), d->att, tx.handle()));
     return row;
 }
 
@@ -780,6 +847,7 @@ struct Cursor::Impl {
     IAttachment* att = nullptr;
     ITransaction* tx = nullptr;
     std::vector<unsigned char> buf;
+    std::vector<ColumnShape> shapes;
     QStringList names;
     QVariantList current;
 
@@ -811,6 +879,7 @@ Cursor Statement::open(Transaction& tx, const QVariantList& params) {
         c.d->names.append(QString::fromUtf8(d->outMeta->getAlias(st.get(), i)));
     c.d->buf.assign(d->outMeta->getMessageLength(st.get()), 0);
     st.check();
+    c.d->shapes = columnShapes(d->outMeta);
     c.d->rs = d->stmt->openCursor(st.get(), tx.handle(), in, in ? d->inBuf.data() : nullptr, d->outMeta, 0);
     st.check();
     return c;
@@ -826,8 +895,9 @@ bool Cursor::fetch() {
         d->closeQuietly();
         return false;
     }
-    for (int i = 0; i < d->names.size(); ++i)
-        d->current.append(readColumn(d->meta, unsigned(i), d->buf.data(), d->att, d->tx));
+    d->current.reserve(qsizetype(d->shapes.size()));
+    for (const ColumnShape& shape : d->shapes)
+        d->current.append(readColumn(shape, d->buf.data(), d->att, d->tx));
     return true;
 }
 

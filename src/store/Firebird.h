@@ -32,12 +32,19 @@ namespace fb {
 // A failure reported by the client library or the server; what() is the library's own text.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message, intptr_t gdsCode = 0);
+    explicit Error(const QString& message, intptr_t gdsCode = 0, QList<intptr_t> codes = {});
     QString message() const { return QString::fromUtf8(what()); }
     intptr_t gdsCode() const { return gdsCode_; } // first code of the status vector, 0 when none
+    // Whether the status vector held this code anywhere (a lock time-out comes wrapped in others).
+    bool hasCode(intptr_t code) const { return gdsCode_ == code || codes_.contains(code); }
+    // A lock held by another transaction (waited for in vain, or changed and committed meanwhile).
+    bool isLockConflict() const;
+    // The connection to the server is gone (network failure, server shut down or killed).
+    bool isConnectionLost() const;
 
 private:
     intptr_t gdsCode_;
+    QList<intptr_t> codes_;
 };
 
 struct ConnectParams {
@@ -74,7 +81,12 @@ public:
     // Deletes the database file; needs the only attachment. The handle is released either way.
     void drop();
 
-    Transaction startTransaction(bool readOnly = false);
+    // A write transaction waits at most `lockTimeoutSeconds` for a row another transaction holds
+    // (0: without limit), then fails with a lock conflict.
+    Transaction startTransaction(bool readOnly = false, int lockTimeoutSeconds = 0);
+    // A read-only transaction that sees what others commit while it runs, for lists read on
+    // demand over a long time; it holds back nobody's work.
+    Transaction startListTransaction();
     Statement prepare(Transaction& tx, const QString& sql);
     // Prepares and runs one statement that returns no rows.
     void execute(Transaction& tx, const QString& sql, const QVariantList& params = {});
@@ -136,6 +148,8 @@ public:
     enum class Kind { Select, Insert, Update, Delete, Ddl, Other };
     Kind kind() const;
     int parameterCount() const;
+    // The access plan the server chose ("PLAN (FORMS ORDER FORMS_NAZWISKO ...)").
+    QString plan() const;
 
     // Runs a statement; a singleton select's row (e.g. INSERT ... RETURNING) is returned.
     QVariantList execute(Transaction& tx, const QVariantList& params = {});

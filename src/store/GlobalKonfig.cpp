@@ -106,6 +106,8 @@ void TGlobalKonfig::LoadSettings(const std::function<void(const QString&)>& stat
     readBool(s, QStringLiteral("AutoChkUpdates"), &AutoChkUpdates, true);
     readBool(s, QStringLiteral("FullScreen"), &FullScreen, false);
     Sortowanie = text("Sortowanie");
+    readInt(s, QStringLiteral("CzasOczekiwania"), &CzasOczekiwania);
+    if (CzasOczekiwania <= 0) CzasOczekiwania = kDefaultLockWaitSeconds;
     readBool(s, QStringLiteral("LocalRepository"), &LocalRepository, true);
     SerwerAktualizacji = text("SerwerAktualizacji");
     if (SerwerAktualizacji.isEmpty()) SerwerAktualizacji = QString::fromLatin1(kDefaultUpdateServerAddress);
@@ -193,6 +195,7 @@ bool TGlobalKonfig::SaveSettings(const std::function<void()>& storeProgramPasswo
     s.setValue(QStringLiteral("AutoChkUpdates"), int(AutoChkUpdates));
     s.setValue(QStringLiteral("FullScreen"), int(FullScreen));
     s.setValue(QStringLiteral("Sortowanie"), Sortowanie);
+    s.setValue(QStringLiteral("CzasOczekiwania"), CzasOczekiwania);
     s.setValue(QStringLiteral("LocalRepository"), int(LocalRepository));
     s.setValue(QStringLiteral("SerwerAktualizacji"), SerwerAktualizacji);
     s.endGroup();

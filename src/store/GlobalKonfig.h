@@ -12,6 +12,8 @@
 // Where updates are published unless the settings name another server (a host of ours).
 inline constexpr const char* kDefaultUpdateServerAddress = "http://aktualizacje.morvek.example";
 
+inline constexpr int kDefaultLockWaitSeconds = 10;
+
 struct TGlobalKonfig {
     bool KprSpisNag = false;
     QString AdresSieciowySerwera; // database server, empty for a local file (embedded engine)
@@ -34,6 +36,8 @@ struct TGlobalKonfig {
     bool AutoChkUpdates = false;
     bool FullScreen = false;
     QString Sortowanie;
+    // Seconds a save waits for a document another workstation holds before it gives up.
+    int CzasOczekiwania = kDefaultLockWaitSeconds;
     bool LocalRepository = false;
     // Download server of updates and of the remote-help tool ("http://host"); never empty.
     QString SerwerAktualizacji = QString::fromLatin1(kDefaultUpdateServerAddress);

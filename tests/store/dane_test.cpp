@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "StoreFixture.h"
 #include "store/ScriptQueryGuard.h"
@@ -16,6 +17,7 @@
 #include "forms/FormLayout.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "support/BulkDocuments.h"
 #include "support/DaneAccess.h"
 
 namespace {
@@ -172,7 +174,8 @@ TEST_F(DaneTest, DuplicateGetsANewKeyAndTheSameContent) {
     dane->DuplicateRecord(dane->Forms());
     const FormRow& copy = *dane->Forms().current();
     EXPECT_NE(copy.FOR_ID, id);
-    EXPECT_EQ(copy.FOR_DANE, dane->Forms().rows().first().FOR_DANE);
+    EXPECT_EQ(dane->DocumentText(copy.FOR_ID), dane->DocumentText(id));
+    EXPECT_TRUE(dane->DocumentText(id).contains("12=KOWALSKI\r\n"));
     EXPECT_EQ(copy.C_FOR_NAZIMIE, "KOWALSKI JAN");
 }
 
@@ -357,6 +360,109 @@ TEST_F(DaneTest, LastYearsDocumentsOpenFromTheirOwnDatabase) {
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_EQ(ui.boxes[0].text, "Błąd otwarcia ubiegłorocznej bazy dokumentów\n" + konfig.OLD_BazaDanych);
     EXPECT_FALSE(dane->OldForms().isOpen());
+}
+
+// A list longer than a screen is read as it is shown; rows written through it stand in it
+// once, whatever the cursor brings later, and deleted ones stay away.
+TEST_F(DaneTest, ALongListIsReadOnDemandWithTheRowsWrittenThroughIt) {
+    {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        BulkDocuments fill;
+        fill.documents = 400;
+        fill.mainPercent = 100;
+        fill.lines = 3;
+        FillDocuments(att, fill);
+    }
+    dane->QueryDocuments("TFRMPIT_ALL", "", "FOR_ID ASC", "");
+    EXPECT_LT(dane->Forms().recordCount(), 400);
+    EXPECT_FALSE(dane->Forms().atEnd());
+    EXPECT_EQ(dane->Forms().current()->FOR_ID, 1);
+    EXPECT_TRUE(dane->Forms().locate(350)); // reads on as far as it must
+    EXPECT_EQ(dane->Forms().current()->FOR_ID, 350);
+
+    const int added = save(pit37("12345678903", "NOWY", "JAN"));
+    dane->Forms().locate(10);
+    dane->DeleteRecord(dane->Forms());
+    dane->CommitAndRefresh(true);
+    dane->Forms().fetchAll();
+    QList<int> expected;
+    for (int id = 1; id <= 400; ++id)
+        if (id != 10) expected << id;
+    expected << added; // where it was written, not again where the cursor found it
+    QList<int> ids = listed();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(listed().count(added), 1);
+    EXPECT_TRUE(dane->Forms().atEnd());
+}
+
+// The indexes the lists filter and sort on: an older database gets them when it is opened (once:
+// opening it again changes nothing), and Firebird uses them for the lists.
+TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
+    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP", "FORMS_FIRMA"};
+    auto present = [&] {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        fb::Transaction tx = att.startTransaction(true);
+        QStringList names;
+        for (const QVariantList& r : att.rows(tx, "select trim(RDB$INDEX_NAME) from RDB$INDICES where "
+                                                  "RDB$RELATION_NAME = 'FORMS' order by 1"))
+            names << r.value(0).toString();
+        return names;
+    };
+    dane.reset();
+    {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        fb::Transaction tx = att.startTransaction();
+        for (const QString& name : indexes)
+            att.execute(tx, "drop index " + name);
+        tx.commit();
+    }
+    ASSERT_FALSE(present().contains("FORMS_NIP"));
+    for (int opening = 0; opening < 2; ++opening) {
+        dane = std::make_unique<TDane>(konfig);
+        dane->OpenDatabase();
+        dane.reset();
+        for (const QString& name : indexes)
+            EXPECT_TRUE(present().contains(name)) << name.toStdString();
+    }
+    dane = std::make_unique<TDane>(konfig);
+    dane->OpenDatabase();
+    {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        BulkDocuments fill;
+        fill.documents = 2000;
+        fill.lines = 3;
+        FillDocuments(att, fill);
+        fb::Transaction tx = att.startTransaction();
+        for (const QString& name : present())
+            att.execute(tx, "set statistics index " + name);
+        tx.commit();
+    }
+    struct Case {
+        const char* type;
+        const char* company;
+        const char* order;
+        const char* plan; // what the plan must name (one of, separated by "|")
+    };
+    const Case cases[] = {
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "ORDER FORMS_NAZWISKO "},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO DESC", "ORDER FORMS_NAZWISKO_DESC"},
+        {"TFRMPIT_ALL", "", "FOR_NIP ASC", "ORDER FORMS_NIP"},
+        {"TFRMPIT_37", "", "", "FORMS_TYP|FORMS_MASTER_TYP"},
+        {"TFRMPIT_ALL", "FIRMA1", "", "FORMS_FIRMA"},
+    };
+    for (const Case& c : cases) {
+        dane->QueryDocuments(c.type, c.company, c.order, "");
+        const QString plan = dane->DocumentListPlan();
+        const QStringList wanted = QString::fromLatin1(c.plan).split(u'|');
+        EXPECT_TRUE(
+            std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) { return plan.contains(w); }))
+            << c.type << " " << c.order << ": " << plan.toStdString();
+        // Sorted through an index: the first rows come without sorting them all.
+        if (*c.order) {
+            EXPECT_FALSE(plan.contains("SORT")) << plan.toStdString();
+        }
+    }
 }
 
 class ConnectTest : public StoreTest {

@@ -46,6 +46,13 @@ ALTER TABLE FORMS ADD CONSTRAINT PK_FORMS PRIMARY KEY (FOR_ID);
    the stored-document picker (documents of one type). */
 CREATE INDEX FORMS_MASTER_TYP ON FORMS (FOR_MASTER_ID, FOR_TYP);
 CREATE INDEX FORMS_TYP ON FORMS (FOR_TYP);
+/* What the document list sorts and filters on besides the type: name (both directions, so that
+   a list sorted either way shows its first rows without sorting them all), identifier, company.
+   A database created before these gets them when the program opens it. */
+CREATE INDEX FORMS_NAZWISKO ON FORMS (FOR_NAZWISKO, FOR_IMIE);
+CREATE DESCENDING INDEX FORMS_NAZWISKO_DESC ON FORMS (FOR_NAZWISKO, FOR_IMIE);
+CREATE INDEX FORMS_NIP ON FORMS (FOR_NIP);
+CREATE INDEX FORMS_FIRMA ON FORMS COMPUTED BY (UPPER(FOR_FIRMA));
 
 SET TERM ^ ;
 

@@ -61,7 +61,32 @@ TFormsModel::TFormsModel(FormsList kind, QObject* parent)
 void TFormsModel::SetRows(QList<FormRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    taken_ = int(rows_.size());
+    failed_ = false;
     endResetModel();
+}
+
+bool TFormsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !failed_ && source_ && source_->isOpen() &&
+           (taken_ < source_->recordCount() || !source_->atEnd());
+}
+
+void TFormsModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    try {
+        if (taken_ >= source_->recordCount()) source_->fetchMore(200);
+    } catch (const std::exception&) {
+        // The connection is gone: the list stops where it is; "Odśwież" reads it anew.
+        failed_ = true;
+        return;
+    }
+    if (taken_ >= source_->recordCount()) return;
+    const int first = int(rows_.size());
+    const int count = source_->recordCount() - taken_;
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    rows_.append(source_->rows().mid(taken_));
+    taken_ = source_->recordCount();
+    endInsertRows();
 }
 
 int TFormsModel::RowOf(int forId) const {

@@ -21,6 +21,12 @@ public:
 
     explicit TFormsModel(FormsList kind, QObject* parent = nullptr);
     void SetRows(QList<FormRow> rows);
+    // A list read as it is shown: the view asks for more rows as it scrolls, and the model
+    // takes them from the data module's list (which reads them from its cursor). SetRows then
+    // gets the rows the list holds.
+    void SetSource(FormsDataSet* source) { source_ = source; }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     const QList<FormRow>& Rows() const { return rows_; }
     const FormRow* RowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
     int RowOf(int forId) const; // -1 when absent
@@ -40,6 +46,9 @@ private:
     QList<Column> columns_;
     QList<FormRow> rows_;
     int marked_ = -1;
+    FormsDataSet* source_ = nullptr;
+    int taken_ = 0; // rows of the source the model has shown
+    bool failed_ = false;
 };
 
 // A read-only grid of whole rows: bold titles, the chosen row in navy even without the focus,

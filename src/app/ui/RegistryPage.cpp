@@ -225,10 +225,13 @@ void TRegistryPage::Reload() {
     reloading_ = true;
     QList<FormRow> rows;
     int current = -1;
-    if (dane && dane->Connected() && dane->Forms().isOpen()) {
+    const bool listed = dane && dane->Connected() && dane->Forms().isOpen();
+    if (listed) {
         rows = dane->Forms().rows();
         current = dane->Forms().currentIndex();
     }
+    // The rows read so far; the grid asks the list for more as it is scrolled.
+    Model->SetSource(listed ? &dane->Forms() : nullptr);
     Model->SetRows(std::move(rows));
     if (current >= 0) SelectGridRow(grd_Pity, current);
     reloading_ = false;

@@ -81,6 +81,7 @@ bool TfrmSelectForm::Execute() {
     Result.clear();
     TDane* dane = Store();
     const bool open = dane && dane->SelectForm().isOpen();
+    Model->SetSource(open ? &dane->SelectForm() : nullptr);
     Model->SetRows(open ? dane->SelectForm().rows() : QList<FormRow>());
     if (open) SelectGridRow(grd_Dokumenty, qMax(0, dane->SelectForm().currentIndex()));
     grd_Dokumenty->setFocus();
@@ -91,8 +92,15 @@ void TfrmSelectForm::Confirm() {
     TDane* dane = Store();
     if (dane && dane->SelectForm().isOpen()) {
         if (const FormRow* row = Model->RowAt(grd_Dokumenty->currentIndex().row())) {
-            dane->SelectForm().locate(row->FOR_ID);
-            QString text = row->FOR_DANE;
+            const int id = row->FOR_ID;
+            dane->SelectForm().locate(id);
+            QString text;
+            try {
+                text = dane->DocumentText(id, FormsList::SelectForm);
+            } catch (const std::exception& e) {
+                ShowBox(BoxError, QString::fromUtf8(e.what()));
+                return;
+            }
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             Result = text.split(u'\n');
             // A final line break ends the last line rather than starting an empty one.

@@ -72,11 +72,9 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         } else {
             const FormsDataSet& ds = isAttachment ? dane.Zalaczniki() : dane.Forms();
             if (!ds.current()) throw std::runtime_error("Brak dokumentu do otwarcia");
+            // Text and notes as stored now, read by the document's id (lists hold no texts).
             dane.LoadDocument(editor->Document(), isAttachment);
-            editor->SetStoredText(ds.current()->FOR_DANE);
-            // Notes as stored now: an attachment's row in the list may predate changes made to it.
-            if (const std::optional<FormRow> stored = dane.DocumentById(ds.current()->FOR_ID))
-                dane.Notatki = stored->FOR_NOTATKI;
+            editor->SetStoredText(dane.DocumentText(ds.current()->FOR_ID));
         }
         editor->SetNotes(dane.Notatki);
         editor->SetIsNew(isNew);
@@ -198,6 +196,13 @@ QStringList StoreEditorHost::PrintTemplates(FormEditorWindow& editor) {
 void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
     // What is printed is what has just been stored.
     const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
+    QString text;
+    try {
+        if (row) text = dane_.DocumentText(row->FOR_ID);
+    } catch (const std::exception& e) {
+        ShowBox(BoxError, errorText(e));
+        return;
+    }
     FirebirdScriptDatabase database(dane_);
     // A declaration may print with its attachments, as stored now, in the order of its list.
     QList<PrintItem> attachments;
@@ -208,9 +213,8 @@ void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
             attachments.clear(); // the declaration still prints alone
         }
     }
-    ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, row ? row->FOR_DANE : QString(),
-                    editor.windowTitle(), editor.ProgramVersionText(), &database, OpenSettings().get(),
-                    attachments);
+    ShowPrintDialog(&editor, editor.Document().typeCode(), templateIndex, text, editor.windowTitle(),
+                    editor.ProgramVersionText(), &database, OpenSettings().get(), attachments);
 }
 
 bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
@@ -224,8 +228,8 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
         const FormRow* declaration = dane_.Forms().current();
         if (!declaration) throw std::runtime_error("Brak dokumentu do eksportu");
         request.typeCode = editor.Document().typeCode();
-        request.declarationText = declaration->FOR_DANE;
-        for (const FormRow& a : dane_.CurrentAttachments())
+        request.declarationText = dane_.DocumentText(declaration->FOR_ID);
+        for (const FormRow& a : dane_.CurrentAttachments(true))
             request.attachments.append({a.FOR_TYP, a.FOR_DANE});
     } catch (const std::exception& e) {
         ShowBox(BoxError, errorText(e));

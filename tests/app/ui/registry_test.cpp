@@ -303,11 +303,11 @@ TEST_F(AttachmentListTest, ChangesStayInTheDeclarationsTransaction) {
                     ASSERT_NE(copy, nullptr);
                     EXPECT_NE(copy->FOR_ID, pitB);
                     EXPECT_EQ(copy->FOR_TYP, QStringLiteral("TFRMPIT_B"));
-                    EXPECT_EQ(copy->FOR_DANE, before[1].FOR_DANE);
+                    EXPECT_EQ(dane->DocumentText(copy->FOR_ID), before[1].FOR_DANE);
                     EXPECT_EQ(copy->FOR_MASTER_ID, std::optional<int>(pit36));
                     EXPECT_EQ(copy->FOR_DATA_WYPELNIENIA, QDate::currentDate());
                     EXPECT_EQ(copy->FOR_UWAGI, QString());
-                    EXPECT_EQ(copy->FOR_NOTATKI, QString());
+                    EXPECT_EQ(dane->DocumentById(copy->FOR_ID)->FOR_NOTATKI, QString());
                     EXPECT_EQ(Column(*l->Model, 4), (QStringList{"uwaga", "", ""}));
 
                     // Deleting asks; No keeps the row, Yes takes it.

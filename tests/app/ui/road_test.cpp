@@ -291,8 +291,8 @@ TEST_F(RoadTest, CancelAfterAnIntermediateSaveLeavesTheStoreAsItWas) {
                     TfrmListaZalacznikow* l = List();
                     Activate(l);
                     // The change is stored in between, inside the open transaction.
-                    EXPECT_TRUE(
-                        dane->Forms().current()->FOR_DANE.contains(QStringLiteral("\r\n52=90000\r\n")));
+                    EXPECT_TRUE(dane->DocumentText(dane->Forms().current()->FOR_ID)
+                                    .contains(QStringLiteral("\r\n52=90000\r\n")));
                     ASSERT_EQ(l->Model->rowCount(), 1);
                     interaction.boxAnswers = {BoxResult::Yes};
                     PressKey(l->grd_Zalaczniki, Qt::Key_Delete);
@@ -323,7 +323,7 @@ TEST_F(RoadTest, CancelAfterAnIntermediateSaveLeavesTheStoreAsItWas) {
     // The list stays on the document, which the data module holds as stored.
     ASSERT_NE(dane->Forms().current(), nullptr);
     EXPECT_EQ(dane->Forms().current()->FOR_ID, id);
-    EXPECT_EQ(dane->Forms().current()->FOR_DANE, before[0].FOR_DANE);
+    EXPECT_EQ(dane->DocumentText(dane->Forms().current()->FOR_ID), before[0].FOR_DANE);
     EXPECT_EQ(dane->Zalaczniki().recordCount(), 1);
 }
 
@@ -359,8 +359,8 @@ TEST_F(RoadTest, TerminationSignalEndsLikeCancelAndClosesTheProgram) {
     });
     script.when([] { return List() != nullptr; },
                 [&] {
-                    EXPECT_TRUE(
-                        dane->Forms().current()->FOR_DANE.contains(QStringLiteral("\r\n52=90000\r\n")));
+                    EXPECT_TRUE(dane->DocumentText(dane->Forms().current()->FOR_ID)
+                                    .contains(QStringLiteral("\r\n52=90000\r\n")));
                     ::raise(SIGTERM); // as `kill PID` does
                 });
     Drive(script, Qt::Key_Return);
