@@ -34,6 +34,7 @@ shipped_seeds() {
     rules_fuzz) echo data/_BIN2022/EXPR ;;
     script_fuzz) echo data/_BIN2022/SQL ;;
     xml_fuzz) echo data/_BIN2022/XMLTEMPL ;;
+    importdef_fuzz) echo data/_BIN2022/IMPORT ;;
   esac
 }
 for h in $HARNESSES; do

@@ -7,6 +7,7 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
@@ -75,6 +76,13 @@ int printCommand(QStringList args, const Output& output) {
         if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
         typeCode = row->FOR_TYP;
         text = row->FOR_DANE;
+        // A declaration is printed with the figures of its attachments brought up to date.
+        if (!row->FOR_MASTER_ID && database->dane->Forms().locate(id)) {
+            QList<AttachmentDocument> attachments;
+            for (const FormRow& a : database->dane->Zalaczniki().rows())
+                attachments.append({a.FOR_TYP, a.FOR_DANE});
+            if (!attachments.isEmpty()) text = PrepareDeclaration(typeCode, text, attachments).text;
+        }
     } else {
         if (args.size() != 2) throw UsageError("print: expected TYPE FILE -o OUT.pdf");
         typeCode = args[0];
