@@ -561,6 +561,10 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
                 [&] {
                     auto* e = Editor(QStringLiteral("frmPit_38"));
                     Activate(e);
+                    // The PIT/ZG's figures came in when it was saved; typing them again changes nothing.
+                    EXPECT_EQ(Value(e, 69), QStringLiteral("1"));
+                    EXPECT_EQ(Value(e, 522), QStringLiteral("5000"));
+                    EXPECT_EQ(Value(e, 532), QStringLiteral("750"));
                     Type(e, 522, QStringLiteral("5000"));
                     Type(e, 532, QStringLiteral("750"));
                 });
