@@ -53,9 +53,9 @@ const char* kUsage =
     "  sumaris-cli [--utf8] db create [PATH] | db load-opp DB FILE\n"
     "  sumaris-cli [--utf8] db put --db DB TYPE FILE [--master ID] | db get --db DB ID\n"
     "  sumaris-cli [--utf8] db list --db DB [--type T] [--filter F] [--order O]\n"
-    "  sumaris-cli [--utf8] export TYPE FILE [--attachment TYPE=FILE ...] [-o OUT]\n"
-    "  sumaris-cli [--utf8] export --db DB --id N [-o OUT]\n"
-    "  sumaris-cli [--utf8] export --db DB --all [--type TYPE] -o DIR\n"
+    "  sumaris-cli [--utf8] export TYPE FILE [--attachment TYPE=FILE ...] [-o OUT] [--force]\n"
+    "  sumaris-cli [--utf8] export --db DB --id N [-o OUT] [--force]\n"
+    "  sumaris-cli [--utf8] export --db DB --all [--type TYPE] -o DIR [--force]\n"
     "  sumaris-cli [--utf8] lint-mapping TYPE | lint-mapping --all\n"
     "  sumaris-cli [--utf8] validate FILE [--type TYPE | --schema XSD [--namespace NS]] [--remote]\n"
     "  sumaris-cli [--utf8] schemas fetch [TYPE ...] | schemas list   (also --repository DIR, --registry "
@@ -87,6 +87,7 @@ int formCommand(QStringList args, const Output& out) {
     auto doc = FormDocument::create(type);
     if (verb == u"new") {
         if (!args.isEmpty()) throw UsageError("form new: too many arguments");
+        doc->ProposeNewValues();
         out.write(doc->BuildDocumentText());
         return 0;
     }

@@ -226,7 +226,7 @@ int ledgerCommand(QStringList args, const Output& out) {
     const QString verb = args.takeFirst();
     bool has = false;
     const QString page = takeOption(args, QStringLiteral("--code-page"), &has);
-    const int codePage = (has ? intValue(page, "--code-page") : 1) + 1;
+    const int codePage = (has ? intValue(page, "--code-page") : kDefaultLedgerCodePage) + 1;
     if (verb == u"companies") {
         if (args.size() != 1) throw UsageError("ledger companies: expected ROOT");
         const LedgerCompanyList list =

@@ -9,6 +9,7 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
@@ -148,6 +149,13 @@ int printCommand(QStringList args, const Output& output) {
         if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
         typeCode = row->FOR_TYP;
         text = row->FOR_DANE;
+        // A declaration is printed with the figures of its attachments brought up to date.
+        if (!row->FOR_MASTER_ID && database->dane->Forms().locate(id)) {
+            QList<AttachmentDocument> stored;
+            for (const FormRow& a : database->dane->Zalaczniki().rows())
+                stored.append({a.FOR_TYP, database->dane->DocumentText(a.FOR_ID)});
+            if (!stored.isEmpty()) text = PrepareDeclaration(typeCode, text, stored).text;
+        }
         if (withAttachments) attachments = StoredPrintItems(*database->dane, id).mid(1);
     } else {
         if (args.size() != 2) throw UsageError("print: expected TYPE FILE -o OUT.pdf");

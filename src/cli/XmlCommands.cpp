@@ -11,6 +11,7 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
 #include "store/GlobalKonfig.h"
@@ -54,6 +55,40 @@ int writeExport(const XmlExportResult& result, bool toFile, const QString& out) 
     return 0;
 }
 
+// A declaration as the program exports it: the figures of its attachments brought up to date,
+// its rules run, its attachments carrying its identity, and its check messages, which stop the
+// export unless it is forced.
+struct ExportInput {
+    QString text;
+    QList<StoredAttachment> attachments;
+    QStringList messages;
+};
+ExportInput prepareExport(const QString& typeCode, const QString& text,
+                          const QList<StoredAttachment>& attachments) {
+    // A value the form could not hold (a tick that is no tick) is an error of the text given, not
+    // something to be smoothed over by reading it into the form: the export as given says so.
+    ExportDeclarationXml(typeCode, text, attachments);
+    QList<AttachmentDocument> documents;
+    for (const StoredAttachment& a : attachments)
+        documents.append({a.typeCode, a.text});
+    const PreparedDeclaration prepared = PrepareDeclaration(typeCode, text, documents);
+    ExportInput input{prepared.text, {}, prepared.messages};
+    for (const AttachmentDocument& a : prepared.attachments)
+        input.attachments.append({a.typeCode, a.text});
+    return input;
+}
+
+// The check messages of a declaration that is not exported because of them: status 1.
+int refuseForChecks(const QStringList& messages, const Output& output) {
+    QString text =
+        QStringLiteral("sumaris-cli: export: kontrola formularza wykazała błędy (--force eksportuje "
+                       "mimo to):\n");
+    for (const QString& m : messages)
+        text += QStringLiteral("  ") + m.simplified() + u'\n';
+    output.write(text, stderr);
+    return 1;
+}
+
 void repositoryOptions(QStringList& args, XmlValidationOptions& options) {
     options.repositoryFolder = takeOption(args, QStringLiteral("--repository"));
     options.registryMirror = takeOption(args, QStringLiteral("--registry"));
@@ -90,13 +125,14 @@ QList<StoredAttachment> storedAttachments(TDane& dane, int id) {
 }
 
 // "export --db DB --id N": one stored declaration with its stored attachments.
-int exportStoredCommand(QStringList args) {
+int exportStoredCommand(QStringList args, const Output& output) {
     const StoreOptions store(args);
     bool hasId = false, toFile = false;
+    const bool force = takeFlag(args, QStringLiteral("--force"));
     const QString idText = takeOption(args, QStringLiteral("--id"), &hasId);
     const QString out = takeOption(args, QStringLiteral("-o"), &toFile);
     if (store.db.isEmpty() || !hasId || !args.isEmpty())
-        throw UsageError("export: expected --db DB --id N [-o FILE]");
+        throw UsageError("export: expected --db DB --id N [-o FILE] [--force]");
     bool ok = false;
     const int id = idText.toInt(&ok);
     if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
@@ -114,8 +150,9 @@ int exportStoredCommand(QStringList args) {
                                      .toStdString());
     if (!FindDeclarationMapping(row->FOR_TYP))
         throw UsageError(("no e-declaration export for " + row->FOR_TYP).toStdString());
-    const XmlExportResult result =
-        ExportDeclarationXml(row->FOR_TYP, row->FOR_DANE, storedAttachments(dane, id));
+    const ExportInput input = prepareExport(row->FOR_TYP, row->FOR_DANE, storedAttachments(dane, id));
+    if (!input.messages.isEmpty() && !force) return refuseForChecks(input.messages, output);
+    const XmlExportResult result = ExportDeclarationXml(row->FOR_TYP, input.text, input.attachments);
     return writeExport(result, toFile, out);
 }
 
@@ -135,13 +172,14 @@ QString safeFileName(QString name) {
 int exportAllCommand(QStringList args, const Output& output) {
     const StoreOptions store(args);
     takeFlag(args, QStringLiteral("--all"));
+    const bool force = takeFlag(args, QStringLiteral("--force"));
     bool hasType = false, hasDir = false;
     const QString typeName = takeOption(args, QStringLiteral("--type"), &hasType);
     const QString dirName = takeOption(args, QStringLiteral("-o"), &hasDir);
     XmlValidationOptions options;
     repositoryOptions(args, options);
     if (store.db.isEmpty() || !hasDir || dirName.isEmpty() || !args.isEmpty())
-        throw UsageError("export: expected --db DB --all [--type TYPE] -o DIR");
+        throw UsageError("export: expected --db DB --all [--type TYPE] -o DIR [--force]");
     QString type = QStringLiteral("TFRMPIT_ALL");
     if (hasType) {
         const FormType& t = formType(typeName);
@@ -167,8 +205,18 @@ int exportAllCommand(QStringList args, const Output& output) {
         const QString id = QString::number(row.FOR_ID);
         XmlExportResult result;
         try {
-            result = ExportDeclarationXml(row.FOR_TYP, dane.DocumentText(row.FOR_ID),
-                                          storedAttachments(dane, row.FOR_ID));
+            const ExportInput input = prepareExport(row.FOR_TYP, dane.DocumentText(row.FOR_ID),
+                                                    storedAttachments(dane, row.FOR_ID));
+            if (!input.messages.isEmpty() && !force) {
+                QStringList lines;
+                for (const QString& m : input.messages)
+                    lines.append(m.simplified());
+                output.write(id + QStringLiteral("\t\tBŁĄD KONTROLI\t") + lines.join(QStringLiteral("; ")) +
+                             u'\n');
+                status = 1;
+                continue;
+            }
+            result = ExportDeclarationXml(row.FOR_TYP, input.text, input.attachments);
         } catch (const std::exception& e) {
             output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
                          QString::fromUtf8(e.what()).simplified() + u'\n');
@@ -231,7 +279,7 @@ int exportAllCommand(QStringList args, const Output& output) {
 int exportCommand(QStringList args, const Output& output) {
     if (args.contains(QStringLiteral("--db")) && args.contains(QStringLiteral("--all")))
         return exportAllCommand(args, output);
-    if (args.contains(QStringLiteral("--db"))) return exportStoredCommand(args);
+    if (args.contains(QStringLiteral("--db"))) return exportStoredCommand(args, output);
     QList<StoredAttachment> attachments;
     for (bool present = true; present;) {
         const QString option = takeOption(args, QStringLiteral("--attachment"), &present);
@@ -241,13 +289,15 @@ int exportCommand(QStringList args, const Output& output) {
         attachments.append({formType(option.left(eq)).typeCode(), readDocumentText(option.mid(eq + 1))});
     }
     bool toFile = false;
+    const bool force = takeFlag(args, QStringLiteral("--force"));
     const QString out = takeOption(args, QStringLiteral("-o"), &toFile);
     if (args.size() != 2) throw UsageError("export: expected TYPE FILE");
     const FormType& type = formType(args[0]);
     if (!FindDeclarationMapping(type.typeCode()))
         throw UsageError(("no e-declaration export for " + type.typeCode()).toStdString());
-    const XmlExportResult result =
-        ExportDeclarationXml(type.typeCode(), readDocumentText(args[1]), attachments);
+    const ExportInput input = prepareExport(type.typeCode(), readDocumentText(args[1]), attachments);
+    if (!input.messages.isEmpty() && !force) return refuseForChecks(input.messages, output);
+    const XmlExportResult result = ExportDeclarationXml(type.typeCode(), input.text, input.attachments);
     return writeExport(result, toFile, out);
 }
 

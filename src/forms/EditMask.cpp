@@ -169,6 +169,15 @@ QString EditMask::editFromText(const QString& value) const {
 
 QString EditMask::textFromEdit(const QString& edit) const {
     if (saveLiterals_) {
+        // A box nobody filled holds only its mask's literals ("20  ", "  .  .    "): that is no
+        // value, and every reader (export, print, rules, import) must see it empty.
+        bool filled = false, inputs = false;
+        for (int pos = 0; pos < positions_.size(); ++pos) {
+            if (positions_[pos].cls == CharClass::Literal) continue;
+            inputs = true;
+            if (pos < edit.size() && edit[pos] != u' ' && edit[pos] != blank_) filled = true;
+        }
+        if (inputs && !filled) return QString();
         QString out;
         for (int pos = 0; pos < positions_.size(); ++pos) {
             const Position& p = positions_[pos];

@@ -29,7 +29,8 @@ public:
     // The edit buffer: one character per position, literals in place, unfilled positions as
     // spaces. An empty value gives the empty buffer ("  .  .    " for a date).
     QString editFromText(const QString& value) const;
-    // The stored text of an edit buffer.
+    // The stored text of an edit buffer; empty when no input position is filled (only the
+    // literals would remain).
     QString textFromEdit(const QString& edit) const;
     // Whether a typed character may stand at input position `pos`, and how it is stored there.
     bool accepts(int pos, QChar ch) const;

@@ -1,5 +1,6 @@
 #include "forms/FormDocument.h"
 #include "forms/DocumentText.h"
+#include "util/TaxYear.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -308,6 +309,12 @@ void FormDocument::ApplyDocumentText(const QString& text) {
         for (int i : *it)
             SetControlValue(fields_[size_t(i)].get(), value);
     });
+}
+
+void FormDocument::ProposeNewValues() {
+    for (const auto& f : fields_)
+        if (f->def().taxYear && f->kind() == FieldKind::Edit && f->text().isEmpty())
+            setText(f.get(), QString::number(kTaxYear));
 }
 
 KeyValues FormDocument::keyValues() const {

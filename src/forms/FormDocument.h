@@ -95,6 +95,8 @@ public:
     KeyValues keyValues() const;
     // Empties every field: texts empty (a mask shows its literals), numbers 0, boxes unchecked.
     void ClearFields();
+    // What a new document proposes: the tax year (2022) in the box of the tax year, when empty.
+    void ProposeNewValues();
     // Fields whose value breaks the layout's limits (a text longer than the e-declaration takes,
     // an amount beyond the maximum): "<number>: <reason>" for each, in window order.
     QStringList CheckLimits() const;

@@ -249,10 +249,14 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                         f.label = w.text;
                         continue;
                     }
-                    if (eq < 0 && w.text != u"calc")
+                    if (eq < 0 && w.text != u"calc" && w.text != u"taxyear")
                         fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(w.text));
                     if (w.text == u"calc") {
                         f.calculated = true;
+                        continue;
+                    }
+                    if (w.text == u"taxyear") {
+                        f.taxYear = true;
                         continue;
                     }
                     const QString name = w.text.left(eq);

@@ -21,7 +21,8 @@ struct FieldDef {
     QString displayFormat;
     QString key; // upper case: IDEN1..IDEN4, SERIA
     bool calculated = false;
-    int group = 0; // radio buttons: same group excludes each other
+    bool taxYear = false; // the box of the tax year: a new document proposes the program's year
+    int group = 0;        // radio buttons: same group excludes each other
     bool alignLeft = false;
     QStringList items;
     QString label;

@@ -6,6 +6,7 @@
 
 namespace {
 TDane* g_store = nullptr;
+const IntFormSourceScope* g_intSource = nullptr;
 
 QList<QStringList> DocumentRows(const FormsDataSet& ds) {
     QList<QStringList> rows;
@@ -50,6 +51,15 @@ ImportStoreScope::ImportStoreScope(TDane* dane) : previous_(g_store) {
 
 ImportStoreScope::~ImportStoreScope() {
     g_store = previous_;
+}
+
+IntFormSourceScope::IntFormSourceScope(const QString& declarationText, const QString& attachmentText)
+    : previous_(g_intSource), declaration_(declarationText), attachment_(attachmentText) {
+    g_intSource = this;
+}
+
+IntFormSourceScope::~IntFormSourceScope() {
+    g_intSource = previous_;
 }
 
 QString SelectOldFormCaption(const QString& formName) {
@@ -124,6 +134,10 @@ const PropertyTable& TIntFormImporter::Properties() const {
 
 bool TIntFormImporter::DoImport(const QString& data) {
     if (data.compare(FormID, Qt::CaseInsensitive) != 0 || data.isEmpty()) return false;
+    if (g_intSource) {
+        Results.addText(MainForm ? g_intSource->declaration_ : g_intSource->attachment_);
+        return true;
+    }
     TDane* dane = ImportStore();
     const FormRow* row = nullptr;
     if (dane) row = MainForm ? dane->Forms().current() : dane->Zalaczniki().current();

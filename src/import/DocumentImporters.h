@@ -19,6 +19,21 @@ private:
     TDane* previous_;
 };
 
+// Texts TIntFormImporter reads instead of the store's current records while a scope lives: the
+// declaration's and the attachment's, for runs over documents not (or not yet) in the store.
+class IntFormSourceScope {
+public:
+    IntFormSourceScope(const QString& declarationText, const QString& attachmentText);
+    ~IntFormSourceScope();
+    IntFormSourceScope(const IntFormSourceScope&) = delete;
+    IntFormSourceScope& operator=(const IntFormSourceScope&) = delete;
+
+private:
+    const IntFormSourceScope* previous_;
+    friend class TIntFormImporter;
+    QString declaration_, attachment_;
+};
+
 class TFormImporter : public TBaseDataImporter {
 public:
     QString FormName;

@@ -72,6 +72,38 @@ QString ResultLines::text() const {
     return out;
 }
 
+// ---- AttachmentSums
+
+void AttachmentSums::note(const QString& field) {
+    if (!sums_.contains(field)) {
+        order_.append(field);
+        sums_.insert(field, Sum{});
+    }
+}
+
+void AttachmentSums::add(const QString& field, const QString& value) {
+    note(field);
+    const QString v = value.trimmed();
+    if (v.isEmpty() || !IsNumberText(v)) return;
+    Sum& sum = sums_[field];
+    sum.total += ParseNumber(v);
+    sum.any = true;
+}
+
+QList<std::pair<QString, QString>> AttachmentSums::lines() const {
+    QList<std::pair<QString, QString>> out;
+    for (const QString& field : order_) {
+        const Sum& sum = sums_.value(field);
+        QString text;
+        if (sum.any) {
+            const double total = RoundHalfAway(sum.total, 2);
+            text = total == std::floor(total) ? QString::number(qint64(total)) : FixedNumberText(total, 2);
+        }
+        out.append({field, text});
+    }
+    return out;
+}
+
 void ResultLines::addText(const QString& documentText) {
     QString text = documentText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -428,9 +460,21 @@ void TDataImportEngine::runLine(const QString& line) {
     }
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) return;
-    const QString target = line.left(eq).trimmed();
+    QString target = line.left(eq).trimmed();
+    // "n+=expression": the value adds to the sum of field n over the runs sharing Sums.
+    const bool adds = target.endsWith(u'+') && IsFieldNumber(target.chopped(1).trimmed());
+    if (adds) target = target.chopped(1).trimmed();
+    if (ClearTargets) {
+        if (adds && Sums)
+            Sums->note(target);
+        else if (IsFieldNumber(target) && !ClearedFields.contains(target))
+            ClearedFields.append(target);
+        return;
+    }
     const QString value = Evaluate(line.mid(eq + 1).trimmed());
-    if (IsFieldNumber(target))
+    if (adds && Sums)
+        Sums->add(target, value);
+    else if (IsFieldNumber(target))
         Results.set(target, value);
     else if (!target.isEmpty())
         variables_.insert(target.toUpper(), value);
@@ -462,7 +506,7 @@ bool TDataImportEngine::RunCaseSections() {
             if (then >= 0) cond = cond.left(then);
             inIf = true;
             inElse = false;
-            condition = TestCondition(cond);
+            condition = ClearTargets || TestCondition(cond);
             continue;
         }
         if (inIf && upper == u"ENDIF") {
@@ -473,7 +517,7 @@ bool TDataImportEngine::RunCaseSections() {
             inElse = true;
             continue;
         }
-        if (!inIf || (!inElse && condition) || (inElse && !condition)) runLine(line);
+        if (!inIf || ClearTargets || (!inElse && condition) || (inElse && !condition)) runLine(line);
     }
     return true;
 }

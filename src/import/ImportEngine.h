@@ -112,6 +112,29 @@ struct ImporterClass {
 const ImporterClass* FindImporterClass(const QString& name);
 QStringList RegisteredImporterNames();
 
+// Sums over the attachments of a declaration: what the assignments "n+=expression" of the runs
+// that share one table add to field n. A field is noted at its first assignment, whether or not
+// its value is a number: its total is written even when nothing was added (then empty), so a
+// figure whose attachments have gone is cleared rather than kept.
+class AttachmentSums {
+public:
+    // Adds a value text to the field's total; an empty or non-numeric text adds nothing.
+    void add(const QString& field, const QString& value);
+    // Notes the field without adding (its total stays what it is, empty when nothing was added).
+    void note(const QString& field);
+    // "n=total" for every noted field, in the order first noted; the total to the grosz
+    // (whole numbers without decimals), empty when nothing numeric was added.
+    QList<std::pair<QString, QString>> lines() const;
+
+private:
+    struct Sum {
+        double total = 0;
+        bool any = false;
+    };
+    QList<QString> order_;
+    QHash<QString, Sum> sums_;
+};
+
 class TDataImportEngine : public TBaseDataImporter {
 public:
     TDataImportEngine();
@@ -122,6 +145,13 @@ public:
     // Called for every importer before it runs; setting goOn to false stops that run.
     std::function<void(TDataImportEngine& sender, TBaseDataImporter& importer, bool& goOn)>
         OnImporterInitialize;
+    // The sums "n+=expression" adds to; without a table such a line sets field n like "n=".
+    AttachmentSums* Sums = nullptr;
+    // A clearing run: the applying sections assign nothing; every field they assign (in IF and
+    // ELSE parts alike, whatever the conditions) is noted in ClearedFields instead, and "n+="
+    // fields are noted in Sums. Tells which figures an attachment type gives a declaration.
+    bool ClearTargets = false;
+    QStringList ClearedFields;
 
     bool DoImport(const QString& data) override;
     QString Description() const override;

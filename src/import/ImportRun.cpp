@@ -1,5 +1,7 @@
 #include "import/ImportRun.h"
 
+#include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "import/DocumentImporters.h"
 #include "import/ImportEngine.h"
 #include "import/LedgerImporters.h"
@@ -29,27 +31,26 @@ std::optional<QString> ImportFromScript(const QString& scriptFile, const QString
     return engine.Results.text();
 }
 
-QStringList ImportFromAttachments(TDane& dane, const QString& declarationWindowName, bool all) {
-    QStringList texts;
+QString ImportFromAttachments(TDane& dane, const QString& declarationWindowName, bool all,
+                              const QStringList& clearedTypes) {
     FormsDataSet& attachments = dane.Zalaczniki();
-    const int remembered = attachments.current() ? attachments.current()->FOR_ID : -1;
-    const QString script = declarationWindowName + QStringLiteral("_INT.imp");
-    QList<int> indexes;
-    if (all) {
-        for (int i = 0; i < attachments.recordCount(); ++i)
-            indexes.append(i);
-    } else if (attachments.current()) {
-        indexes.append(attachments.currentIndex());
-    }
-    for (int i : indexes) {
-        attachments.moveTo(i);
-        const FormRow* row = attachments.current();
-        if (!row) continue;
-        if (const std::optional<QString> text = ImportFromScript(script, row->FOR_TYP, &dane, dane.konfig()))
-            texts.append(*text);
-    }
+    const FormRow* current = attachments.current();
+    const int remembered = current ? current->FOR_ID : -1;
+    const QString selectedType = current ? current->FOR_TYP.trimmed() : QString();
+    if (!all && selectedType.isEmpty()) return QString();
+    QList<AttachmentDocument> documents;
+    for (const FormRow& row : dane.CurrentAttachments(true))
+        if (all || row.FOR_TYP.trimmed().compare(selectedType, Qt::CaseInsensitive) == 0)
+            documents.append({row.FOR_TYP, row.FOR_DANE});
+    const FormRow* declaration = dane.Forms().current();
+    const FormType* type = FindFormType(QStringLiteral("T") + declarationWindowName);
+    const QString text =
+        type ? FiguresFromAttachments(type->typeCode(),
+                                      declaration ? dane.DocumentText(declaration->FOR_ID) : QString(),
+                                      documents, clearedTypes)
+             : QString();
     if (remembered >= 0) attachments.locate(remembered);
-    return texts;
+    return text;
 }
 
 std::optional<QString> ImportIntoAttachment(TDane& dane, const QString& attachmentWindowName, bool isNew) {

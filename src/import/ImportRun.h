@@ -13,10 +13,12 @@ struct TGlobalKonfig;
 std::optional<QString> ImportFromScript(const QString& scriptFile, const QString& data, TDane* dane,
                                         const TGlobalKonfig& konfig);
 
-// The declaration's definition `<window name>_INT.imp` run for its attachments (all of them,
-// or the current one): the result texts of the attachments that gave one, in list order. The
-// attachment that was current stays current.
-QStringList ImportFromAttachments(TDane& dane, const QString& declarationWindowName, bool all);
+// The figures the current declaration takes from its stored attachments (FiguresFromAttachments):
+// from all of them, or from those of the current attachment's type; `clearedTypes` are types
+// removed since. A document text to apply to the declaration (empty lines clear their field).
+// The attachment that was current stays current.
+QString ImportFromAttachments(TDane& dane, const QString& declarationWindowName, bool all,
+                              const QStringList& clearedTypes = {});
 
 // The definition that fills an attachment from its declaration when its editor opens:
 // `<window name>_EXT.imp` for a new attachment, `_EXT_E.imp` for a stored one.

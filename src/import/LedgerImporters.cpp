@@ -12,6 +12,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
+#include "util/TaxYear.h"
 #include "util/Texts.h"
 
 namespace {
@@ -259,7 +260,7 @@ bool PersonPicker::Execute(LedgerRecord& person, LedgerRecord& pit11) {
 
 // ---- TKPREmployee
 
-TKPREmployee::TKPREmployee() : Year(QDate::currentDate().year() - 1) {
+TKPREmployee::TKPREmployee() : Year(kTaxYear) {
     kprPath_ = QStringLiteral("c:\\kpr_2022");
 }
 
@@ -436,7 +437,7 @@ void TKPRTotal::SelectAllMonths() {
 
 bool TKPRTotal::AskYearMonths() {
     SelectAllMonths();
-    Year = QDate::currentDate().year() - 1;
+    Year = kTaxYear; // the year the returns are for, whatever the clock says
     return CurrentImportInteraction().askYearAndMonths(Year, Months, QString());
 }
 

@@ -154,7 +154,7 @@ void TGlobalKonfig::ApplySettingsDefaults() {
     if (Haslo.isEmpty()) Haslo = QString::fromLatin1(kDefaultPassword);
     if (SciezkaKPR.isEmpty()) {
         SciezkaKPR = defaultLedgerPath();
-        KPR_PL = 1;
+        KPR_PL = kDefaultLedgerCodePage;
     }
 }
 

@@ -14,6 +14,10 @@ inline constexpr const char* kDefaultUpdateServerAddress = "http://aktualizacje.
 
 inline constexpr int kDefaultLockWaitSeconds = 10;
 
+// The code page of the ledger's files (KPR_PL) when nothing chose one: CP-852, in the window
+// and in sumaris-cli alike.
+constexpr int kDefaultLedgerCodePage = 1;
+
 struct TGlobalKonfig {
     bool KprSpisNag = false;
     QString AdresSieciowySerwera; // database server, empty for a local file (embedded engine)
@@ -26,7 +30,7 @@ struct TGlobalKonfig {
     QString ArchiwUzytkownik;
     QString ArchiwHaslo;
     QString SciezkaKPR;
-    int KPR_PL = 0; // 0 Mazovia, 1 CP-852
+    int KPR_PL = kDefaultLedgerCodePage; // 0 Mazovia, 1 CP-852
     QString OLD_AdresSieciowySerwera;
     QString OLD_BazaDanych;
     QString OLD_Uzytkownik;

@@ -20,8 +20,9 @@ TEST(Cli, FormNewPrintsEveryControl) {
     Result r = cli({"form", "new", "TFRMPIT_37"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.count("\r\n"), 184);
-    EXPECT_TRUE(r.out.startsWith("5=20  \r\n") || r.out.contains("\r\n5=20  \r\n"));
-    EXPECT_TRUE(r.out.contains("\r\n14=  .  .    \r\n"));
+    // The tax year proposed; an untouched date is empty, not its mask's dots.
+    EXPECT_TRUE(r.out.startsWith("5=2022\r\n") || r.out.contains("\r\n5=2022\r\n"));
+    EXPECT_TRUE(r.out.contains("\r\n14=\r\n"));
     // The names a person knows the forms by serve as well as the type codes.
     EXPECT_EQ(cli({"form", "new", "PIT-37"}).out, r.out);
     EXPECT_EQ(cli({"form", "new", "pit/o"}).out, cli({"form", "new", "TFRMPIT_O"}).out);

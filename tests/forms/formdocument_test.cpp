@@ -63,10 +63,11 @@ TEST_F(Document, EmptyDocumentText) {
     const QString text = doc->BuildDocumentText();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 22); // templates of series are written too
-    EXPECT_EQ(line(1), QStringLiteral("           "));
-    EXPECT_EQ(line(5), QStringLiteral("20  "));
-    EXPECT_EQ(line(14), QStringLiteral("  .  .    "));
-    EXPECT_EQ(line(23), QStringLiteral("  -   "));
+    // An untouched masked box is empty, whatever literals its mask shows.
+    EXPECT_EQ(line(1), QString());
+    EXPECT_EQ(line(5), QString());
+    EXPECT_EQ(line(14), QString());
+    EXPECT_EQ(line(23), QString());
     EXPECT_EQ(line(163), QString()); // literals not stored, unfilled end dropped
     EXPECT_EQ(line(6), QStringLiteral("0"));
     EXPECT_EQ(line(44), QStringLiteral("0"));
@@ -81,7 +82,7 @@ TEST_F(Document, WorkedExampleRoundTrip) {
     EXPECT_EQ(line(6), QStringLiteral("1"));
     EXPECT_EQ(line(506), QStringLiteral("0"));
     EXPECT_EQ(line(12), QStringLiteral("KOWALSKA"));
-    EXPECT_EQ(line(14), QStringLiteral("  .  .    "));
+    EXPECT_EQ(line(14), QString());
     EXPECT_EQ(line(44), QStringLiteral("50000.5"));
     EXPECT_EQ(line(56), QStringLiteral("12345"));
 
@@ -336,8 +337,8 @@ TEST(Pit37, NewDocumentStoresEveryControl) {
     auto doc = FormDocument::create(QStringLiteral("tfrmpit_37"));
     const QString text = QStringLiteral("\r\n") + doc->BuildDocumentText();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 185);
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\n5=20  \r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\n14=  .  .    \r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n5=\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n14=\r\n")));
     EXPECT_EQ(doc->keyValues().series, QString());
     EXPECT_THROW(FormDocument::create(QStringLiteral("TFRMPIT_99")), LayoutError);
     SetAppFolder(QString());
@@ -352,14 +353,18 @@ TEST(EditMaskText, StoredTextsAndTrimmedReloads) {
         const char* value;
         const char* stored;
     } cases[] = {
-        {"99-999;1;_", "", "  -   "},
-        {"99-999;1;_", "-", "  -   "}, // an empty code trimmed on loading stays empty
+        // Only the literals: no value ("  -   " stored by earlier versions comes back as "-").
+        {"99-999;1;_", "", ""},
+        {"99-999;1;_", "-", ""},
         {"99-999;1;_", "02-495", "02-495"},
-        {"99.99.9999;1;_", ".  .", "  .  .    "},
+        {"99.99.9999;1;_", ".  .", ""},
+        {"99.99.9999;1;_", "05.  .    ", "05.  .    "}, // begun: kept as typed
         {"99.99.9999;1;_", "05.03.1980", "05.03.1980"},
-        {"\\2\\0##;1;_", "", "20  "},
+        {"\\2\\0##;1;_", "", ""},
         {"\\2\\0##;1;_", "2022", "2022"},
-        {"\\2\\0##;1;_", "20", "20  "},
+        {"\\2\\0##;1;_", "20", ""},
+        {"\\2\\0##;1;_", "202", "202 "},
+        {"99999999999;1;_", "", ""},
         {"9999999999;1;_", "123", "123       "},
         {"!aa99 9999 9999 9999 9999 9999 9999;0;_", "", ""},
         {"!aa99 9999 9999 9999 9999 9999 9999;0;_", "PL61109010140000071219812874",

@@ -118,6 +118,43 @@ TEST_F(Pit36lRules, WorkedExamplesOfTaxYear2022) {
          "health above the limit",
          "31=600000\n32=250000\n111=13000\n127=8000\n133=9150\n157=60000\n177=1\n",
          {{139, 17150}, {141, 8700}, {142, 328300}, {146, 328300}, {147, 62377}, {156, 62377}, {170, 2377}}},
+        // PIT-36L, health contributions of 2022 shared between costs and the deduction from
+        // income. As amended by the act of 9 June 2022 (Dz.U. 2022 poz. 1265) and applied to the
+        // whole of 2022, the contributions paid may be booked as costs of the business (art. 22
+        // ust. 1 pkt 4 - the point number is [unverified]) and deducted from income (art. 30c
+        // ust. 2 - the point is [unverified]), together at most 8 700 zł (tax2022.md §1.2, grade
+        // C sources; the wording "łącznie" of the act itself is [unverified] here). What is
+        // deducted is what is left of the limit after the costs, no more than was paid and not
+        // booked as costs, nor more than the income.
+        // Income 400 000 - 250 000 = 150 000 (the costs include 5 000 of health contributions,
+        // box 140); social 14 000 -> 136 000; health paid 6 000 + 4 000 = 10 000. Left of the
+        // limit 8 700 - 5 000 = 3 700; paid and not in costs 10 000 - 5 000 = 5 000; deducted
+        // min(3 700; 5 000; 136 000) = 3 700 -> 132 300. Tax 19% = 25 137; advances 25 000, to
+        // pay 137.
+        {"TFRMPIT_36L",
+         "health shared: the limit left after costs",
+         "31=400000\n32=250000\n111=14000\n127=6000\n133=4000\n628=1\n140=5000\n157=25000\n177=1\n",
+         {{126, 136000},
+          {139, 10000},
+          {141, 3700},
+          {142, 132300},
+          {146, 132300},
+          {147, 25137},
+          {156, 25137},
+          {170, 137}}},
+        // The same rule where what was paid and not booked binds: income 100 000 - 70 000 =
+        // 30 000; health paid 6 000, 2 000 in costs: left of the limit 6 700, paid and not in
+        // costs 4 000 -> 4 000 deducted: 26 000. Tax 19% = 4 940; advances 5 000: 60 overpaid.
+        {"TFRMPIT_36L",
+         "health shared: what was paid and not booked",
+         "31=100000\n32=70000\n127=6000\n628=1\n140=2000\n157=5000\n177=1\n",
+         {{141, 4000}, {142, 26000}, {146, 26000}, {147, 4940}, {156, 4940}, {170, 0}, {171, 60}}},
+        // And where the income binds: 50 000 - 45 000 = 5 000, health paid 7 000, none in costs:
+        // min(7 000; 8 700; 5 000) = 5 000 deducted, nothing left to tax.
+        {"TFRMPIT_36L",
+         "health shared: no more than the income",
+         "31=50000\n32=45000\n127=7000\n177=1\n",
+         {{141, 5000}, {142, 0}, {146, 0}, {147, 0}, {156, 0}}},
         // PIT-36L, a loss of 2020 (art. 9 ust. 3 pkt 1: at most half of it a year): income
         // 200 000 - 150 000 = 50 000; the 2020 loss of 40 000, nothing deducted before, 20 000
         // deducted now: 30 000; health 2 000: 28 000. Tax 19% = 5 320; advances 6 000 give an
@@ -244,8 +281,7 @@ TEST_F(Pit36lRules, ChecksReportWhatIsWrong) {
         {"TFRMPIT_36L", "101=5000", "przekracza kwotę pozostałą do odliczenia"},
         {"TFRMPIT_36L", "98=200000\n101=100000", "odlicza się je do wysokości dochodu (zaznacz poz. 1142)"},
         {"TFRMPIT_36L", "111=90000", "zaznacz poz. 629"},
-        {"TFRMPIT_36L", "628=1\n127=3000", "nie mogą być jednocześnie odliczone od dochodu"},
-        {"TFRMPIT_36L", "140=3000", "zaznacz poz. 628"},
+        {"TFRMPIT_36L", "628=1\n140=9000\n127=9000", "przekraczają łączny limit 8 700 zł"},
         {"TFRMPIT_36L", "143=500", "wymagają załącznika PIT/O"},
         {"TFRMPIT_36L", "14=1000", "zaznacz podstawę zwolnienia"},
         {"TFRMPIT_36L", "14=90000\n11=1", "limit 85 528 zł"},
@@ -287,9 +323,10 @@ TEST_F(Pit36lRules, SteeringBoxes) {
     EXPECT_NEAR(form.Number(146), 0, 0.001);
     EXPECT_EQ(form.Hints(), QString());
     // Booked as costs, the health contributions are not deducted a second time.
-    form.Set(QStringLiteral("98=\n101=\n1142=0\n628=1\n140=3000\n"));
+    form.Set(QStringLiteral("98=\n101=\n1142=0\n628=1\n127=3000\n140=3000\n"));
     EXPECT_NEAR(form.Number(141), 0, 0.001);
     EXPECT_NEAR(form.Number(146), 40000, 0.001);
+    EXPECT_EQ(form.Hints(), QString());
     // Counts from the ticks.
     form.Set(QStringLiteral("177=0\n2500=1\n1100=1\n1800=1\n"));
     EXPECT_NEAR(form.Number(177), 1, 0.001);

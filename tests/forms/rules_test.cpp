@@ -80,7 +80,7 @@ TEST_F(Rules, LineShapesAndReferences) {
         {{"12=[5]+[12]"}, "5=2010\n12=KOWALSKA", 12, "2010KOWALSKA"}, // mode switches on the text
         {{"101=IF([44]>100,1,2)"}, "44=20", 101, "2"},
         {{"101=IF([44]>100,5,2)+LENGTH('')"}, "44=20", 101, "5"}, // string mode: '20'>'100' compares texts
-        {{"12=STR[14]"}, "", 12, "  .  .    "},
+        {{"12=STR[14]"}, "", 12, ""}, // an untouched date is empty, not its literals
         // an inserted value is not scanned again, brackets and all
         {{"31=[19]"}, "19=ul. [44] 5", 31, "ul. [44] 5"},
         // an apostrophe inside a value survives (doubled on insertion)

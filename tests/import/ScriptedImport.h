@@ -11,6 +11,7 @@ public:
     QList<PickerRequest> shown;                       // every picker shown
     std::optional<std::pair<int, int>> yearAndMonths; // the answer; cancelled when unset
     int asked = 0;
+    int proposedYear = 0; // the year the last question proposed
 
     ScriptedImport() { previous_ = SetImportInteraction(this); }
     ~ScriptedImport() override { SetImportInteraction(previous_); }
@@ -21,6 +22,7 @@ public:
     }
     bool askYearAndMonths(int& year, int& months, const QString&) override {
         ++asked;
+        proposedYear = year;
         if (!yearAndMonths) return false;
         year = yearAndMonths->first;
         months = yearAndMonths->second;

@@ -252,7 +252,8 @@ TEST_F(Definitions, EveryShippedDefinitionNamesOnlyWhatExists) {
             } else {
                 const int eq = line.indexOf(u'=');
                 ASSERT_GT(eq, 0) << "neither assignment nor IF: " << line.toStdString();
-                const QString targetName = line.left(eq).trimmed();
+                QString targetName = line.left(eq).trimmed();
+                if (targetName.endsWith(u'+')) targetName.chop(1); // "n+=": a sum over the attachments
                 expression = line.mid(eq + 1).trimmed();
                 bool numeric = false;
                 const int box = targetName.toInt(&numeric);

@@ -219,11 +219,8 @@ TEST_F(ImportForms, Pit36FromItsAttachmentsCountsThemThroughTheirBoxes) {
     store("TFRMPIT_BM", "22=30000\r\n23=45000\r\n", true);
     store("TFRMPIT_O", "46=1500\r\n47=200\r\n60=300\r\n", true);
     store("TFRMORD_ZU", "13=x\r\n", true);
-    const QStringList texts = ImportFromAttachments(*dane, "FRMPIT_36", true);
-    ASSERT_EQ(texts.size(), 4);
     RuleForm form("TFRMPIT_36", "1=80010112345\r\n606=1\r\n5=2022\r\n");
-    for (const QString& t : texts)
-        form.Set(t);
+    form.Set(ImportFromAttachments(*dane, "FRMPIT_36", true));
     // Business of the taxpayer and of the spouse in their rows; the spouse's loss stays a loss.
     EXPECT_EQ(form.Number(282), 150000);
     EXPECT_EQ(form.Number(284), 110000);

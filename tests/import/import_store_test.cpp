@@ -161,20 +161,18 @@ TEST_F(ImportStore, DeclarationTakesTheAttachmentsTotals) {
     store("TFRMPIT_D", "16=300.00\r\n26=400.00\r\n34=50.00\r\n", true);
     store("TFRMORD_ZU", "13=x\r\n", true);
     dane->Zalaczniki().locate(pitO);
-    const QStringList texts = ImportFromAttachments(*dane, "FRMPIT_37", true);
-    ASSERT_EQ(texts.size(), 2); // the ORD-ZU gives nothing
+    const QString text = ImportFromAttachments(*dane, "FRMPIT_37", true);
     auto doc = FormDocument::create("TFRMPIT_37");
-    for (const QString& t : texts)
-        doc->ApplyDocumentText(t);
+    doc->ApplyDocumentText(text);
     const QString built = doc->BuildDocumentText();
     for (const char* line :
          {"124=1500", "125=200", "133=1112.04", "126=300", "128=400", "136=50", "152=1", "155=1"})
         EXPECT_TRUE(built.contains(QString::fromLatin1(line) + "\r\n")) << line;
-    // The attachment that was current stays current; the selected one alone gives its own totals.
+    // The attachment that was current stays current; the selected one gives the figures of its type.
     EXPECT_EQ(dane->Zalaczniki().current()->FOR_ID, pitO);
-    const QStringList one = ImportFromAttachments(*dane, "FRMPIT_37", false);
-    ASSERT_EQ(one.size(), 1);
-    EXPECT_TRUE(one[0].contains("124=1500"));
+    const QString one = ImportFromAttachments(*dane, "FRMPIT_37", false);
+    EXPECT_TRUE(one.contains("124=1500"));
+    EXPECT_FALSE(one.contains("126="));
 }
 
 } // namespace

@@ -241,6 +241,9 @@ TEST_F(Ledger, ColumnTotalsAskYearAndMonths) {
     importer.Ask = true;
     EXPECT_FALSE(importer.Execute(QString()));
     EXPECT_EQ(picker.asked, 1);
+    // The year proposed is the tax year of the returns, whatever the clock says.
+    EXPECT_EQ(picker.proposedYear, 2022);
+    EXPECT_EQ(TKPREmployee().Year, 2022);
     picker.yearAndMonths = std::pair{2021, 1 << 11};
     ASSERT_TRUE(importer.Execute(QString()));
     EXPECT_EQ(importer.Results.value("3"), "15.00");

@@ -79,13 +79,15 @@ TEST_F(StoreExportCli, StoredDeclarationExportsAsItsTexts) {
     put(QStringLiteral("TFRMPIT_D"), pitD, id);
 
     const QString fromStore = dir.filePath(QStringLiteral("store.xml"));
+    // The rules have their say about these short documents; what is compared here is the export.
     Result r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), id,
-                    QStringLiteral("-o"), fromStore});
+                    QStringLiteral("-o"), fromStore, QStringLiteral("--force")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString fromTexts = dir.filePath(QStringLiteral("texts.xml"));
     r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), decl, QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_D=") + pitD, QStringLiteral("--attachment"),
-             QStringLiteral("TFRMPIT_O=") + pitO, QStringLiteral("-o"), fromTexts});
+             QStringLiteral("TFRMPIT_O=") + pitO, QStringLiteral("-o"), fromTexts,
+             QStringLiteral("--force")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray xml = read(fromStore);
     EXPECT_EQ(xml, read(fromTexts));
@@ -95,9 +97,14 @@ TEST_F(StoreExportCli, StoredDeclarationExportsAsItsTexts) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<etd:Nazwisko>Łącka</etd:Nazwisko>").toUtf8()));
 
     // Standard output without -o.
-    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), id});
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), id,
+             QStringLiteral("--force")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, xml);
+    // Without --force the check messages stop it: status 1, nothing on standard output.
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), id});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
 
     // An attachment, a missing document and a missing number are refused.
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), pitOId});
@@ -139,10 +146,20 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_FIXTURES "/test_pit37.xsd"),
                             repo + QStringLiteral("/frmPit_37.xsd")));
 
-    const QString out = dir.filePath(QStringLiteral("out"));
+    // Declarations whose checks find something are not written unless forced.
+    const QString checked = dir.filePath(QStringLiteral("checked"));
     Result r =
         cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
-             QStringLiteral("--all"), QStringLiteral("-o"), out, QStringLiteral("--repository"), repo});
+             QStringLiteral("--all"), QStringLiteral("-o"), checked, QStringLiteral("--repository"), repo});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out).count(QStringLiteral("\t\tBŁĄD KONTROLI\t")), 3)
+        << r.out.toStdString();
+    EXPECT_TRUE(QDir(checked).entryList(QDir::Files).isEmpty());
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    r = cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
+             QStringLiteral("--all"), QStringLiteral("-o"), out, QStringLiteral("--repository"), repo,
+             QStringLiteral("--force")});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
@@ -161,7 +178,8 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     EXPECT_EQ(files, QStringList({"PIT-37_.._A_Ewa.xml", "PIT-37_Kowalski_Jan.xml",
                                   "PIT-37_Kowalski_Jan_" + invalid + ".xml"}));
     // The batch writes what the single export writes, attachments included.
-    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), valid});
+    r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--id"), valid,
+             QStringLiteral("--force")});
     EXPECT_EQ(read(out + QStringLiteral("/PIT-37_Kowalski_Jan.xml")), r.out);
     EXPECT_TRUE(r.out.contains("<po:Zalacznik_PIT_O>"));
 
@@ -173,7 +191,8 @@ TEST_F(StoreExportCli, AllStoredDeclarationsIntoOneFolder) {
     EXPECT_TRUE(r.out.isEmpty());
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all"),
              QStringLiteral("--type"), QStringLiteral("TFRMPIT_37"), QStringLiteral("-o"), out38,
-             QStringLiteral("--repository"), dir.filePath(QStringLiteral("nothing"))});
+             QStringLiteral("--repository"), dir.filePath(QStringLiteral("nothing")),
+             QStringLiteral("--force")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("PIT-37_Kowalski_Jan.xml\tBRAK SCHEMATU")) << r.out.toStdString();
     r = cli({QStringLiteral("export"), QStringLiteral("--db"), dbPath, QStringLiteral("--all")});

@@ -53,14 +53,14 @@ TEST_F(XmlCli, ExportThenValidate) {
     const QString out = dir.filePath(QStringLiteral("out.xml"));
     Result r =
         cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), decl, QStringLiteral("--attachment"),
-             QStringLiteral("TFRMPIT_O=") + att, QStringLiteral("-o"), out});
+             QStringLiteral("TFRMPIT_O=") + att, QStringLiteral("-o"), out, QStringLiteral("--force")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray xml = read(out);
     EXPECT_TRUE(xml.contains(QStringLiteral("<etd:Nazwisko>Łącka</etd:Nazwisko>").toUtf8()));
     EXPECT_TRUE(xml.contains("<po:Zalacznik_PIT_O>"));
 
     // Standard output when no file is named.
-    r = cli({QStringLiteral("export"), QStringLiteral("TfrmPit_37"), decl});
+    r = cli({QStringLiteral("export"), QStringLiteral("TfrmPit_37"), decl, QStringLiteral("--force")});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
@@ -104,7 +104,7 @@ TEST_F(XmlCli, ExportThenValidate) {
           QByteArray("12=Ko\x01walski\r\n")}) {
         r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
                  write(QStringLiteral("bad.txt"), QByteArray(kDeclaration) + line), QStringLiteral("-o"),
-                 refused});
+                 refused, QStringLiteral("--force")});
         EXPECT_EQ(r.status, 2) << line.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(refused));
@@ -143,7 +143,8 @@ TEST_F(XmlCli, SchemasFetchFillsTheRepository) {
                 repo + QStringLiteral("/catalog.xml"));
     const QString out = dir.filePath(QStringLiteral("out.xml"));
     ASSERT_EQ(cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_37"),
-                   write(QStringLiteral("d.txt"), kDeclaration), QStringLiteral("-o"), out})
+                   write(QStringLiteral("d.txt"), kDeclaration), QStringLiteral("-o"), out,
+                   QStringLiteral("--force")})
                   .status,
               0);
     r = cli({QStringLiteral("validate"), out, QStringLiteral("--repository"), repo});
@@ -245,7 +246,7 @@ TEST_F(XmlCli, Pit36WithAttachmentsFromBlankForms) {
         cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_B=") + filled("TFRMPIT_B", b), QStringLiteral("--attachment"),
              QStringLiteral("TFRMPIT_BM=") + filled("TFRMPIT_BM", bm), QStringLiteral("--attachment"),
-             QStringLiteral("TFRMPIT_O=") + o, QStringLiteral("-o"), out});
+             QStringLiteral("TFRMPIT_O=") + o, QStringLiteral("-o"), out, QStringLiteral("--force")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const XmlDocument doc = XmlDocument::load(out);
     const auto cells = [&](const QString& path) {
@@ -272,8 +273,9 @@ TEST_F(XmlCli, Pit36WithAttachmentsFromBlankForms) {
     EXPECT_EQ(
         cells(QStringLiteral("Zalacznik_PIT_O|Podmiot2")),
         QStringLiteral("PESEL=98765432109 ImiePierwsze=Anna Nazwisko=Kowalska DataUrodzenia=1982-01-01"));
+    // Read into its form on the way (for the declaration's identity): amounts as the form keeps them.
     EXPECT_EQ(cells(QStringLiteral("Zalacznik_PIT_O|PozycjeSzczegolowe")),
-              QStringLiteral("P_4=1 P_11=760.00 P_60=0 P_61=0 P_E=[P_E1=15210112345 P_E5=12]"));
+              QStringLiteral("P_4=1 P_11=760 P_60=0 P_61=0 P_E=[P_E1=15210112345 P_E5=12]"));
     QStringList attachments;
     for (const XmlNode& a : FindXmlNode(doc.documentElement(), QStringLiteral("Zalaczniki")).children())
         attachments.append(a.localName());
@@ -304,7 +306,7 @@ TEST_F(XmlCli, LintMappingAndSpouseAttachments) {
     const QString decl = write(QStringLiteral("pit36.txt"), "1=12345678903\r\n6=1\r\n12=Nowak\r\n13=Jan\r\n");
     const QString b = write(QStringLiteral("bm.txt"), "1=1234567890\r\n3=Nowak\r\n4=Ewa\r\n");
     r = cli({QStringLiteral("export"), QStringLiteral("TFRMPIT_36"), decl, QStringLiteral("--attachment"),
-             QStringLiteral("TFRMPIT_BM=") + b});
+             QStringLiteral("TFRMPIT_BM=") + b, QStringLiteral("--force")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("<pb:Zalacznik_PIT_BM>"));
     EXPECT_FALSE(r.out.contains("<pb:Zalacznik_PIT_B>"));

@@ -198,6 +198,7 @@ void TfrmListaZalacznikow::NewAttachment(const QString& typeCode) {
     const int id = saved && dane_->Zalaczniki().current() ? dane_->Zalaczniki().current()->FOR_ID : 0;
     Reload();
     if (id) selectId(id);
+    if (saved) RefreshDeclaration();
     comeBack();
 }
 
@@ -205,8 +206,9 @@ void TfrmListaZalacznikow::Edycja() {
     const FormRow* row = currentAttachment();
     if (!row) return;
     const QString type = row->FOR_TYP;
-    OpenEditor(*dane_, false, type, true, this);
+    const bool saved = OpenEditor(*dane_, false, type, true, this);
     Reload();
+    if (saved) RefreshDeclaration();
     comeBack();
 }
 
@@ -217,6 +219,7 @@ void TfrmListaZalacznikow::UtworzKopie() {
         const int copy = dane_->CopyAttachment();
         Reload();
         selectId(copy);
+        RefreshDeclaration();
     } catch (const std::exception& e) {
         ReportError(e);
         Reload();
@@ -228,13 +231,19 @@ void TfrmListaZalacznikow::Usun() {
     if (ShowBox(BoxYesNo, QStringLiteral("Czy na pewno usunąć wskazany dokument?"),
                 QStringLiteral("Usuwanie dokumentu")) != BoxResult::Yes)
         return;
+    QString removedType;
     try {
         // The answer took a while: make sure the row deleted is the one shown.
-        if (currentAttachment()) dane_->DeleteRecord(dane_->Zalaczniki());
+        if (const FormRow* row = currentAttachment()) {
+            removedType = row->FOR_TYP;
+            dane_->DeleteRecord(dane_->Zalaczniki());
+        }
     } catch (const std::exception& e) {
+        removedType.clear();
         ReportError(e);
     }
     Reload();
+    if (!removedType.isEmpty()) RefreshDeclaration({removedType});
 }
 
 void TfrmListaZalacznikow::Uwagi() {
@@ -257,31 +266,56 @@ void TfrmListaZalacznikow::ToggleSpouseVariant() {
     if (!row) return;
     const QString toggled = ToggledSpouseVariant(row->FOR_TYP);
     if (toggled.isEmpty()) return;
+    const QString before = row->FOR_TYP;
     try {
         dane_->UpdateFormColumn(row->FOR_ID, FormColumn::Type, toggled);
     } catch (const std::exception& e) {
         ReportError(e);
+        Reload();
+        return;
     }
     Reload();
+    RefreshDeclaration({before});
+}
+
+FormEditorWindow* TfrmListaZalacznikow::declarationEditor() const {
+    FormEditorWindow* declaration = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<FormEditorWindow*>(w);
+            editor && editor->Entry().windowName == windowName_)
+            declaration = editor;
+    return declaration;
+}
+
+void TfrmListaZalacznikow::applyToDeclaration(bool all, const QStringList& clearedTypes) {
+    FormEditorWindow* declaration = declarationEditor();
+    if (!declaration || !dane_) return;
+    const int remembered = dane_->Zalaczniki().current() ? dane_->Zalaczniki().current()->FOR_ID : -1;
+    QString text;
+    try {
+        text = ImportFromAttachments(*dane_, windowName_, all, clearedTypes);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    if (remembered >= 0) dane_->Zalaczniki().locate(remembered);
+    if (text.isEmpty()) return;
+    declaration->Document().ApplyDocumentText(text);
+    declaration->Recalculate();
+}
+
+void TfrmListaZalacznikow::RefreshDeclaration(const QStringList& clearedTypes) {
+    if (pm_Nowy->isEmpty()) return;
+    applyToDeclaration(true, clearedTypes);
 }
 
 void TfrmListaZalacznikow::ExportToParent(bool all) {
     if (pm_Nowy->isEmpty()) return;
     if (!all && Model->rowCount() == 0) return;
     if (!dane_) return;
-    // The declaration's editor is open under the list.
-    FormEditorWindow* declaration = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* editor = qobject_cast<FormEditorWindow*>(w);
-            editor && editor->Entry().windowName == windowName_)
-            declaration = editor;
-    if (!declaration) return;
     const FormRow* chosen = Model->RowAt(grd_Zalaczniki->currentIndex().row());
     const int remembered = dane_->Zalaczniki().current() ? dane_->Zalaczniki().current()->FOR_ID : -1;
     if (!all && (!chosen || !dane_->Zalaczniki().locate(chosen->FOR_ID))) return;
-    QtImportInteraction windows(this);
-    for (const QString& text : ImportFromAttachments(*dane_, windowName_, all))
-        declaration->Document().ApplyDocumentText(text);
+    applyToDeclaration(all, {});
     if (remembered >= 0) dane_->Zalaczniki().locate(remembered);
 }
 

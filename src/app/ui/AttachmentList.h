@@ -40,6 +40,10 @@ public:
     void Uwagi();
     void ToggleSpouseVariant();
     void ExportToParent(bool all);
+    // Brings the declaration's figures from its attachments up to date (after an attachment was
+    // added, saved, copied, removed or turned into the spouse's); `clearedTypes` are types that
+    // went away.
+    void RefreshDeclaration(const QStringList& clearedTypes = {});
     // Reads the attachments again and keeps the current one.
     void Reload();
 
@@ -65,6 +69,9 @@ private:
     // The attachment of the grid's current row, made the current row of the store's list too.
     const FormRow* currentAttachment();
     void selectId(int forId);
+    // The declaration's editor, open under the list; nullptr when there is none.
+    FormEditorWindow* declarationEditor() const;
+    void applyToDeclaration(bool all, const QStringList& clearedTypes);
     void comeBack();
     void restorePlacement();
     void savePlacement();

@@ -17,7 +17,9 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "forms/FormTypes.h"
+#include "forms/rules/RuleEngine.h"
 #include "forms/ui/FormEditor.h"
+#include "import/AttachmentFigures.h"
 #include "import/ImportRun.h"
 #include "import/ui/ImportWindows.h"
 #include "print/PrintJob.h"
@@ -33,6 +35,30 @@ namespace {
 
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
+}
+
+// Before a declaration is printed or exported: its figures from its attachments brought up to
+// date, the form recalculated and stored again. False when storing failed (the person was told).
+bool refreshFromAttachments(TDane& dane, FormEditorWindow& editor) {
+    if (editor.IsAttachment()) return true;
+    const FormRow* declaration = dane.Forms().current();
+    if (!declaration) return true;
+    QString text;
+    try {
+        QList<AttachmentDocument> attachments;
+        for (const FormRow& a : dane.CurrentAttachments(true))
+            attachments.append({a.FOR_TYP, a.FOR_DANE});
+        // Without attachments there is nothing to bring; figures typed by hand stay.
+        if (attachments.isEmpty()) return true;
+        text = FiguresFromAttachments(editor.Document().typeCode(), dane.DocumentText(declaration->FOR_ID),
+                                      attachments);
+    } catch (const std::exception& e) {
+        ShowBox(BoxError, errorText(e));
+        return false;
+    }
+    if (text.isEmpty()) return true;
+    editor.Document().ApplyDocumentText(text);
+    return editor.SaveIntermediate(true);
 }
 
 // The window names of the editors now open, kept by the main window.
@@ -69,6 +95,7 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         editor->SetTestTools(TestMode);
         if (isNew) {
             dane.Notatki.clear();
+            editor->Document().ProposeNewValues();
         } else {
             const FormsDataSet& ds = isAttachment ? dane.Zalaczniki() : dane.Forms();
             if (!ds.current()) throw std::runtime_error("Brak dokumentu do otwarcia");
@@ -194,6 +221,7 @@ QStringList StoreEditorHost::PrintTemplates(FormEditorWindow& editor) {
 }
 
 void StoreEditorHost::Print(FormEditorWindow& editor, int templateIndex) {
+    if (!refreshFromAttachments(dane_, editor)) return;
     // What is printed is what has just been stored.
     const FormRow* row = editor.IsAttachment() ? dane_.Zalaczniki().current() : dane_.Forms().current();
     QString text;
@@ -222,18 +250,27 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
         OpenXmlPreview(lastExportFile_);
         return true;
     }
+    if (!refreshFromAttachments(dane_, editor)) return false;
     XmlExportRequest request;
     try {
-        // What is exported is what is stored: the editor has just saved the declaration.
+        // What is exported is what is stored: the editor has just saved the declaration. Its
+        // attachments carry its identity as it stands now.
         const FormRow* declaration = dane_.Forms().current();
         if (!declaration) throw std::runtime_error("Brak dokumentu do eksportu");
         request.typeCode = editor.Document().typeCode();
         request.declarationText = dane_.DocumentText(declaration->FOR_ID);
         for (const FormRow& a : dane_.CurrentAttachments(true))
-            request.attachments.append({a.FOR_TYP, a.FOR_DANE});
+            request.attachments.append(
+                {a.FOR_TYP, WithDeclarationIdentity({a.FOR_TYP, a.FOR_DANE}, request.typeCode,
+                                                    request.declarationText)});
     } catch (const std::exception& e) {
         ShowBox(BoxError, errorText(e));
         return false;
+    }
+    // The form's own checks come first: what they find goes to the tax office only when asked.
+    if (const QStringList messages = editor.Engine().ErrorHints(); !messages.isEmpty()) {
+        if (ShowBox(BoxYesNo, ExportCheckQuestion(messages), QStringLiteral("Uwaga!")) != BoxResult::Yes)
+            return false;
     }
     request.toClipboard = target == XmlTarget::Clipboard;
     const TGlobalKonfig& konfig = dane_.konfig();

@@ -27,6 +27,7 @@
 #include "forms/FormDocument.h"
 #include "forms/ui/FormEditor.h"
 #include "forms/ui/PageControl.h"
+#include "import/AttachmentFigures.h"
 #include "print/ui/PrintDialog.h"
 
 namespace {
@@ -251,16 +252,18 @@ protected:
     // the local repository (the 2022 schemas of most forms are not delivered yet).
     void ExpectNothingAsked() {
         for (const auto& b : interaction.boxes)
-            EXPECT_TRUE(
-                b.text.startsWith(QStringLiteral("Schematu tego formularza nie ma w lokalnym repozytorium")))
+            EXPECT_TRUE(b.text.startsWith(
+                            QStringLiteral("Schematu tego formularza nie ma w lokalnym repozytorium")) ||
+                        b.text == exportQuestion)
                 << b.text.toStdString();
     }
 
     std::unique_ptr<TfrmMain> main;
     QTemporaryDir out;
     QString xmlErrors;
-    QString exported; // the file the last export wrote
-    QString hints;    // the check messages of the declaration as it was saved
+    QString exported;       // the file the last export wrote
+    QString hints;          // the check messages of the declaration as it was saved
+    QString exportQuestion; // the one question an export was expected to ask
 };
 
 // A joint PIT-36 of spouses who both run a business: PIT/B of each (the spouse's turned into
@@ -559,6 +562,10 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
                 [&] {
                     auto* e = Editor(QStringLiteral("frmPit_38"));
                     Activate(e);
+                    // The PIT/ZG's figures came in when it was saved; typing them again changes nothing.
+                    EXPECT_EQ(Value(e, 69), QStringLiteral("1"));
+                    EXPECT_EQ(Value(e, 522), QStringLiteral("5000"));
+                    EXPECT_EQ(Value(e, 532), QStringLiteral("750"));
                     Type(e, 522, QStringLiteral("5000"));
                     Type(e, 532, QStringLiteral("750"));
                 });
@@ -622,13 +629,20 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
                 hints = e->ErrorHint()->toPlainText();
                 PressKey(e, Qt::Key_F2);
             });
+    // The check message comes first, as a question; the accountant exports all the same.
+    const qsizetype askedBefore = interaction.boxes.size();
+    interaction.boxAnswers.append(BoxResult::Yes);
     Drive(dz, Qt::Key_Insert);
     EXPECT_TRUE(xmlErrors.isEmpty()) << xmlErrors.toStdString();
-    ExpectNothingAsked();
     // Two children are not a family of four: the check says so, and nothing else is wrong.
     EXPECT_EQ(hints.toStdString(),
               std::string("Zwolnienie dla rodzin 4+ przysługuje przy co najmniej czworgu dzieci - "
                           "wykazano mniej niż cztery (część C)."));
+    exportQuestion = ExportCheckQuestion({hints});
+    ASSERT_GT(interaction.boxes.size(), askedBefore);
+    EXPECT_EQ(interaction.boxes[askedBefore].text, exportQuestion);
+    EXPECT_EQ(interaction.boxes[askedBefore].kind, BoxYesNo);
+    ExpectNothingAsked();
     {
         QFile file(exported);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

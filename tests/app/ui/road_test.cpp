@@ -232,7 +232,9 @@ TEST_F(RoadTest, NewPit37WithPitOIsStoredAsTypedAndComputedAndOpensAgain) {
     EXPECT_EQ(pit37.FOR_IMIE, QStringLiteral("Jan"));
     EXPECT_EQ(pit37.FOR_KOREKTA, std::optional<int>(0));
     EXPECT_EQ(pit37.FOR_DATA_WYPELNIENIA, QDate::currentDate());
-    EXPECT_EQ(pit37.FOR_DANE, Computed(QStringLiteral("TFRMPIT_37"), QString(), kPit37Typed,
+    // The PIT/O's child relief (part C) and its count came into the declaration when it was added.
+    EXPECT_EQ(pit37.FOR_DANE, Computed(QStringLiteral("TFRMPIT_37"), QString(),
+                                       kPit37Typed + QStringLiteral("133=2224.08\r\n152=1\r\n"),
                                        QStringLiteral("FRMPIT_37.EXP")));
     EXPECT_EQ(pitO.FOR_TYP, QStringLiteral("TFRMPIT_O"));
     EXPECT_EQ(pitO.FOR_MASTER_ID, std::optional<int>(pit37.FOR_ID));
