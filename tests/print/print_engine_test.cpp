@@ -319,9 +319,9 @@ TEST(PrintEngine, AppendedDocumentsKeepTheirSheetsAndNumbers) {
         sheets.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
     }
     ASSERT_EQ(sheets.size(), 3);
-    const QSizeF a4(595.28, 841.89), a5Landscape(595.28, 419.53);
+    const QSizeF a4Sheet(595.28, 841.89), a5Landscape(595.28, 419.53);
     for (int i = 0; i < 3; ++i) {
-        const QSizeF want = i < 2 ? a4 : a5Landscape;
+        const QSizeF want = i < 2 ? a4Sheet : a5Landscape;
         EXPECT_NEAR(sheets[i].width(), want.width(), 0.5) << i;
         EXPECT_NEAR(sheets[i].height(), want.height(), 0.5) << i;
     }
