@@ -19,6 +19,17 @@
 
 namespace {
 
+// A declaration prints with the figures of its attachments brought up to date, as its editor
+// and `print --id` print it.
+QList<PrintItem> withFreshFigures(QList<PrintItem> items) {
+    if (items.size() < 2) return items;
+    QList<AttachmentDocument> attachments;
+    for (qsizetype i = 1; i < items.size(); ++i)
+        attachments.append({items[i].typeCode, items[i].documentText});
+    items[0].documentText = PrepareDeclaration(items[0].typeCode, items[0].documentText, attachments).text;
+    return items;
+}
+
 // An open database named on the command line ("host:path" for a server).
 struct OpenDatabase {
     TGlobalKonfig konfig;
@@ -89,7 +100,7 @@ int printAllCommand(const QString& db, const QString& typeName, bool hasType, co
             printer.Database = &sql;
             printer.Description = FormSymbol(row.FOR_TYP);
             const DocumentsRun run =
-                RunDocuments(StoredPrintItems(dane, row.FOR_ID), nullptr, options, printer);
+                RunDocuments(withFreshFigures(StoredPrintItems(dane, row.FOR_ID)), nullptr, options, printer);
             if (printer.Engine().PageCount() == 0)
                 throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
             writeOutput(printer, dir.filePath(name), printer.Description);

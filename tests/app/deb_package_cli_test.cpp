@@ -159,10 +159,12 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
     QFile::setPermissions(doc.fileName(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     const QString xml = home + QStringLiteral("/out.xml");
-    const RunResult exported = runAsUser(
-        cli,
-        {QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), doc.fileName(), QStringLiteral("-o"), xml},
-        env);
+    const RunResult exported =
+        runAsUser(cli,
+                  // What is held here is where the package writes, not the form's checks.
+                  {QStringLiteral("export"), QStringLiteral("TFRMPIT_37"), doc.fileName(),
+                   QStringLiteral("--force"), QStringLiteral("-o"), xml},
+                  env);
     EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
     EXPECT_TRUE(QFileInfo(xml).size() > 0);
 

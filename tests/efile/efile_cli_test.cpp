@@ -32,8 +32,7 @@ QString pit37Text(const QString& pesel = QStringLiteral("12345678903"),
 // The schema the stand-in checks PIT-37 against: our test schema over the shared types.
 QStringList formSchema() {
     return {QStringLiteral("--schema"), QStringLiteral(SOURCE_ROOT "/tests/xml/fixtures/test_pit37.xsd"),
-            QStringLiteral("--catalog"),
-            QStringLiteral(SOURCE_ROOT "/data/_BIN2022/Repozytorium/catalog.xml")};
+            QStringLiteral("--catalog"), QStringLiteral(SOURCE_ROOT "/tests/xml/fixtures/catalog.xml")};
 }
 
 class EfileCli : public StoreTest {

@@ -215,8 +215,9 @@ TEST_F(StoreExportCli, EveryDocumentOfABatchGetsItsOwnFile) {
               third);
 
     const QString out = dir.filePath(QStringLiteral("out"));
+    // The documents are bare (their checks fail): what is held here is the naming of the files.
     const Result r = cli({QStringLiteral("--utf8"), QStringLiteral("export"), QStringLiteral("--db"), dbPath,
-                          QStringLiteral("--all"), QStringLiteral("-o"), out});
+                          QStringLiteral("--all"), QStringLiteral("--force"), QStringLiteral("-o"), out});
     QStringList names;
     QHash<QString, QString> fileOf;
     for (const QString& line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts)) {
