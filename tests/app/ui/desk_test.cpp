@@ -87,6 +87,9 @@ TEST_F(DeskTest, F1OpensTheHelpOfTheFormOrPageAtHand) {
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->source().toLocalFile(), DataFolder() + QString::fromLatin1(f.page));
         EXPECT_FALSE(help->toPlainText().isEmpty());
+        if (const QString shots = qEnvironmentVariable("SUMARIS_SHOTS"); !shots.isEmpty())
+            help->window()->grab().save(shots +
+                                        QStringLiteral("/help_%1.png").arg(QString::fromLatin1(f.type)));
         EXPECT_TRUE(w->isVisible()); // F1 closes nothing
     }
 
@@ -134,6 +137,8 @@ TEST_F(DeskTest, TheDiscardQuestionSaysWhatEachButtonDoes) {
                 buttons << b->text();
             // The choice that loses nothing is the default.
             EXPECT_EQ(box->defaultButton()->text(), "Wróć do formularza");
+            if (const QString shots = qEnvironmentVariable("SUMARIS_SHOTS"); !shots.isEmpty())
+                box->grab().save(shots + QStringLiteral("/discard_question.png"));
             box->findChild<QPushButton*>(leave ? QStringLiteral("btn_Yes") : QStringLiteral("btn_No"))
                 ->click();
         });

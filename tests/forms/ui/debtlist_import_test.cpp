@@ -68,6 +68,11 @@ TEST_F(DebtListImportTest, LinesBecomeRowsOfTheirSeries) {
         "3;111;FV 1/2022;Gamma;2022-01-10;;300;;;;;\r\n"
         "4;222;X;Delta;2022-01-10;;;;;;;\r\n"));
     ASSERT_TRUE(ImportDebtList(*w, path));
+    // SUMARIS_SHOTS=<folder> keeps a picture of the filled form for a person to look at.
+    if (const QString shots = qEnvironmentVariable("SUMARIS_SHOTS"); !shots.isEmpty()) {
+        QApplication::processEvents(); // the new rows take their places
+        w->grab().save(shots + QStringLiteral("/pit_wz_import.png"));
+    }
     const FormDocument& doc = w->Document();
     EXPECT_EQ(doc.seriesCount(1), 2);
     EXPECT_EQ(doc.seriesCount(2), 1);
