@@ -36,7 +36,13 @@ QString pdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Text extraction gives typographic ligatures back as one character ("ff" in a reference
+    // number comes out as U+FB00); they are spelt out again.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QStringList spelt = {"ff", "fi", "fl", "ffi", "ffl"};
+    for (int i = 0; i < spelt.size(); ++i)
+        text.replace(QChar(0xFB00 + i), spelt[i]);
+    return text;
 }
 
 class FilingRoad : public DocumentsTest {
