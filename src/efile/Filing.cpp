@@ -218,7 +218,11 @@ FilingOutcome Filer::askOnce(int filingId) {
     }
     store_.updateStatus(filingId, a.status, a.statusText);
     out.kind = FilingOutcome::Rejected;
-    out.message = QStringLiteral("Bramka odrzuciła deklarację. ") + StatusMessage(a.status, a.statusText);
+    out.message =
+        ClassifyStatus(a.status) == StatusKind::Unknown
+            ? QStringLiteral("Bramka nie zna dokumentu o numerze referencyjnym %1. ").arg(row->refId) +
+                  StatusMessage(a.status, a.statusText)
+            : QStringLiteral("Bramka odrzuciła deklarację. ") + StatusMessage(a.status, a.statusText);
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "app/ui/AppWindows.h"
 #include "app/ui/CollapsiblePanel.h"
 #include "app/ui/MainWindow.h"
+#include "efile/EfileSettings.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
@@ -108,6 +109,10 @@ TKonfigPage::TKonfigPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(paren
         new QCheckBox(QStringLiteral("Automatycznie sprawdzaj dostępność aktualizacji"), body);
     chk_LocalRepository =
         new QCheckBox(QStringLiteral("Używaj lokalnego repozytorium dla weryfikacji XSD"), body);
+    chk_BramkaProdukcyjna = new QCheckBox(
+        QStringLiteral("Wysyłaj e-deklaracje do bramki produkcyjnej (bez zaznaczenia: do bramki testowej)"),
+        body);
+    chk_BramkaProdukcyjna->setObjectName(QStringLiteral("chk_BramkaProdukcyjna"));
     ed_HasloProgramu = lineEdit("ed_HasloProgramu", body, true);
     ed_HasloProgramu->setMaxLength(20);
     ed_HasloProgramu->setMaximumWidth(220);
@@ -115,6 +120,7 @@ TKonfigPage::TKonfigPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(paren
     form->addRow(chk_KprSpisNag);
     form->addRow(chk_AutoChkUpdates);
     form->addRow(chk_LocalRepository);
+    form->addRow(chk_BramkaProdukcyjna);
     form->addRow(QStringLiteral("Hasło dostępu do programu: "), ed_HasloProgramu);
 
     // Import.
@@ -241,6 +247,7 @@ void TKonfigPage::FillControls() {
     chk_KprSpisNag->setChecked(konfig_.KprSpisNag);
     chk_AutoChkUpdates->setChecked(konfig_.AutoChkUpdates);
     chk_LocalRepository->setChecked(konfig_.LocalRepository);
+    chk_BramkaProdukcyjna->setChecked(EfileSettings::Load().production);
     ed_HasloProgramu->setText(konfig_.HasloProgramu);
     ed_SciezkaKPR->setText(konfig_.SciezkaKPR);
     rb_Mazovia->setChecked(konfig_.KPR_PL == 0);
@@ -260,6 +267,12 @@ void TKonfigPage::TakeControls() {
     konfig_.KprSpisNag = chk_KprSpisNag->isChecked();
     konfig_.AutoChkUpdates = chk_AutoChkUpdates->isChecked();
     konfig_.LocalRepository = chk_LocalRepository->isChecked();
+    // The filing settings live in a group of their own.
+    EfileSettings filing = EfileSettings::Load();
+    if (filing.production != chk_BramkaProdukcyjna->isChecked()) {
+        filing.production = chk_BramkaProdukcyjna->isChecked();
+        filing.Save();
+    }
     konfig_.HasloProgramu = ed_HasloProgramu->text();
     konfig_.SciezkaKPR = ed_SciezkaKPR->text();
     konfig_.KPR_PL = rb_Mazovia->isChecked() ? 0 : 1;

@@ -40,6 +40,7 @@ public:
     QCheckBox* chk_KprSpisNag;
     QCheckBox* chk_AutoChkUpdates;
     QCheckBox* chk_LocalRepository;
+    QCheckBox* chk_BramkaProdukcyjna; // e-declarations to the production gateway (else the test one)
     QLineEdit* ed_HasloProgramu;
     QLineEdit* ed_SciezkaKPR;
     QToolButton* btn_SciezkaKPR;

@@ -16,6 +16,7 @@
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
+#include "efile/ui/FilingColumn.h"
 #include "forms/FormTypes.h"
 #include "print/ui/PrintDialog.h"
 #include "store/Dane.h"
@@ -128,6 +129,14 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
 
     Model = new TFormsModel(FormsList::Forms, this);
     grd_Pity = MakeFormsGrid(QStringLiteral("grd_Pity"), Model, this);
+    // The filing state of each declaration (a column and its filter) and the filing buttons.
+    pnl_Wysylka = new TFilingPanel(
+        grd_Pity,
+        [this](int row) {
+            const FormRow* r = Model->RowAt(row);
+            return r ? r->FOR_ID : 0;
+        },
+        [this] { return Store() ? StoreTarget(*Store()) : DatabaseTarget{}; }, this);
     QHeaderView* titles = grd_Pity->horizontalHeader();
     titles->setSectionsClickable(true);
     titles->setCursor(Qt::PointingHandCursor);
@@ -141,6 +150,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
     layout->addWidget(pnl_BrakBazy);
     layout->addWidget(tools);
     layout->addWidget(pnl_Filtr);
+    layout->addWidget(pnl_Wysylka);
     layout->addWidget(grd_Pity, 1);
 
     connect(btn_Nowy, &QPushButton::clicked, this, &TRegistryPage::Nowy);

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDane;
+class TFilingPanel;
 class TFormsModel;
 struct FormRow;
 struct TGlobalKonfig;
@@ -73,6 +74,7 @@ public:
     QComboBox* cbb_DlaFirm;
     QTableView* grd_Pity;
     TFormsModel* Model;
+    TFilingPanel* pnl_Wysylka;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,7 @@
 #include "app/ui/AttachmentList.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
+#include "efile/ui/FilingWindows.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/FormEditor.h"
@@ -99,6 +100,11 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
         } else {
             const FormsDataSet& ds = isAttachment ? dane.Zalaczniki() : dane.Forms();
             if (!ds.current()) throw std::runtime_error("Brak dokumentu do otwarcia");
+            // A filed declaration is changed by a correction: ask before it is edited.
+            if (!isAttachment) {
+                HideInfoBox();
+                if (!efile_ui::MayEditFiled(parent, StoreTarget(dane), ds.current()->FOR_ID)) return false;
+            }
             // Text and notes as stored now, read by the document's id (lists hold no texts).
             dane.LoadDocument(editor->Document(), isAttachment);
             editor->SetStoredText(dane.DocumentText(ds.current()->FOR_ID));
@@ -287,6 +293,45 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
         editor.ErrorHint()->appendHtml(QStringLiteral("<span style=\"color:#008000\">%1</span>").arg(html));
     }
     return true;
+}
+
+DatabaseTarget StoreTarget(TDane& dane) {
+    const TGlobalKonfig& k = dane.konfig();
+    return dane.Connected() ? DatabaseTarget{k.AdresSieciowySerwera, k.BazaDanych, k.Uzytkownik, k.Haslo}
+                            : DatabaseTarget{};
+}
+
+void StoreEditorHost::FileDeclaration(FormEditorWindow& editor, FilingAction action) {
+    const FormRow* row = editor.IsAttachment() ? nullptr : dane_.Forms().current();
+    if (!row) {
+        ShowBox(BoxWarning, QStringLiteral("E-deklarację wysyła się z okna deklaracji, nie załącznika."));
+        return;
+    }
+    const int id = row->FOR_ID;
+    const DatabaseTarget target = StoreTarget(dane_);
+    switch (action) {
+    case FilingAction::Send:
+        // What is filed is kept: the declaration is committed before it goes.
+        if (ShowBox(BoxYesNo,
+                    QStringLiteral("Przed wysłaniem deklaracja zostanie zapisana w bazie danych na stałe "
+                                   "(zmian nie będzie można już porzucić). Kontynuować?")) != BoxResult::Yes)
+            return;
+        try {
+            dane_.CommitAndRefresh(true);
+            dane_.Forms().locate(id);
+        } catch (const std::exception& e) {
+            ReportError(e);
+            return;
+        }
+        efile_ui::SendDeclaration(&editor, target, id);
+        return;
+    case FilingAction::FetchUpo:
+        efile_ui::FetchUpo(&editor, target, id);
+        return;
+    case FilingAction::ShowUpo:
+        efile_ui::ShowUpo(&editor, target, id);
+        return;
+    }
 }
 
 bool StoreEditorHost::ImportData(FormEditorWindow& editor, QString* documentText) {

@@ -27,6 +27,9 @@ bool SaveEditorDocument(TDane& dane, FormEditorWindow& editor, bool isNew, bool 
 // Returns true when the document was stored.
 bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachment, QWidget* parent);
 
+// The database the data module has open, for work in connections of its own (empty path: none).
+DatabaseTarget StoreTarget(TDane& dane);
+
 // A failure of a store operation, in the error box.
 void ReportError(const std::exception& e);
 
@@ -48,6 +51,7 @@ public:
     void Print(FormEditorWindow& editor, int templateIndex) override;
     bool ExportXml(FormEditorWindow& editor, XmlTarget target) override;
     bool ImportData(FormEditorWindow& editor, QString* documentText) override;
+    void FileDeclaration(FormEditorWindow& editor, FilingAction action) override;
 
     // The file the last export wrote (for "Podgląd XM&L").
     QString LastExportFile() const { return lastExportFile_; }

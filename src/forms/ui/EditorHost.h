@@ -9,6 +9,8 @@
 class FormEditorWindow;
 
 enum class XmlTarget { File, Clipboard, Preview };
+// "Wyślij e-deklarację", "Pobierz UPO", "Pokaż UPO".
+enum class FilingAction { Send, FetchUpo, ShowUpo };
 
 class EditorHost {
 public:
@@ -38,6 +40,10 @@ public:
     virtual bool ExportXml(FormEditorWindow& editor, XmlTarget target) = 0;
     // The import definition of the form; true with the document text to apply when it succeeded.
     virtual bool ImportData(FormEditorWindow& editor, QString* documentText) = 0;
+    // Filing the declaration with the e-declarations gateway; nothing where there is no store.
+    virtual void FileDeclaration(FormEditorWindow& editor, FilingAction action) {
+        (void)editor, (void)action;
+    }
 };
 
 // No store behind the editor: saving succeeds without storing, registers and imports offer

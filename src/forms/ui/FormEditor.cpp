@@ -155,6 +155,15 @@ void FormEditorWindow::buildWindow() {
     btnPodgladXml_ =
         ToolButton(panel5_, row5, QStringLiteral("btn_PodgladXML"), QStringLiteral("Podgląd XM&L"));
     btnPodgladXml_->setEnabled(false);
+    QPushButton* send = ToolButton(panel5_, row5, QStringLiteral("btn_WyslijEDeklaracje"),
+                                   QStringLiteral("Wyślij e-deklarację"));
+    QPushButton* fetch =
+        ToolButton(panel5_, row5, QStringLiteral("btn_PobierzUPO"), QStringLiteral("Pobierz UPO"));
+    QPushButton* show =
+        ToolButton(panel5_, row5, QStringLiteral("btn_PokazUPO"), QStringLiteral("Pokaż UPO"));
+    connect(send, &QPushButton::clicked, this, [this] { EDeklaracja(FilingAction::Send); });
+    connect(fetch, &QPushButton::clicked, this, [this] { EDeklaracja(FilingAction::FetchUpo); });
+    connect(show, &QPushButton::clicked, this, [this] { EDeklaracja(FilingAction::ShowUpo); });
     row5->addStretch(1);
     connect(zal, &QPushButton::clicked, this, &FormEditorWindow::EdytujZalaczniki);
     connect(xml, &QPushButton::clicked, this, [this] { EksportXml(XmlTarget::File); });
@@ -604,6 +613,11 @@ void FormEditorWindow::EksportXml(XmlTarget target) {
     }
     if (!SaveIntermediate(true)) return;
     if (host_->ExportXml(*this, target) && target != XmlTarget::Preview) btnPodgladXml_->setEnabled(true);
+}
+
+void FormEditorWindow::EDeklaracja(FilingAction action) {
+    if (action == FilingAction::Send && !SaveIntermediate(true)) return;
+    host_->FileDeclaration(*this, action);
 }
 
 void FormEditorWindow::restorePlacement() {

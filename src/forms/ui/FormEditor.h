@@ -95,6 +95,8 @@ public:
     void PobierzDane();
     void EdytujZalaczniki();
     void EksportXml(XmlTarget target);
+    // Filing: a send saves the declaration first.
+    void EDeklaracja(FilingAction action);
 
     // The widget of the first field with that number, or nullptr.
     QWidget* FieldWidget(int number) const;
