@@ -417,11 +417,12 @@ void ShowPrintDialog(QWidget* parent, const QString& typeCode, int templateIndex
     dialog.exec();
 }
 
-void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings) {
+void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings,
+                          const std::function<QList<PrintItem>(QList<PrintItem>)>& prepare) {
     QList<PrintItem> items;
     try {
         for (int id : ids)
-            items += StoredPrintItems(dane, id);
+            items += prepare ? prepare(StoredPrintItems(dane, id)) : StoredPrintItems(dane, id);
     } catch (const std::exception& e) {
         ShowBox(BoxError, QString::fromUtf8(e.what()));
         return;

@@ -3,6 +3,7 @@
 // into the preview, with the options kept in the settings.
 #include <QDialog>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 
 #include "print/PrintJob.h"
@@ -87,4 +88,7 @@ bool SetUpPrintDialog(TfrmPrint& dialog, const QString& typeCode, int templateIn
                       const QList<PrintItem>& attachments = {});
 // From the registry: stored documents, each with its attachments, as one job.
 class TDane;
-void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings);
+// `prepare` may change each document's items (its declaration first, then its attachments)
+// before they print, as the caller brings a declaration's figures up to date.
+void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, QSettings* settings,
+                          const std::function<QList<PrintItem>(QList<PrintItem>)>& prepare = {});

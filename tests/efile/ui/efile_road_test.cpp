@@ -61,9 +61,10 @@ protected:
         id = Insert(QStringLiteral("TFRMPIT_37"), QStringLiteral("Kowalski"), std::nullopt,
                     doc->BuildDocumentText(), QString(), QString(), QStringLiteral("12345678903"));
         Commit();
+        dane->CommitAndRefresh(false); // the lists read anew, as "Odśwież" reads them
     }
     StandinGateway gateway{QStringList{"--schema", SOURCE_ROOT "/tests/xml/fixtures/test_pit37.xsd",
-                                       "--catalog", SOURCE_ROOT "/data/_BIN2022/Repozytorium/catalog.xml",
+                                       "--catalog", SOURCE_ROOT "/tests/xml/fixtures/catalog.xml",
                                        "--taxpayer", "12345678903;Jan;Kowalski;1980-03-05;45000", "--polls",
                                        "2"}};
     int id = 0;
