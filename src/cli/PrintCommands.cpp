@@ -9,7 +9,6 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
-#include "import/AttachmentFigures.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
@@ -18,17 +17,6 @@
 #include "store/GlobalKonfig.h"
 
 namespace {
-
-// A declaration prints with the figures of its attachments brought up to date, as its editor
-// and `print --id` print it.
-QList<PrintItem> withFreshFigures(QList<PrintItem> items) {
-    if (items.size() < 2) return items;
-    QList<AttachmentDocument> attachments;
-    for (qsizetype i = 1; i < items.size(); ++i)
-        attachments.append({items[i].typeCode, items[i].documentText});
-    items[0].documentText = PrepareDeclaration(items[0].typeCode, items[0].documentText, attachments).text;
-    return items;
-}
 
 // An open database named on the command line ("host:path" for a server).
 struct OpenDatabase {
@@ -100,7 +88,7 @@ int printAllCommand(const QString& db, const QString& typeName, bool hasType, co
             printer.Database = &sql;
             printer.Description = FormSymbol(row.FOR_TYP);
             const DocumentsRun run =
-                RunDocuments(withFreshFigures(StoredPrintItems(dane, row.FOR_ID)), nullptr, options, printer);
+                RunDocuments(WithFreshFigures(StoredPrintItems(dane, row.FOR_ID)), nullptr, options, printer);
             if (printer.Engine().PageCount() == 0)
                 throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
             writeOutput(printer, dir.filePath(name), printer.Description);
@@ -159,15 +147,10 @@ int printCommand(QStringList args, const Output& output) {
         const std::optional<FormRow> row = database->dane->DocumentById(id);
         if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
         typeCode = row->FOR_TYP;
-        text = row->FOR_DANE;
         // A declaration is printed with the figures of its attachments brought up to date.
-        if (!row->FOR_MASTER_ID && database->dane->Forms().locate(id)) {
-            QList<AttachmentDocument> stored;
-            for (const FormRow& a : database->dane->Zalaczniki().rows())
-                stored.append({a.FOR_TYP, database->dane->DocumentText(a.FOR_ID)});
-            if (!stored.isEmpty()) text = PrepareDeclaration(typeCode, text, stored).text;
-        }
-        if (withAttachments) attachments = StoredPrintItems(*database->dane, id).mid(1);
+        const QList<PrintItem> items = WithFreshFigures(StoredPrintItems(*database->dane, id));
+        text = items.isEmpty() ? row->FOR_DANE : items.first().documentText;
+        if (withAttachments) attachments = items.mid(1);
     } else {
         if (args.size() != 2) throw UsageError("print: expected TYPE FILE -o OUT.pdf");
         typeCode = args[0];

@@ -46,6 +46,9 @@ struct PrintItem {
 // names their types (documents of one type in the order they were added); an attachment alone.
 // Empty when there is no document of that number.
 QList<PrintItem> StoredPrintItems(TDane& dane, int forId);
+// The same items with the declaration's figures taken from its attachments brought up to date,
+// as its editor prints it (items of an attachment alone are returned as they are).
+QList<PrintItem> WithFreshFigures(QList<PrintItem> items);
 
 struct DocumentsRun {
     bool cancelled = false; // the person stopped it: no pages

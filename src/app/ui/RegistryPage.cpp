@@ -18,7 +18,6 @@
 #include "app/ui/StoreEditing.h"
 #include "efile/ui/FilingColumn.h"
 #include "forms/FormTypes.h"
-#include "import/AttachmentFigures.h"
 #include "print/ui/PrintDialog.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
@@ -399,15 +398,7 @@ void TRegistryPage::Drukuj() {
     TDane* dane = Store();
     if (!dane || !dane->Connected()) return;
     // A declaration prints with the figures of its attachments brought up to date, as from its editor.
-    PrintStoredDocuments(this, *dane, SelectedIds(), OpenSettings().get(), [](QList<PrintItem> items) {
-        if (items.size() < 2) return items;
-        QList<AttachmentDocument> attachments;
-        for (qsizetype i = 1; i < items.size(); ++i)
-            attachments.append({items[i].typeCode, items[i].documentText});
-        items[0].documentText =
-            PrepareDeclaration(items[0].typeCode, items[0].documentText, attachments).text;
-        return items;
-    });
+    PrintStoredDocuments(this, *dane, SelectedIds(), OpenSettings().get(), WithFreshFigures);
 }
 
 bool TRegistryPage::eventFilter(QObject* watched, QEvent* event) {
