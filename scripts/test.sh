@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/check-format.sh
+scripts/check-data-only.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build

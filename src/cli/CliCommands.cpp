@@ -153,7 +153,7 @@ int lintCommand(QStringList args, const Output& out) {
         const FormType* t = FindFormType(args[0]);
         if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
         type = t->typeCode();
-        file = FindDataFile(QStringLiteral("EXPR/") + t->windowName() + QStringLiteral(".EXP"));
+        file = FindFormDataFile(QStringLiteral("EXPR"), t->windowName() + QStringLiteral(".EXP"));
         if (file.isEmpty())
             throw std::runtime_error(("no rule file EXPR/" + t->windowName() + ".EXP").toStdString());
     } else {
@@ -217,6 +217,10 @@ int RunCli(QStringList args) {
             Interaction* p;
             ~Restore() { SetInteraction(p); }
         } restore{previous};
+        // Every command but these few works with forms: a list of forms that cannot be read is
+        // told as what it is, not as an unknown form type.
+        static const QStringList formless = {"eval", "words", "picture", "update", "db"};
+        if (!formless.contains(command)) CheckFormTypes();
         if (command == u"form") return formCommand(args, out);
         if (command == u"eval") return evalCommand(args, out);
         if (command == u"lint") return lintCommand(args, out);

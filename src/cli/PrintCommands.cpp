@@ -60,7 +60,7 @@ QString safeFileName(QString name) {
 // with the reason. Status 0 only when every document printed whole.
 int printAllCommand(const QString& db, const QString& typeName, bool hasType, const QString& dirName,
                     const PrintOptions& options, const Output& output) {
-    QString type = QStringLiteral("TFRMPIT_ALL");
+    QString type = AllFormsAction();
     if (hasType) {
         const FormType* t = FindFormType(typeName);
         if (!t) throw UsageError(("unknown form type " + typeName).toStdString());

@@ -180,7 +180,7 @@ int exportAllCommand(QStringList args, const Output& output) {
     repositoryOptions(args, options);
     if (store.db.isEmpty() || !hasDir || dirName.isEmpty() || !args.isEmpty())
         throw UsageError("export: expected --db DB --all [--type TYPE] -o DIR [--force]");
-    QString type = QStringLiteral("TFRMPIT_ALL");
+    QString type = AllFormsAction();
     if (hasType) {
         const FormType& t = formType(typeName);
         if (!FindDeclarationMapping(t.typeCode()))

@@ -4,6 +4,8 @@
 // and of open clients, not something the authority states; change them here when it does.
 #include <QStringList>
 
+#include "forms/FormTypes.h"
+
 namespace efile {
 
 // Service addresses. The production and test gateways have different host spellings.
@@ -49,14 +51,15 @@ inline StatusKind ClassifyStatus(int status) {
 }
 
 // Forms that a natural person may send with authorisation data, by the code in the
-// declaration's KodFormularza. UNCONFIRMED: the current official list (a regulation that changes
-// often) could not be read; this is the list the program offers, the 2022 variants with S
-// included as the same returns.
+// declaration's KodFormularza: the official names of the forms marked "autoryzacja" in the list
+// of forms. UNCONFIRMED: the current official list (a regulation that changes often) could not
+// be read; the data folder holds the list the program offers, the 2022 variants with S included
+// as the same returns.
 inline QStringList EligibleFormCodes() {
-    return {QStringLiteral("PIT-28"),  QStringLiteral("PIT-28S"), QStringLiteral("PIT-36"),
-            QStringLiteral("PIT-36S"), QStringLiteral("PIT-36L"), QStringLiteral("PIT-36LS"),
-            QStringLiteral("PIT-37"),  QStringLiteral("PIT-38"),  QStringLiteral("PIT-39"),
-            QStringLiteral("PIT-4R"),  QStringLiteral("PIT-8AR")};
+    QStringList codes;
+    for (const FormType& t : AllFormTypes())
+        if (t.hasOption(u"autoryzacja")) codes << t.officialName;
+    return codes;
 }
 
 // Polling defaults. UNCONFIRMED: no interval is recommended; an open client waits up to 600 s.

@@ -42,12 +42,15 @@ QString AttachmentMenuCaption(const QString& typeCode) {
 
 QString AttachmentListCaption(const QString& typeCode, const QString& documentText) {
     const QString code = typeCode.trimmed().toUpper();
+    const FormType* type = FindFormType(code);
+    // What tells rows of one type apart is an option of the form's line in the list of forms.
+    const QString kind = type ? type->option(u"opis") : QString();
     QStringList details;
     auto keep = [&](QStringView value) {
         const QString v = value.trimmed().toString();
         if (!v.isEmpty() && !details.contains(v)) details << v;
     };
-    if (code == u"TFRMPIT_ZG") {
+    if (kind == u"kraj") {
         // The country of the income (box 6), its code (box 7) when the name is missing.
         QString country, countryCode;
         ForEachDocumentLine(documentText, [&](int n, QStringView v) {
@@ -55,7 +58,7 @@ QString AttachmentListCaption(const QString& typeCode, const QString& documentTe
             if (n == 7) countryCode = v.trimmed().toString();
         });
         keep(country.isEmpty() ? countryCode : country);
-    } else if (code == u"TFRMPIT_B" || code == u"TFRMPIT_BM") {
+    } else if (kind == u"spolki") {
         // The partnerships of part C (name box 12 of each row), else the taxpayer's own business.
         ForEachDocumentLine(documentText, [&](int n, QStringView v) {
             if (n > 100 && n % 100 == 12) keep(v);
@@ -73,7 +76,18 @@ QString AttachmentListCaption(const QString& typeCode, const QString& documentTe
 }
 
 bool AllowsSpouseVariants(const QString& declarationType) {
-    return declarationType.trimmed().compare(QStringLiteral("TFRMPIT_36"), Qt::CaseInsensitive) == 0;
+    // The declarations whose line in the attachment list offers a spouse's copy.
+    const FormType* type = FindFormType(declarationType);
+    if (!type || type->isAttachment()) return false;
+    QStringList types;
+    try {
+        types = AttachmentTypesOf(type->windowName());
+    } catch (const std::exception&) {
+        return false; // no list: no attachments, and nothing to switch
+    }
+    for (const QString& code : types)
+        if (const FormType* t = FindFormType(code); t && t->role == FormRole::SpouseVariant) return true;
+    return false;
 }
 
 QString ToggledSpouseVariant(const QString& typeCode) {

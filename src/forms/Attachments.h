@@ -17,7 +17,8 @@ QString AttachmentMenuCaption(const QString& typeCode);
 // "PIT/ZG – Niemcy", "PIT/B – Alfa sp.j., Beta s.c." (the partnerships of part C).
 QString AttachmentListCaption(const QString& typeCode, const QString& documentText);
 
-// Only a PIT-36 carries spouse variants of its attachments.
+// Whether the declaration's line in the attachment list offers a spouse variant of an
+// attachment (so its attachments switch between the taxpayer's and the spouse's form).
 bool AllowsSpouseVariants(const QString& declarationType);
 // The other form of a taxpayer/spouse pair (TFRMPIT_B <-> TFRMPIT_BM); empty for a type that
 // has no pair. Both forms share field numbers, so a stored text fits either.

@@ -286,7 +286,16 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                         f.width = toInt(value, lineNo, "width");
                     else if (name == u"who")
                         f.who = value;
-                    else
+                    else if (name == u"picker") {
+                        static const QStringList pickers = {"office", "office-name", "opp"};
+                        if (!pickers.contains(value))
+                            fail(lineNo, QStringLiteral("nieznany wybór z listy: %1").arg(value));
+                        for (const FieldDef& other : layout.fields)
+                            if (other.picker == value)
+                                fail(lineNo,
+                                     QStringLiteral("wybór %1 już ma pole %2").arg(value).arg(other.number));
+                        f.picker = value;
+                    } else
                         fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(name));
                 }
                 if (f.kindName == u"masked" && f.mask.isEmpty())
@@ -344,6 +353,12 @@ const FieldDef* FormLayout::fieldByNumber(int number) const {
     for (const FieldDef& f : fields)
         if (f.number == number) return &f;
     return nullptr;
+}
+
+int FormLayout::pickerField(QStringView picker) const {
+    for (const FieldDef& f : fields)
+        if (f.picker == picker) return f.number;
+    return 0;
 }
 
 const SeriesDef* FormLayout::seriesByK(int k) const {

@@ -28,6 +28,7 @@ struct FieldDef {
     QString label;
     int width = 0;
     QString who;    // "p" taxpayer, "m" spouse, empty
+    QString picker; // the list that fills the field: "office" (tax office code), "office-name", "opp"
     int series = 0; // k of the series whose template holds the field, 0 otherwise
     int line = 0;   // line in the layout file
 
@@ -77,6 +78,9 @@ struct FormLayout {
     static FormLayout load(const QString& path);
     const FieldDef* fieldByNumber(int number) const;
     const SeriesDef* seriesByK(int k) const;
+    // The number of the field marked with the picker (picker=office, office-name, opp); 0 when
+    // no field carries it.
+    int pickerField(QStringView picker) const;
 };
 
 // The layout of a form type from the data folder (cached after the first load); throws

@@ -1,99 +1,201 @@
 #include "forms/FormTypes.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <memory>
 
+#include "forms/FormLayout.h"
 #include "util/Encoding.h"
+#include "util/Folders.h"
 
 namespace {
-using R = FormRole;
 
-FormType decl(const char* cls, const char* title, int code = 505, int name = 5, int opp = 0) {
-    FormType t;
-    t.className = QString::fromLatin1(cls);
-    t.title = QString::fromUtf8(title);
-    t.taxOfficeCodeField = code;
-    t.taxOfficeNameField = name;
-    t.oppField = opp;
-    return t;
+// The forms of one data folder with what they are looked up by (keys in upper case).
+struct Registry {
+    QList<FormType> types;
+    QHash<QString, int> byClass, byOfficialName, byDisplayName;
+    QString problem;
+    QString stamp; // the list file as it was read: path, time and size
+};
+
+QString fileStamp(const QString& path) {
+    if (path.isEmpty()) return QString();
+    const QFileInfo info(path);
+    return path + u'|' + info.lastModified().toString(Qt::ISODateWithMs) + u'|' +
+           QString::number(info.size());
 }
-FormType att(const char* cls, const char* title) {
-    FormType t;
-    t.className = QString::fromLatin1(cls);
-    t.title = QString::fromUtf8(title);
-    t.role = R::Attachment;
-    return t;
+
+std::unique_ptr<Registry> loadRegistry(const QString& dataFolder) {
+    auto r = std::make_unique<Registry>();
+    const QString path = FindDataFile(FormTypesFileName(), dataFolder);
+    r->stamp = fileStamp(path);
+    try {
+        if (path.isEmpty())
+            throw FormTypesError(
+                QStringLiteral("Brak listy formularzy %1%2: program nie zna żadnego formularza.")
+                    .arg(dataFolder, FormTypesFileName())
+                    .toStdString());
+        QString text;
+        try {
+            text = ReadTextFile(path);
+        } catch (const std::exception& e) {
+            throw FormTypesError(QStringLiteral("Nie można odczytać listy formularzy %1: %2")
+                                     .arg(path, QString::fromUtf8(e.what()))
+                                     .toStdString());
+        }
+        r->types = ParseFormTypes(text, path);
+    } catch (const FormTypesError& e) {
+        r->types.clear();
+        r->problem = QString::fromUtf8(e.what());
+    }
+    for (int i = 0; i < r->types.size(); ++i) {
+        const FormType& t = r->types[i];
+        r->byClass.insert(t.typeCode(), i);
+        r->byOfficialName.insert(t.officialName.toUpper(), i);
+        r->byDisplayName.insert(t.displayName(), i);
+    }
+    return r;
 }
-FormType spouse(const char* cls, const char* base, const char* title) {
-    FormType t = att(cls, title);
-    t.role = R::SpouseVariant;
-    t.baseClass = QString::fromLatin1(base);
-    return t;
+
+// The registry of the current data folder. Registries of folders used before stay alive: callers
+// may still hold pointers into them (tests switch data folders).
+const Registry& registry() {
+    static QHash<QString, std::shared_ptr<Registry>> loaded;
+    static QString lastFolder;
+    static const Registry* last = nullptr;
+    const QString folder = DataFolder();
+    if (last && folder == lastFolder && last->problem.isEmpty()) return *last;
+    auto it = loaded.find(folder);
+    // A list that could not be read is read again once it has changed: it may have been put
+    // in place or mended since. (A broken registry holds no forms, so nobody points into it.)
+    if (it == loaded.end() ||
+        (!(*it)->problem.isEmpty() && (*it)->stamp != fileStamp(FindDataFile(FormTypesFileName(), folder))))
+        it = loaded.insert(folder, std::shared_ptr<Registry>(loadRegistry(folder)));
+    lastFolder = folder;
+    last = it->get();
+    return *last;
 }
+
 } // namespace
 
-const QList<FormType>& AllFormTypes() {
-    static const QList<FormType> types = {
-        decl("TfrmPit_28", "PIT-28 (25) Zeznanie o wysokości uzyskanego", 505, 5, 251),
-        decl("TfrmPit_28s", "PIT-28S (25) Zeznanie o wysokości uzyskanego", 505, 5, 188),
-        decl("TfrmPit_36", "PIT-36 (30) Zeznanie o wysokości osiągniętego", 609, 9, 520),
-        decl("TfrmPit_36S", "PIT-36S (30) Zeznanie o wysokości osiągniętego", 505, 5, 132),
-        decl("TfrmPit_36L", "PIT-36L (19) Zeznanie o wysokości osiągniętego", 505, 5, 172),
-        decl("TfrmPit_36LS", "PIT-36LS (19) Zeznanie o wysokości osiągniętego", 505, 5, 129),
-        decl("TfrmPit_37", "PIT-37 (29) Zeznanie o wysokości osiągniętego dochodu ", 509, 9, 147),
-        decl("TfrmPit_38", "PIT-38 (16) Zeznanie o wysokości osiągniętego dochodu ", 505, 5, 64),
-        decl("TfrmPit_39", "PIT-39 (12) Zeznanie o wysokości osiągniętego dochodu ", 505, 5, 48),
-        decl("TfrmPit_16A", "PIT-16A (13) Deklaracja o wysokości składki na ubezpieczenie zdrowotne"),
-        decl("TfrmPit_19A", "PIT-19A (11) Deklaracja o wysokości składki na ubezpieczenie zdrowotne"),
-        decl("TfrmPit_4R", "PIT-4R (12) Deklaracja roczna o pobranych zaliczkach"),
-        decl("TfrmPit_8AR", "PIT-8AR (12) Deklaracja roczna o zryczałtowanym"),
-        decl("TfrmPit_DSF", "DSF-1 (2) Deklaracja o wysokości daniny solidarnościowej"),
-        decl("TfrmPit_DZ", "DZ-1 (1) Informacja o dzieciach uprawniających do ulgi dla rodzin 4+", 506, 6),
-        att("TfrmPit_28B", "PIT-28/B (19) Informacja o przychodach podatnika z działalności"),
-        att("TfrmPit_B", "PIT/B (20) Informacja o wysokości dochodu lub straty"),
-        att("TfrmPit_d", "PIT-D (30) Informacja o odliczeniu wydatków mieszkaniowych w roku"),
-        att("TfrmPit_M", "PIT-M (9) Informacja o dochodach małoletnich dzieci"),
-        att("TfrmPit_O", "PIT/O (27)"),
-        att("TfrmPit_Z", "PIT/Z (11)  INFORMACJA O WYSOKOŚCI DOCHODU/STRATY"),
-        att("TfrmPit_ZG", "PIT/ZG (7) Informacja o dochodzie z zagranicy i zapłaconym"),
-        att("TfrmPit_2k", "PIT-2K (9)  Oświadczenie o wysokości wydatków związanych"),
-        att("TfrmORD_ZU", "ORD-ZU (3)"),
-        att("TfrmPit_ds", "PIT/DS (6) INFORMACJA O WYSOKOŚCI DOCHODU"),
-        att("TfrmPit_br", "PIT/BR (6) Informacja o odliczeniu od podstawy obliczenia podatku kosztów u.p."),
-        att("TfrmPit_mit", "PIT/MIT (2)  INFORMACJA O ŚRODKACH TRWAŁYCH"),
-        att("TfrmPit_ip", "PIT/IP (4) DOCHÓD / STRATA Z KWALIFIKOWANYCH PRAW"),
-        att("TfrmPit_pm", "PIT/PM (1) WARTOŚĆ RYNKOWA SKŁADNIKA MAJĄTKU"),
-        att("TfrmPit_wz", "PIT/WZ (2) Informacja o wierzytelnościach i zobowiązaniach"),
-        att("TfrmPit_wzr", "PIT/WZR (2) INFORMACJA O WIERZYTELNOŚCIACH I ZOBOWIĄZANIACH"),
-        att("TfrmPit_se", "PIT/SE (3) Dochód z działalności na podstawie zezwolenia na terenie SSE"),
-        att("TfrmPit_NZI", "PIT/NZI (1)  INFORMACJA O WARTOŚCI SKŁADNIKA MAJĄTKU"),
-        spouse("TfrmPit_BM", "TfrmPit_B", "PIT/B(M) (20) Informacja o wysokości dochodu lub straty"),
-        spouse("TfrmPit_MM", "TfrmPit_M", "PIT-M(M) (9) Informacja o dochodach małoletnich dzieci"),
-        spouse("TfrmPit_ZM", "TfrmPit_Z", "PIT/Z(M) (11)  INFORMACJA O WYSOKOŚCI DOCHODU/STRATY"),
-        spouse("TfrmPit_dsm", "TfrmPit_ds", "PIT/DS(M) (6) INFORMACJA O WYSOKOŚCI DOCHODU"),
-        spouse("TfrmPit_brm", "TfrmPit_br",
-               "PIT/BR(M) (6) Informacja o odliczeniu od podstawy obliczenia podatku kosztów u.p."),
-        spouse("TfrmPit_mitm", "TfrmPit_mit", "PIT/MIT(M) (2)  INFORMACJA O ŚRODKACH TRWAŁYCH"),
-        spouse("TfrmPit_ipm", "TfrmPit_ip", "PIT/IP(M) (4) DOCHÓD / STRATA Z KWALIFIKOWANYCH PRAW"),
-        spouse("TfrmPit_pmm", "TfrmPit_pm", "PIT/PM(M) (1) WARTOŚĆ RYNKOWA SKŁADNIKA MAJĄTKU"),
-        spouse("TfrmPit_wzm", "TfrmPit_wz", "PIT/WZ(M) (2) Informacja o wierzytelnościach i zobowiązaniach"),
-        spouse("TfrmPit_sem", "TfrmPit_se",
-               "PIT/SE(M) (3) Dochód z działalności na podstawie zezwolenia na terenie SSE"),
+QString FormTypesFileName() {
+    return QStringLiteral("formularze.dat");
+}
+
+QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
+    QList<FormType> types;
+    QHash<QString, int> lineOf;         // type code -> line
+    QList<std::pair<int, int>> spouses; // index, line
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression className(QStringLiteral("^T[A-Za-z0-9_]+$"));
+    const QStringList lines = text.split(lineBreak);
+    auto fail = [&](int line, const QString& message) {
+        throw FormTypesError(QStringLiteral("Lista formularzy %1, wiersz %2: %3")
+                                 .arg(sourceName)
+                                 .arg(line)
+                                 .arg(message)
+                                 .toStdString());
     };
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        QStringList fields = line.split(u';');
+        for (QString& f : fields)
+            f = f.trimmed();
+        if (fields.size() < 3) fail(lineNo, QStringLiteral("oczekiwano \"klasa;rola;nazwa[;opcje]\""));
+        FormType t;
+        t.className = fields[0];
+        if (!className.match(t.className).hasMatch())
+            fail(lineNo, QStringLiteral("niepoprawna nazwa klasy formularza: %1").arg(t.className));
+        if (lineOf.contains(t.typeCode()))
+            fail(lineNo, QStringLiteral("formularz %1 powtórzony (wiersz %2)")
+                             .arg(t.className)
+                             .arg(lineOf[t.typeCode()]));
+        const QString role = fields[1].toLower();
+        if (role == u"deklaracja")
+            t.role = FormRole::Declaration;
+        else if (role == u"zalacznik")
+            t.role = FormRole::Attachment;
+        else if (role == u"malzonek")
+            t.role = FormRole::SpouseVariant;
+        else
+            fail(lineNo, QStringLiteral("nieznana rola %1 (deklaracja, zalacznik, malzonek)").arg(fields[1]));
+        t.officialName = fields[2];
+        if (t.officialName.isEmpty()) fail(lineNo, QStringLiteral("brak nazwy formularza"));
+        // The options this program knows: a misspelt one would quietly take a feature away.
+        static const QStringList flags = {"autoryzacja", "lista-zatorowa"};
+        static const QStringList valued = {"baza=", "opis=kraj", "opis=spolki"};
+        for (int f = 3; f < fields.size(); ++f) {
+            const QString& o = fields[f];
+            if (o.isEmpty()) continue;
+            if (o.startsWith(QStringLiteral("baza="))) {
+                t.baseClass = o.mid(5).trimmed();
+                continue;
+            }
+            if (!flags.contains(o) && !valued.contains(o))
+                fail(lineNo, QStringLiteral("nieznana opcja: %1").arg(o));
+            t.options << o;
+        }
+        if ((t.role == FormRole::SpouseVariant) != !t.baseClass.isEmpty())
+            fail(lineNo, t.baseClass.isEmpty() ? QStringLiteral("kopia małżonka bez formularza bazowego")
+                                               : QStringLiteral("formularz bazowy ma tylko kopia małżonka"));
+        if (t.role == FormRole::SpouseVariant) spouses.append({int(types.size()), lineNo});
+        lineOf.insert(t.typeCode(), lineNo);
+        types.append(t);
+    }
+    // A spouse copy shows its base form: a taxpayer's attachment listed in the same file.
+    for (const auto& [index, lineNo] : spouses) {
+        FormType& t = types[index];
+        const auto base = lineOf.constFind(t.baseClass.toUpper());
+        const FormType* b = nullptr;
+        if (base != lineOf.constEnd())
+            for (const FormType& candidate : types)
+                if (candidate.typeCode() == base.key()) b = &candidate;
+        if (!b || b->role != FormRole::Attachment)
+            fail(lineNo,
+                 QStringLiteral("formularz bazowy %1 nie jest załącznikiem z tej listy").arg(t.baseClass));
+        t.baseClass = b->className;
+    }
     return types;
 }
 
+const QList<FormType>& AllFormTypes() {
+    return registry().types;
+}
+
+QString FormTypesProblem() {
+    return registry().problem;
+}
+
+void CheckFormTypes() {
+    const QString problem = FormTypesProblem();
+    if (!problem.isEmpty()) throw FormTypesError(problem.toStdString());
+}
+
 const FormType* FindFormType(const QString& name) {
-    const QString key = name.trimmed();
-    for (const FormType& t : AllFormTypes())
-        if (t.className.compare(key, Qt::CaseInsensitive) == 0) return &t;
-    for (const FormType& t : AllFormTypes())
-        if (OfficialFormName(t.typeCode()).compare(key, Qt::CaseInsensitive) == 0) return &t;
+    const Registry& r = registry();
+    const QString key = name.trimmed().toUpper();
+    if (auto it = r.byClass.constFind(key); it != r.byClass.constEnd()) return &r.types[*it];
+    if (auto it = r.byOfficialName.constFind(key); it != r.byOfficialName.constEnd()) return &r.types[*it];
     // The name a person knows the form by: "PIT-37", "PIT/O", "pit-bm".
-    QString shown = key.toUpper();
+    QString shown = key;
     shown.replace(u'/', u'-');
-    for (const FormType& t : AllFormTypes())
-        if (t.displayName() == shown) return &t;
+    if (auto it = r.byDisplayName.constFind(shown); it != r.byDisplayName.constEnd()) return &r.types[*it];
     return nullptr;
+}
+
+QString AllFormsAction() {
+    return QStringLiteral("TFRMPIT_ALL");
+}
+
+QString FormType::option(QStringView name) const {
+    for (const QString& o : options)
+        if (o.size() > name.size() && o.startsWith(name) && o[name.size()] == u'=')
+            return o.mid(name.size() + 1);
+    return QString();
 }
 
 QString FormType::typeCode() const {
@@ -109,7 +211,14 @@ QString FormType::displayName() const {
     return FormDisplayName(typeCode());
 }
 QString FormType::editorCaption() const {
-    return QStringLiteral("Formularz ") + OfficialFormName(typeCode());
+    return QStringLiteral("Formularz ") + officialName;
+}
+QString FormType::title() const {
+    try {
+        return LayoutForType(typeCode())->title;
+    } catch (const LayoutError&) {
+        return QString();
+    }
 }
 
 QString FormDisplayName(const QString& typeCode) {
@@ -121,9 +230,9 @@ QString FormDisplayName(const QString& typeCode) {
 
 QString FormTypeCaption(const QString& text) {
     // The spouse variants of the registry: their display name less its final "M".
-    for (const FormType& t : AllFormTypes())
-        if (t.role == FormRole::SpouseVariant && t.displayName() == text)
-            return text.left(text.size() - 1) + QStringLiteral("(Małżonek)");
+    const FormType* t = FindFormType(text);
+    if (t && t->role == FormRole::SpouseVariant && t->displayName() == text)
+        return text.left(text.size() - 1) + QStringLiteral("(Małżonek)");
     return text;
 }
 
@@ -134,36 +243,45 @@ QString EditorCaption(const QString& layoutName) {
     return QStringLiteral("Formularz ") + UpperCase1250(t);
 }
 
-namespace {
-QString officialNameOf(const FormType& type) {
-    static const QList<std::pair<QString, QString>> own = {
-        {QStringLiteral("TFRMPIT_DSF"), QStringLiteral("DSF-1")},
-        {QStringLiteral("TFRMPIT_DZ"), QStringLiteral("DZ-1")},
-        {QStringLiteral("TFRMPIT_28B"), QStringLiteral("PIT-28/B")},
-        {QStringLiteral("TFRMPIT_2K"), QStringLiteral("PIT-2K")},
-        {QStringLiteral("TFRMORD_ZU"), QStringLiteral("ORD-ZU")},
-    };
-    for (const auto& [c, name] : own)
-        if (c == type.typeCode()) return name;
-    if (type.role == FormRole::SpouseVariant) {
-        const FormType* base = FindFormType(type.baseClass);
-        return (base ? officialNameOf(*base) : FormDisplayName(type.baseClass.toUpper())) +
-               QStringLiteral("(M)");
-    }
-    if (type.role == FormRole::Attachment) return QStringLiteral("PIT/") + type.displayName().mid(4);
-    return type.displayName();
-}
-} // namespace
-
 QString OfficialFormName(const QString& typeCode) {
-    // Asked for every row of a document list: the names are worked out once.
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> h;
-        for (const FormType& t : AllFormTypes())
-            h.insert(t.typeCode(), officialNameOf(t));
-        return h;
-    }();
+    // Asked for every row of a document list: a look-up in the registry's tables.
+    const Registry& r = registry();
     const QString code = typeCode.trimmed().toUpper();
-    const auto it = names.constFind(code);
-    return it != names.constEnd() ? *it : FormDisplayName(code);
+    if (auto it = r.byClass.constFind(code); it != r.byClass.constEnd()) return r.types[*it].officialName;
+    return FormDisplayName(code);
+}
+
+QStringList FormDataFileFallbacks(const QString& fileName) {
+    const int dot = int(fileName.lastIndexOf(u'.'));
+    const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
+    const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
+    QString window = stem, suffix;
+    for (const QString s : {QStringLiteral("_EXT_E"), QStringLiteral("_EXT"), QStringLiteral("_INT")}) {
+        if (stem.endsWith(s, Qt::CaseInsensitive)) {
+            window = stem.left(stem.size() - s.size());
+            suffix = s;
+            break;
+        }
+    }
+    QStringList names;
+    const bool edit = suffix == u"_EXT_E";
+    if (edit) names << window + QStringLiteral("_EXT") + ext;
+    const FormType* type = window.isEmpty() ? nullptr : FindFormType(u'T' + window);
+    if (type && type->role == FormRole::SpouseVariant) {
+        const QString base = type->baseClass.mid(1);
+        names << base + suffix + ext;
+        if (edit) names << base + QStringLiteral("_EXT") + ext;
+    }
+    return names;
+}
+
+QString FindFormDataFile(const QString& folder, const QString& fileName) {
+    const QString prefix = folder.isEmpty() ? QString() : AddBackslash(folder);
+    const QString own = FindDataFile(prefix + fileName);
+    if (!own.isEmpty() && QFileInfo(own).isFile()) return own;
+    for (const QString& name : FormDataFileFallbacks(fileName)) {
+        const QString found = FindDataFile(prefix + name);
+        if (!found.isEmpty() && QFileInfo(found).isFile()) return found;
+    }
+    return QString();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "forms/FormTypes.h"
 #include "forms/expr/ConditionEvaluator.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
@@ -285,7 +286,7 @@ QString TDataImportEngine::ResolveScriptFile() const {
         const QString native = QString(name).replace(u'\\', u'/');
         return QFileInfo(native).isFile() ? native : QString();
     }
-    const QString found = FindDataFile(QStringLiteral("IMPORT/") + name);
+    const QString found = FindFormDataFile(QStringLiteral("IMPORT"), name);
     return QFileInfo(found).isFile() ? found : QString();
 }
 

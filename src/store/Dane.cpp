@@ -616,7 +616,7 @@ void TDane::QueryDocuments(const QString& formType, const QString& company, cons
     // The lists used to compare upper-cased texts; values go as parameters, upper-cased the same way.
     QStringList conditions{QStringLiteral("FOR_MASTER_ID is null")};
     QVariantList params;
-    if (!formType.isEmpty() && formType.toUpper() != u"TFRMPIT_ALL") {
+    if (!formType.isEmpty() && formType.compare(AllFormsAction(), Qt::CaseInsensitive) != 0) {
         conditions << QStringLiteral("FOR_TYP = ?");
         params << UpperCase1250(formType);
     }

@@ -14,7 +14,7 @@ DeclarationMapping::DeclarationMapping(QString typeCode, QString componentName, 
 }
 
 QString XmlMappingPath(const QString& componentName) {
-    return FindDataFile(QStringLiteral("XMLTEMPL/") + componentName + QStringLiteral(".map"));
+    return FindFormDataFile(QStringLiteral("XMLTEMPL"), componentName + QStringLiteral(".map"));
 }
 
 namespace {
@@ -71,7 +71,7 @@ const DeclarationMapping* FindDeclarationMapping(const QString& typeCode) {
 }
 
 QString XmlTemplatePath(const QString& componentName) {
-    return FindDataFile(QStringLiteral("XMLTEMPL/") + componentName + QStringLiteral(".xml"));
+    return FindFormDataFile(QStringLiteral("XMLTEMPL"), componentName + QStringLiteral(".xml"));
 }
 
 XmlExportResult ExportDeclarationXml(const QString& typeCode, const QString& declarationText,

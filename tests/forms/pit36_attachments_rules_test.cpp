@@ -408,8 +408,8 @@ TEST_F(Pit36AttachmentRules, CheckMessagesSayWhatIsWrong) {
 
 TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
     // Each spouse form is its base form under another type code: same layout, same field
-    // numbers (the attachment list switches a stored document between the two), and a rule
-    // file of its own name that must not drift from the base's.
+    // numbers (the attachment list switches a stored document between the two), and the
+    // base's rules.
     const std::pair<const char*, const char*> pairs[] = {
         {"TFRMPIT_BM", "TFRMPIT_B"},   {"TFRMPIT_BRM", "TFRMPIT_BR"}, {"TFRMPIT_ZM", "TFRMPIT_Z"},
         {"TFRMPIT_IPM", "TFRMPIT_IP"}, {"TFRMPIT_MM", "TFRMPIT_M"},   {"TFRMPIT_SEM", "TFRMPIT_SE"},
@@ -431,11 +431,12 @@ TEST_F(Pit36AttachmentRules, SpouseVariantsShowTheirBaseFormAndItsRules) {
         ASSERT_NE(baseDoc, nullptr);
         EXPECT_EQ(spouseDoc->BuildDocumentText(), baseDoc->BuildDocumentText());
 
-        const QString dir = DataFolder() + QStringLiteral("EXPR/");
-        const QString spouseRules = ReadTextFile(dir + s->windowName() + QStringLiteral(".EXP"));
-        const QString baseRules = ReadTextFile(dir + b->windowName() + QStringLiteral(".EXP"));
+        // The spouse form has no rule file of its own: it computes with its base form's.
+        const QString baseRules =
+            FindFormDataFile(QStringLiteral("EXPR"), b->windowName() + QStringLiteral(".EXP"));
         EXPECT_FALSE(baseRules.isEmpty());
-        EXPECT_EQ(spouseRules, baseRules);
+        EXPECT_EQ(FindFormDataFile(QStringLiteral("EXPR"), s->windowName() + QStringLiteral(".EXP")),
+                  baseRules);
     }
 }
 

@@ -109,7 +109,7 @@ private:
 TEST_F(Definitions, EveryShippedDefinitionNamesOnlyWhatExists) {
     const QString folder = DataFolder() + QStringLiteral("IMPORT");
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.imp")}, QDir::Files, QDir::Name);
-    ASSERT_GT(files.size(), 90);
+    ASSERT_GT(files.size(), 60); // copies that would only repeat their fallback are not shipped
     const QRegularExpression reference(QStringLiteral("\\[(\\d+)\\]"));
     const QRegularExpression suffix(QStringLiteral("_(EXT_E|EXT|INT)$"),
                                     QRegularExpression::CaseInsensitiveOption);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
 
 #include "forms/FormTypes.h"
@@ -167,6 +168,7 @@ protected:
     QTemporaryDir dir;
     void SetUp() override {
         SetAppFolder(dir.path());
+        CopyShippedFormTypes(dir.filePath(QStringLiteral("_BIN2022")));
         write(
             dir.filePath(QStringLiteral("_BIN2022/XMLTEMPL/frmPit_16A.xml")),
             "<D "

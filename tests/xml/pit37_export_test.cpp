@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 #include "xml/FixtureRepository.h"
@@ -283,6 +284,7 @@ TEST(Pit37Export, MissingOrHeaderlessTemplateAndBadInput) {
     const QString data = dir.filePath(QStringLiteral("_BIN2022"));
     QDir().mkpath(data + QStringLiteral("/xmltempl"));
     SetAppFolder(dir.path());
+    CopyShippedFormTypes(data);
 
     // No template: a warning, nothing exported.
     XmlExportResult r = ExportDeclarationXml(QStringLiteral("TFRMPIT_37"), QStringLiteral("6=1\r\n"), {});

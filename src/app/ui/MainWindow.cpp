@@ -33,6 +33,7 @@
 #include "app/ui/RegistryPage.h"
 #include "app/ui/Splash.h"
 #include "app/ui/UpdatePages.h"
+#include "forms/FormTypes.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/ArchivePage.h"
@@ -218,6 +219,9 @@ bool TfrmMain::LoadMenu() {
         ShowBox(BoxError, QString::fromUtf8(e.what()));
         return false;
     }
+    // The menu lists documents by form type: a missing or damaged list of forms is told here,
+    // once, rather than as an unknown type at every document.
+    if (const QString problem = FormTypesProblem(); !problem.isEmpty()) ShowBox(BoxError, problem);
     QStringList lines = text.split(u'\n');
     // A final line break ends the last line rather than starting an empty one.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -316,7 +320,7 @@ void TfrmMain::RunMenuAction(const QString& action) {
     try {
         if (action.startsWith(QStringLiteral("TFRM"))) {
             pg_1->setCurrentWidget(pg_PITY);
-            newEnabled = action != QStringLiteral("TFRMPIT_ALL");
+            newEnabled = action.compare(AllFormsAction(), Qt::CaseInsensitive) != 0;
             emit documentsRequested(action);
         }
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "forms/FormDocument.h"
+#include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
@@ -158,7 +159,7 @@ RuleEngine::~RuleEngine() = default;
 bool RuleEngine::LoadRules(const QString& fileName) {
     QString path = fileName;
     if (QFileInfo(fileName).isRelative() && !fileName.contains(QLatin1String(":\\")))
-        path = FindDataFile(QStringLiteral("EXPR/") + fileName);
+        path = FindFormDataFile(QStringLiteral("EXPR"), fileName); // a spouse copy may use its base form's
     SetRules({});
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     QString text;

@@ -6,12 +6,14 @@
 #include <QStringList>
 
 #include "forms/DebtList.h"
+#include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
 #include "util/Interaction.h"
 
 bool HasDebtListImport(const QString& windowName) {
-    const QString name = windowName.trimmed().toUpper();
-    return name == u"FRMPIT_WZ" || name == u"FRMPIT_WZM";
+    // The forms whose line in the list of forms offers it.
+    const FormType* type = FindFormType(u'T' + windowName.trimmed());
+    return type && type->hasOption(u"lista-zatorowa");
 }
 
 void AddDebtListButton(FormEditorWindow& editor, QWidget* bar, QBoxLayout* row) {

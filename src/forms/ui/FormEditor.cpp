@@ -54,9 +54,15 @@ EditorEntry EditorEntry::ForType(const FormType& type) {
     e.objectName = type.className.mid(1);
     e.windowName = type.windowName();
     e.caption = type.editorCaption();
-    e.taxOfficeCodeField = type.taxOfficeCodeField;
-    e.taxOfficeNameField = type.taxOfficeNameField;
-    e.oppField = type.oppField;
+    // The picker buttons stand beside the fields the layout marks for them.
+    try {
+        const std::shared_ptr<const FormLayout> layout = LayoutForType(type.typeCode());
+        e.taxOfficeCodeField = layout->pickerField(u"office");
+        e.taxOfficeNameField = layout->pickerField(u"office-name");
+        e.oppField = layout->pickerField(u"opp");
+    } catch (const LayoutError&) {
+        // no layout: the window itself reports it when it is built
+    }
     return e;
 }
 

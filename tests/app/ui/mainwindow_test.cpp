@@ -24,6 +24,7 @@
 #include "app/ui/QtInteraction.h"
 #include "store/GlobalKonfig.h"
 #include "store/ui/ArchivePage.h"
+#include "support/FormTypesFile.h"
 #include "support/ScriptedInteraction.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -40,6 +41,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SetAppFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("_BIN2022"));
+        CopyShippedFormTypes(dir.filePath(QStringLiteral("_BIN2022")));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("settings")));
         WriteMenu(QStringLiteral("0;TFRMPIT_ALL;5;Wszystkie dokumenty\r\n"

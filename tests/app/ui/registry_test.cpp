@@ -18,6 +18,7 @@
 
 #include "DocumentsFixture.h"
 #include "support/DaneAccess.h"
+#include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
 
 #include "app/ui/AttachmentList.h"
@@ -245,6 +246,7 @@ TEST_F(AttachmentListTest, NothingToShowIsSaidAndTheListStaysClosed) {
     QTemporaryDir data;
     QDir(data.path()).mkpath(QStringLiteral("_BIN2022"));
     SetAppFolder(data.path());
+    CopyShippedFormTypes(data.filePath(QStringLiteral("_BIN2022")));
     TfrmListaZalacznikow list;
     list.ShowAttachments(*dane, QStringLiteral("FRMPIT_37"));
     ASSERT_EQ(interaction.boxes.size(), 1); // no zalaczniki.dat: the file error

@@ -395,7 +395,7 @@ TEST_F(EditorTest, EveryFormWithALayoutOpensWithAControlPerField) {
             EXPECT_TRUE(w->isAncestorOf(f)) << n;
         }
         const bool hasRules =
-            !FindDataFile(QStringLiteral("EXPR/") + type.windowName() + QStringLiteral(".EXP")).isEmpty();
+            !FindFormDataFile(QStringLiteral("EXPR"), type.windowName() + QStringLiteral(".EXP")).isEmpty();
         EXPECT_EQ(!w->Engine().Rules().isEmpty(), hasRules);
         for (const SeriesDef& s : w->Document().layout().series) {
             w->AddSeriesRow(QStringLiteral("btn_%1_add").arg(s.k));
