@@ -80,6 +80,16 @@ const Registry& registry() {
 
 } // namespace
 
+namespace {
+[[noreturn]] void failAt(const QString& sourceName, int line, const QString& message) {
+    throw FormTypesError(QStringLiteral("Lista formularzy %1, wiersz %2: %3")
+                             .arg(sourceName)
+                             .arg(line)
+                             .arg(message)
+                             .toStdString());
+}
+} // namespace
+
 QString FormTypesFileName() {
     return QStringLiteral("formularze.dat");
 }
@@ -91,13 +101,7 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     static const QRegularExpression className(QStringLiteral("^T[A-Za-z0-9_]+$"));
     const QStringList lines = text.split(lineBreak);
-    auto fail = [&](int line, const QString& message) {
-        throw FormTypesError(QStringLiteral("Lista formularzy %1, wiersz %2: %3")
-                                 .arg(sourceName)
-                                 .arg(line)
-                                 .arg(message)
-                                 .toStdString());
-    };
+    const auto fail = [&](int line, const QString& message) { failAt(sourceName, line, message); };
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
@@ -127,7 +131,7 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
         if (t.officialName.isEmpty()) fail(lineNo, QStringLiteral("brak nazwy formularza"));
         // The options this program knows: a misspelt one would quietly take a feature away.
         static const QStringList flags = {"autoryzacja", "lista-zatorowa"};
-        static const QStringList valued = {"baza=", "opis=kraj", "opis=spolki"};
+        static const QStringList valued = {"opis=kraj", "opis=spolki"};
         for (int f = 3; f < fields.size(); ++f) {
             const QString& o = fields[f];
             if (o.isEmpty()) continue;
@@ -155,8 +159,8 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
             for (const FormType& candidate : types)
                 if (candidate.typeCode() == base.key()) b = &candidate;
         if (!b || b->role != FormRole::Attachment)
-            fail(lineNo,
-                 QStringLiteral("formularz bazowy %1 nie jest załącznikiem z tej listy").arg(t.baseClass));
+            failAt(sourceName, lineNo,
+                   QStringLiteral("formularz bazowy %1 nie jest załącznikiem z tej listy").arg(t.baseClass));
         t.baseClass = b->className;
     }
     return types;
