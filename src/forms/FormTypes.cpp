@@ -260,7 +260,7 @@ QStringList FormDataFileFallbacks(const QString& fileName) {
     const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
     const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
     QString window = stem, suffix;
-    for (const QString s : {QStringLiteral("_EXT_E"), QStringLiteral("_EXT"), QStringLiteral("_INT")}) {
+    for (const QString& s : {QStringLiteral("_EXT_E"), QStringLiteral("_EXT"), QStringLiteral("_INT")}) {
         if (stem.endsWith(s, Qt::CaseInsensitive)) {
             window = stem.left(stem.size() - s.size());
             suffix = s;
