@@ -99,7 +99,7 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
     QHash<QString, int> lineOf;         // type code -> line
     QList<std::pair<int, int>> spouses; // index, line
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    static const QRegularExpression className(QStringLiteral("^T[A-Za-z0-9_]+$"));
+    static const QRegularExpression className(QStringLiteral("^[Tt][A-Za-z0-9_]+$"));
     const QStringList lines = text.split(lineBreak);
     const auto fail = [&](int line, const QString& message) { failAt(sourceName, line, message); };
     for (int i = 0; i < lines.size(); ++i) {

@@ -92,7 +92,8 @@ TEST(FormTypesList, AMissingOrDamagedListIsToldAndMendedOneIsRead) {
     EXPECT_TRUE(AllFormTypes().isEmpty());
     EXPECT_TRUE(FormTypesProblem().contains(QStringLiteral("wiersz 2"))) << FormTypesProblem().toStdString();
 
-    WriteFile(data + QStringLiteral("/FORMULARZE.DAT"), "TfrmPit_37;deklaracja;PIT-37 (próba)\n");
+    WriteFile(data + QStringLiteral("/FORMULARZE.DAT"), "TfrmPit_37;deklaracja;PIT-37 (pr\xf3"
+                                                        "ba)\n"); // Windows-1250
     ASSERT_EQ(AllFormTypes().size(), 1);
     EXPECT_TRUE(FormTypesProblem().isEmpty());
     EXPECT_NO_THROW(CheckFormTypes());
@@ -124,9 +125,10 @@ TEST(FormTypesList, ShippedListPickersAndSpouseRule) {
         const auto layout = LayoutForType(t.typeCode());
         EXPECT_EQ(layout->pickerField(u"office") == 0, layout->pickerField(u"office-name") == 0);
         EXPECT_EQ(t.isAttachment(), layout->pickerField(u"office") == 0);
-        if (t.role != FormRole::SpouseVariant)
+        if (t.role != FormRole::SpouseVariant) {
             EXPECT_TRUE(t.title().startsWith(t.officialName + QStringLiteral(" (")))
                 << t.title().toStdString();
+        }
     }
     EXPECT_THROW(FormLayout::parse(QStringLiteral("form f\nfield 1 text picker=urzad\n")), LayoutError);
     EXPECT_THROW(
@@ -185,7 +187,7 @@ TEST(FormDataFiles, OwnFileFirstThenEditToNewThenSpouseToBase) {
 
 TEST(FormDataFiles, ShippedDataHasNoCopyOfItsFallbackAndEveryFormFindsItsFiles) {
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-    for (const QString folder :
+    for (const QString& folder :
          {QStringLiteral("EXPR"), QStringLiteral("IMPORT"), QStringLiteral("XMLTEMPL")}) {
         QDirIterator it(DataFolder() + folder, QDir::Files);
         while (it.hasNext()) {

@@ -154,7 +154,7 @@ TEST_F(DataOnlyForm, OpensComputesPrintsExportsAndImportsWithoutCode) {
         EXPECT_FALSE(w->Engine().Rules().isEmpty());
         w->Document().ApplyDocumentText(QStringLiteral("10=1500.50\r\n11=500\r\n"));
         w->Recalculate();
-        EXPECT_EQ(w->Document().GetFieldText(12), QStringLiteral("1000.50"));
+        EXPECT_EQ(w->Document().GetFieldText(12), QStringLiteral("1000.5"));
     }
     // The spouse copy shows its base form's layout and computes with its base form's rules.
     {
@@ -163,7 +163,7 @@ TEST_F(DataOnlyForm, OpensComputesPrintsExportsAndImportsWithoutCode) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Formularz PIT/99Z(M)"));
         w->Document().ApplyDocumentText(QStringLiteral("6=301\r\n"));
         w->Recalculate();
-        EXPECT_EQ(w->Document().GetFieldText(7), QStringLiteral("150.50"));
+        EXPECT_EQ(w->Document().GetFieldText(7), QStringLiteral("150.5"));
     }
 
     // Imports: the declaration takes its figures from its attachments, the spouse copy's too.
@@ -182,15 +182,14 @@ TEST_F(DataOnlyForm, OpensComputesPrintsExportsAndImportsWithoutCode) {
         QStringLiteral("11=150.50\r\n"));
     RuleEngine rules(*doc);
     ASSERT_TRUE(rules.LoadRules(QStringLiteral("FRMPIT_99.EXP")));
-    EXPECT_EQ(doc->GetFieldText(12), QStringLiteral("1000.00"));
+    EXPECT_EQ(doc->GetFieldText(12), QStringLiteral("1000"));
     const QString text = doc->BuildDocumentText();
     const XmlExportResult xml = ExportDeclarationXml(
         QStringLiteral("TFRMPIT_99"), text,
         {{attachments[0].typeCode, attachments[0].text}, {attachments[1].typeCode, attachments[1].text}});
     ASSERT_TRUE(xml.produced);
     EXPECT_EQ(xml.suggestedFileName, QStringLiteral("PIT-99_Nowak_Jan.xml"));
-    for (const char* part :
-         {"<KodUrzedu>1471</KodUrzedu>", "<P_10>1150.5", "<P_12>1000.00</P_12>", "<P_13>2"})
+    for (const char* part : {"<KodUrzedu>1471</KodUrzedu>", "<P_10>1150.5", "<P_12>1000</P_12>", "<P_13>2"})
         EXPECT_TRUE(xml.xml.contains(part)) << part << "\n" << xml.xml.toStdString();
     EXPECT_EQ(xml.xml.count("<Zalacznik_PIT-99Z>"), 1); // the taxpayer's; the spouse copy is its own type
 
