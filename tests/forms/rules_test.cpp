@@ -161,6 +161,55 @@ TEST_F(Rules, UnreadableRuleFileIsReported) {
         << qPrintable(person.boxes[0].text);
 }
 
+// The figures the rules name come from the table beside the rule file; a damaged table leaves
+// the form uncomputed, with a message naming the line, rather than computing with gaps.
+TEST_F(Rules, FiguresComeFromTheTableBesideTheRuleFile) {
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("X.EXP", "100=[44]*STAWKA\r\nIF [44]>PROG THEN 101=PROG ELSE 101=[44]\r\n");
+    write("kwoty.dat", "STAWKA = 0.5  # test\r\nPROG = 1000\r\n");
+    doc->SetFieldText(44, QStringLiteral("3000"));
+    ASSERT_TRUE(engine->LoadRules(dir.filePath(QStringLiteral("X.EXP"))));
+    EXPECT_EQ(doc->GetFieldText(100), QStringLiteral("1500"));
+    EXPECT_EQ(doc->GetFieldText(101), QStringLiteral("1000"));
+
+    write("kwoty.dat", "STAWKA = 0.5\r\nPROG = 1 000\r\n");
+    doc->SetFieldText(100, QString());
+    ScriptedInteraction person;
+    EXPECT_FALSE(engine->LoadRules(dir.filePath(QStringLiteral("X.EXP"))));
+    EXPECT_TRUE(engine->Rules().isEmpty());
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"wiersz 2: wartość kwoty PROG nie jest liczbą"))
+        << qPrintable(person.boxes[0].text);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"nie będzie przeliczany"));
+}
+
+// The linter names words that are no figure, and identifier checks fed a number.
+TEST_F(Rules, LinterKnowsFiguresAndIdentifierChecks) {
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QString::fromUtf8(kLayout)));
+    auto figures = std::make_shared<const FigureTable>(FigureTable::Parse(QStringLiteral("PROG=1000")));
+    auto findings = [&](const QString& line) {
+        QStringList messages;
+        for (const LintFinding& f : LintRules({line}, layout, figures))
+            messages << f.message;
+        return messages.join(u'|');
+    };
+    EXPECT_EQ(findings(QStringLiteral("IF [44]>PROG THEN 100=PROG*2 ELSE 100=0")), QString());
+    EXPECT_TRUE(findings(QStringLiteral("100=PROGG*2")).contains(u"nieznana nazwa PROGG: nie ma jej w tabeli kwot"));
+    EXPECT_TRUE(findings(QStringLiteral("IF [44]>PROGG THEN 100=1")).contains(u"nieznana nazwa PROGG"));
+    // Words inside texts, references, numbers and series counts are no names.
+    EXPECT_EQ(findings(QStringLiteral("X=IF(1E3>[44],'PROGG ''A'' B','')")), QString());
+    EXPECT_EQ(findings(QStringLiteral("ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]")), QString());
+    EXPECT_TRUE(findings(QStringLiteral("X=IDBLAD([12])")).contains(u"IDBLAD w wyrażeniu liczbowym"));
+    EXPECT_TRUE(findings(QStringLiteral("IF PESELOK([12]) THEN X=1")).contains(u"PESELOK w wyrażeniu liczbowym"));
+    EXPECT_EQ(findings(QStringLiteral("X=STR IDBLAD([12])")), QString());
+    EXPECT_EQ(findings(QStringLiteral("ERROR1=IF(NIPOK([12]),'','Zły NIP')")), QString());
+}
+
 TEST_F(Rules, ErrorHintsKeepTheirLetters) {
     engine->SetRules({"ERROR1=IF([44]<0,'Kwota nie może być ujemna','')",
                       "  ERROR2='wcięta linia się nie liczy'", "Errors='Bez znaku równości też'",
