@@ -305,7 +305,7 @@ TEST(ExprFunctions, IdentifierChecks) {
     struct Id {
         const char* text;
         bool pesel, nip, account;
-        int fault;
+        int fault; // IDBLAD: as a NIP or a PESEL
     };
     const Id cases[] = {
         {"44051401359", true, false, false, 0},
@@ -326,8 +326,8 @@ TEST(ExprFunctions, IdentifierChecks) {
         {"           ", false, false, false, 1},
         {"ABC", false, false, false, 1},
         {"61109010140000071219812874", false, false, true, 2},
-        {"PL61109010140000071219812874", false, false, true, 1},
-        {"pl61 1090 1014 0000 0712 1981 2874", false, false, true, 1},
+        {"PL61109010140000071219812874", false, false, true, 2},
+        {"pl61 1090 1014 0000 0712 1981 2874", false, false, true, 2},
         {"62109010140000071219812874", false, false, false, 2},  // check digits off by one
         {"6110901014000007121981287", false, false, false, 2},   // 25 digits
         {"611090101400000712198128740", false, false, false, 2}, // 27 digits
@@ -341,6 +341,9 @@ TEST(ExprFunctions, IdentifierChecks) {
         EXPECT_EQ(IsValidNip(text), c.nip);
         EXPECT_EQ(IsValidBankAccount(text), c.account);
         EXPECT_EQ(IdentifierFault(text), c.fault);
+        // A field for one kind only: the other length is a wrong length.
+        EXPECT_EQ(NipFault(text), c.fault == 3 || (c.fault == 0 && c.pesel) ? 2 : c.fault);
+        EXPECT_EQ(PeselFault(text), c.fault == 4 || (c.fault == 0 && c.nip) ? 2 : c.fault);
     }
     EXPECT_EQ(PeselBirthDate(QStringLiteral("44051401359")), QStringLiteral("14.05.1944"));
     EXPECT_EQ(PeselBirthDate(QStringLiteral("02270803624 ")), QStringLiteral("08.07.2002"));
@@ -358,6 +361,8 @@ TEST(ExprFunctions, IdentifierChecks) {
                         {"NRBOK('PL61 1090 1014 0000 0712 1981 2874')", "TRUE"},
                         {"IDBLAD('')", "1"},
                         {"IDBLAD('44051401358')+1", "4"},
+                        {"NIPBLAD('44051401359')", "2"},
+                        {"PESELBLAD('1234563218')", "2"},
                         {"PESELDATA('44051401359')", "14.05.1944"},
                         {"IF(PESELOK('44051401359') AND ('14.05.1944'=PESELDATA('44051401359')),1,0)", "1"},
                     });

@@ -42,6 +42,8 @@ enum class HostFn {
     NipOk,
     NrbOk,
     IdBlad,
+    NipBlad,
+    PeselBlad,
     PeselData,
     AskYesNo, // import engine only
     Trim,     // import engine only
@@ -77,6 +79,8 @@ std::optional<HostFn> FindHostFunction(const QString& name) {
         {QStringLiteral("NIPOK"), HostFn::NipOk},
         {QStringLiteral("NRBOK"), HostFn::NrbOk},
         {QStringLiteral("IDBLAD"), HostFn::IdBlad},
+        {QStringLiteral("NIPBLAD"), HostFn::NipBlad},
+        {QStringLiteral("PESELBLAD"), HostFn::PeselBlad},
         {QStringLiteral("PESELDATA"), HostFn::PeselData},
         {QStringLiteral("ASKYESNO"), HostFn::AskYesNo},
         {QStringLiteral("TRIM"), HostFn::Trim},
@@ -356,6 +360,10 @@ ExprPtr TConditionEvaluator::HostFunction(const QString& name, ParameterList* pa
             return Boolean(IsValidBankAccount(text(0)));
         case HostFn::IdBlad:
             return Integer(IdentifierFault(text(0)));
+        case HostFn::NipBlad:
+            return Integer(NipFault(text(0)));
+        case HostFn::PeselBlad:
+            return Integer(PeselFault(text(0)));
         case HostFn::PeselData:
             return Text(PeselBirthDate(text(0)));
         }

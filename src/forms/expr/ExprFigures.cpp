@@ -57,6 +57,7 @@ const QSet<QString>& ReservedWords() {
         QStringLiteral("NOKRESKA"), QStringLiteral("POSITIV"), QStringLiteral("LVTO"), QStringLiteral("ASK"),
         QStringLiteral("MESSAGEBOX"), QStringLiteral("ASKYESNO"), QStringLiteral("TRIM"),
         QStringLiteral("PESELOK"), QStringLiteral("NIPOK"), QStringLiteral("NRBOK"), QStringLiteral("IDBLAD"),
+        QStringLiteral("NIPBLAD"), QStringLiteral("PESELBLAD"),
         QStringLiteral("PESELDATA")};
     return words;
 }

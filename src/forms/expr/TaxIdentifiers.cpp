@@ -63,16 +63,34 @@ bool IsValidBankAccount(const QString& text) {
     return remainder == 1;
 }
 
-int IdentifierFault(const QString& text) {
+namespace {
+
+enum Accept { kNip = 1, kPesel = 2 };
+
+int Fault(const QString& text, int accept) {
     const QStringView v = Number(text);
     bool anyDigit = false;
     for (QChar c : v)
         anyDigit = anyDigit || (c >= u'0' && c <= u'9');
     if (!anyDigit) return 1;
     if (!AllDigits(v)) return 2;
-    if (v.size() == 11) return PeselCheck(v) ? 0 : 3;
-    if (v.size() == 10) return NipCheck(v) ? 0 : 4;
+    if (v.size() == 11 && (accept & kPesel)) return PeselCheck(v) ? 0 : 3;
+    if (v.size() == 10 && (accept & kNip)) return NipCheck(v) ? 0 : 4;
     return 2;
+}
+
+} // namespace
+
+int IdentifierFault(const QString& text) {
+    return Fault(text, kNip | kPesel);
+}
+
+int NipFault(const QString& text) {
+    return Fault(text, kNip);
+}
+
+int PeselFault(const QString& text) {
+    return Fault(text, kPesel);
 }
 
 QString PeselBirthDate(const QString& text) {

@@ -16,6 +16,9 @@ bool IsValidBankAccount(const QString& text);
 // 0 a valid NIP or PESEL, 1 no digit at all (not entered), 2 neither 10 nor 11 digits,
 // 3 eleven digits with a wrong PESEL check digit, 4 ten digits with a wrong NIP check digit.
 int IdentifierFault(const QString& text);
+// The same for a field that holds a NIP only (0, 1, 2 or 4) or a PESEL only (0, 1, 2 or 3).
+int NipFault(const QString& text);
+int PeselFault(const QString& text);
 
 // The birth date a PESEL of eleven digits encodes, as DD.MM.YYYY (the month without its century
 // offset); the digits are taken as they stand, not checked as a calendar date. Empty otherwise.

@@ -155,7 +155,7 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         }
     }
     // Names of figures and the identifier checks, line by line.
-    static const QRegularExpression identifierCheck(QStringLiteral("\\b(PESELOK|NIPOK|NRBOK|IDBLAD|PESELDATA)\\s*\\("),
+    static const QRegularExpression identifierCheck(QStringLiteral("\\b(PESELOK|NIPOK|NRBOK|IDBLAD|NIPBLAD|PESELBLAD|PESELDATA)\\s*\\("),
                                                     QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression countName(QStringLiteral("^SERIESCOUNTEDT_[0-9]+$"));
     for (int i = 0; i < lines.size(); ++i) {
