@@ -398,6 +398,8 @@ TEST(ExprFigures, DamagedTablesAreRefused) {
         {"MAX=2", "nazwa \"MAX\" jest zajęta"},
         {"PESELOK=2", "jest zajęta"},
         {"AND=2", "jest zajęta"},
+        {"STRATA=2", "zaczyna się od STR, NUM albo BOOL"}, // would read as a mode prefix
+        {"NUMER=2", "zaczyna się od STR"},
         {"A=", "wartość kwoty A nie jest liczbą"},
         {"A=1,5", "nie jest liczbą"},
         {"A=-1", "nie jest liczbą"},

@@ -11,7 +11,7 @@
 namespace {
 
 // What a person reads when the table is damaged.
-enum class Msg { Unreadable, NoEquals, BadName, Reserved, BadValue, Duplicate };
+enum class Msg { Unreadable, NoEquals, BadName, Reserved, ModePrefix, BadValue, Duplicate };
 
 QString Text(Msg m) {
     switch (m) {
@@ -23,6 +23,9 @@ QString Text(Msg m) {
         return QStringLiteral("%1, wiersz %2: niedozwolona nazwa kwoty \"%3\" (wielkie litery, cyfry i _)");
     case Msg::Reserved:
         return QStringLiteral("%1, wiersz %2: nazwa \"%3\" jest zajęta przez język wyrażeń");
+    case Msg::ModePrefix:
+        return QStringLiteral("%1, wiersz %2: nazwa \"%3\" zaczyna się od STR, NUM albo BOOL, "
+                              "które na początku wyrażenia wybierają jego tryb");
     case Msg::BadValue:
         return QStringLiteral("%1, wiersz %2: wartość kwoty %3 nie jest liczbą: \"%4\"");
     case Msg::Duplicate:
@@ -99,6 +102,9 @@ FigureTable FigureTable::Parse(const QString& text, const QString& source) {
         if (!nameRx.match(name).hasMatch() || name.size() > 64)
             throw FigureTableError(Text(Msg::BadName).arg(source, lineNo, name.left(80)));
         if (IsReservedWord(name)) throw FigureTableError(Text(Msg::Reserved).arg(source, lineNo, name));
+        if (name.startsWith(QLatin1String("STR")) || name.startsWith(QLatin1String("NUM")) ||
+            name.startsWith(QLatin1String("BOOL")))
+            throw FigureTableError(Text(Msg::ModePrefix).arg(source, lineNo, name));
         bool readable = valueRx.match(value).hasMatch();
         if (readable) {
             // The value must read as a constant of the language exactly as if written in a rule.
