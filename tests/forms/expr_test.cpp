@@ -11,9 +11,9 @@
 
 #include "forms/expr/ConditionEvaluator.h"
 #include "forms/expr/ExprFigures.h"
-#include "forms/expr/TaxIdentifiers.h"
 #include "forms/expr/ExprNodes.h"
 #include "forms/expr/ExprValue.h"
+#include "forms/expr/TaxIdentifiers.h"
 
 namespace {
 
@@ -309,13 +309,13 @@ TEST(ExprFunctions, IdentifierChecks) {
     };
     const Id cases[] = {
         {"44051401359", true, false, false, 0},
-        {"02270803624", true, false, false, 0}, // born in the 2000s: month + 20
+        {"02270803624", true, false, false, 0},   // born in the 2000s: month + 20
         {"44051401359  ", true, false, false, 0}, // unfilled positions of a mask at the end
         {"44051401358", false, false, false, 3},
         {"4405140135", false, false, false, 4},   // ten digits read as a NIP
         {"440514013590", false, false, false, 2}, // twelve
         {"4405140135X", false, false, false, 2},
-        {" 4405140135", false, false, false, 2},  // a blank in front is no digit
+        {" 4405140135", false, false, false, 2}, // a blank in front is no digit
         {"1234563218", false, true, false, 0},
         {"0000000000", false, true, false, 0},
         {"1234563219", false, false, false, 4},
@@ -382,7 +382,8 @@ TEST(ExprFigures, NamesResolveToTheirValues) {
                         {"150000*STAWKA_1-KWOTA_ZMN", "14400"},
                         {"IF(130000>PROG_SKALI,'wyżej','niżej')", "WYŻEJ"},
                     });
-    ExpectErrors(e, {{"PROG_SKALI(1)", "Unknown Identifier PROG_SKALI"}, {"PROG", "Unknown Identifier PROG"}});
+    ExpectErrors(e,
+                 {{"PROG_SKALI(1)", "Unknown Identifier PROG_SKALI"}, {"PROG", "Unknown Identifier PROG"}});
 }
 
 // A damaged table is an error that names its line; nothing half-read is used.

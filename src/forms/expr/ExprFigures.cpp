@@ -56,11 +56,11 @@ const QSet<QString>& ReservedWords() {
         QStringLiteral("OPP"), QStringLiteral("DOGROSZA"), QStringLiteral("BCROUND"), QStringLiteral("DATE"),
         QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"), QStringLiteral("DAYOFWEEK"),
         QStringLiteral("FORMAT"), QStringLiteral("DATETOSTR"), QStringLiteral("TIMETOSTR"),
-        QStringLiteral("IFEMPTY"), QStringLiteral("BITISON"), QStringLiteral("BITISOFF"), QStringLiteral("NIP"),
-        QStringLiteral("NOKRESKA"), QStringLiteral("POSITIV"), QStringLiteral("LVTO"), QStringLiteral("ASK"),
-        QStringLiteral("MESSAGEBOX"), QStringLiteral("ASKYESNO"), QStringLiteral("TRIM"),
-        QStringLiteral("PESELOK"), QStringLiteral("NIPOK"), QStringLiteral("NRBOK"), QStringLiteral("IDBLAD"),
-        QStringLiteral("NIPBLAD"), QStringLiteral("PESELBLAD"),
+        QStringLiteral("IFEMPTY"), QStringLiteral("BITISON"), QStringLiteral("BITISOFF"),
+        QStringLiteral("NIP"), QStringLiteral("NOKRESKA"), QStringLiteral("POSITIV"), QStringLiteral("LVTO"),
+        QStringLiteral("ASK"), QStringLiteral("MESSAGEBOX"), QStringLiteral("ASKYESNO"),
+        QStringLiteral("TRIM"), QStringLiteral("PESELOK"), QStringLiteral("NIPOK"), QStringLiteral("NRBOK"),
+        QStringLiteral("IDBLAD"), QStringLiteral("NIPBLAD"), QStringLiteral("PESELBLAD"),
         QStringLiteral("PESELDATA")};
     return words;
 }

@@ -91,9 +91,7 @@ QStringList expressionsOf(const QString& line) {
 QStringList bareWords(const QString& expression) {
     QStringList words;
     const qsizetype n = expression.size();
-    auto isLetter = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-    };
+    auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
     auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     qsizetype i = 0;
     while (i < n) {
@@ -155,20 +153,24 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         }
     }
     // Names of figures and the identifier checks, line by line.
-    static const QRegularExpression identifierCheck(QStringLiteral("\\b(PESELOK|NIPOK|NRBOK|IDBLAD|NIPBLAD|PESELBLAD|PESELDATA)\\s*\\("),
-                                                    QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression identifierCheck(
+        QStringLiteral("\\b(PESELOK|NIPOK|NRBOK|IDBLAD|NIPBLAD|PESELBLAD|PESELDATA)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression countName(QStringLiteral("^SERIESCOUNTEDT_[0-9]+$"));
     for (int i = 0; i < lines.size(); ++i) {
         for (const QString& expression : expressionsOf(lines[i])) {
             for (const QString& word : bareWords(expression)) {
-                if (FigureTable::IsReservedWord(word) || figures->contains(word) || countName.match(word).hasMatch())
+                if (FigureTable::IsReservedWord(word) || figures->contains(word) ||
+                    countName.match(word).hasMatch())
                     continue;
-                report(i, QStringLiteral("nieznana nazwa %1: nie ma jej w tabeli kwot %2").arg(word, FigureTable::FileName()));
+                report(i, QStringLiteral("nieznana nazwa %1: nie ma jej w tabeli kwot %2")
+                              .arg(word, FigureTable::FileName()));
             }
             const QRegularExpressionMatch m = identifierCheck.match(expression);
             if (m.hasMatch() && !stringMode(expression))
-                report(i, QStringLiteral("%1 w wyrażeniu liczbowym dostaje numer jako liczbę (bez zer z przodu, długi "
-                                         "numer wcale): wyrażenie zacznij od STR")
+                report(i, QStringLiteral(
+                              "%1 w wyrażeniu liczbowym dostaje numer jako liczbę (bez zer z przodu, długi "
+                              "numer wcale): wyrażenie zacznij od STR")
                               .arg(m.captured(1).toUpper()));
         }
     }
