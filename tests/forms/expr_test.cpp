@@ -366,7 +366,7 @@ TEST(ExprFunctions, IdentifierChecks) {
                         {"PESELDATA('44051401359')", "14.05.1944"},
                         {"IF(PESELOK('44051401359') AND ('14.05.1944'=PESELDATA('44051401359')),1,0)", "1"},
                     });
-    ExpectErrors(e, {{"PESELOK()", "Unknown Identifier PESELOK"}, {"NRBOK", "Unknown Identifier NRBOK"}});
+    ExpectErrors(e, {{"PESELOK(1/0)", "Unknown Identifier PESELOK"}, {"NRBOK", "Unknown Identifier NRBOK"}});
 }
 
 // Figures of the tax year by name: read as the literal their value is, unknown when absent.
