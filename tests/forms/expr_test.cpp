@@ -416,8 +416,8 @@ TEST(ExprFigures, DamagedTablesAreRefused) {
             FigureTable::Parse(QString::fromUtf8(c.text), QStringLiteral("kwoty.dat"));
             ADD_FAILURE() << "accepted";
         } catch (const FigureTableError& err) {
-            EXPECT_TRUE(err.message().startsWith(u"kwoty.dat")) << err.message();
-            EXPECT_TRUE(err.message().contains(QString::fromUtf8(c.error))) << err.message();
+            EXPECT_TRUE(err.message().startsWith(u"kwoty.dat")) << err.message().toStdString();
+            EXPECT_TRUE(err.message().contains(QString::fromUtf8(c.error))) << err.message().toStdString();
         }
     }
     EXPECT_TRUE(FigureTable::Parse(QStringLiteral("# nothing but a comment\n\n   \n")).isEmpty());
