@@ -1,6 +1,7 @@
 # The shipped data files each harness takes as seeds, where they stand (read by fuzz/run.sh
 # and by the seed tests of the normal build).
 set(FUZZ_SHIPPED_SEEDS_rules_fuzz data/_BIN2022/EXPR)
+set(FUZZ_SHIPPED_SEEDS_figures_fuzz data/_BIN2022/EXPR)
 set(FUZZ_SHIPPED_SEEDS_script_fuzz data/_BIN2022/SQL)
 set(FUZZ_SHIPPED_SEEDS_xml_fuzz data/_BIN2022/XMLTEMPL)
 set(FUZZ_SHIPPED_SEEDS_mapping_fuzz data/_BIN2022/XMLTEMPL)

@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.AddSeriesRow(s.k);
     }
     RuleEngine engine(doc);
+    static const auto figures = FigureTable::ForRulesFolder(); // the shipped table
+    engine.SetFigures(figures);
     engine.SetRules(lines);
     engine.Recalculate();
     engine.Recalculate();

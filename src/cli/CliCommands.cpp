@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -161,7 +162,10 @@ int lintCommand(QStringList args, const Output& out) {
     }
     const FormType* t = FindFormType(type);
     if (!t) throw UsageError(("unknown form type " + type).toStdString());
-    const auto findings = LintRules(readRuleFile(file), LayoutForType(t->typeCode()));
+    // The figures beside the rule file, else those of the data folder; a damaged table fails here.
+    const QString table = FindDataFile(FigureTable::FileName(), QFileInfo(file).absolutePath());
+    const auto findings = LintRules(readRuleFile(file), LayoutForType(t->typeCode()),
+                                    table.isEmpty() ? nullptr : FigureTable::Load(table));
     for (const LintFinding& f : findings)
         out.write(QStringLiteral("%1: %2\n    %3\n").arg(f.line).arg(f.text.trimmed(), f.message));
     return findings.isEmpty() ? 0 : 1;

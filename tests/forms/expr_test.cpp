@@ -10,8 +10,10 @@
 #include "support/ScriptedInteraction.h"
 
 #include "forms/expr/ConditionEvaluator.h"
+#include "forms/expr/ExprFigures.h"
 #include "forms/expr/ExprNodes.h"
 #include "forms/expr/ExprValue.h"
+#include "forms/expr/TaxIdentifiers.h"
 
 namespace {
 
@@ -296,6 +298,129 @@ TEST(ExprFunctions, HostFunctionsOfTheFormEngine) {
     EXPECT_EQ(Evaluate(e, QStringLiteral("DATE")), QString::number(today));
     EXPECT_EQ(Evaluate(e, QStringLiteral("DATE(1,2)")), QString::number(today));
     EXPECT_EQ(Evaluate(e, QStringLiteral("DATETOSTR(DATE)")), QDate::currentDate().toString(u"dd.MM.yyyy"));
+}
+
+// The check digits of PESEL, NIP and the bank account number, and how a rule reads them.
+TEST(ExprFunctions, IdentifierChecks) {
+    struct Id {
+        const char* text;
+        bool pesel, nip, account;
+        int fault; // IDBLAD: as a NIP or a PESEL
+    };
+    const Id cases[] = {
+        {"44051401359", true, false, false, 0},
+        {"02270803624", true, false, false, 0},   // born in the 2000s: month + 20
+        {"44051401359  ", true, false, false, 0}, // unfilled positions of a mask at the end
+        {"44051401358", false, false, false, 3},
+        {"4405140135", false, false, false, 4},   // ten digits read as a NIP
+        {"440514013590", false, false, false, 2}, // twelve
+        {"4405140135X", false, false, false, 2},
+        {" 4405140135", false, false, false, 2}, // a blank in front is no digit
+        {"1234563218", false, true, false, 0},
+        {"0000000000", false, true, false, 0},
+        {"1234563219", false, false, false, 4},
+        {"1000000160", false, false, false, 4}, // the weighted sum leaves 10: no digit matches
+        {"123-456-32-18", false, false, false, 2},
+        {"123456321", false, false, false, 2},
+        {"", false, false, false, 1},
+        {"           ", false, false, false, 1},
+        {"ABC", false, false, false, 1},
+        {"61109010140000071219812874", false, false, true, 2},
+        {"PL61109010140000071219812874", false, false, true, 2},
+        {"pl61 1090 1014 0000 0712 1981 2874", false, false, true, 2},
+        {"62109010140000071219812874", false, false, false, 2},  // check digits off by one
+        {"6110901014000007121981287", false, false, false, 2},   // 25 digits
+        {"611090101400000712198128740", false, false, false, 2}, // 27 digits
+        {"61-1090-1014-0000-0712-1981-2874", false, false, false, 2},
+        {"DE61109010140000071219812874", false, false, false, 2},
+    };
+    for (const Id& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsValidPesel(text), c.pesel);
+        EXPECT_EQ(IsValidNip(text), c.nip);
+        EXPECT_EQ(IsValidBankAccount(text), c.account);
+        EXPECT_EQ(IdentifierFault(text), c.fault);
+        // A field for one kind only: the other length is a wrong length.
+        EXPECT_EQ(NipFault(text), c.fault == 3 || (c.fault == 0 && c.pesel) ? 2 : c.fault);
+        EXPECT_EQ(PeselFault(text), c.fault == 4 || (c.fault == 0 && c.nip) ? 2 : c.fault);
+    }
+    EXPECT_EQ(PeselBirthDate(QStringLiteral("44051401359")), QStringLiteral("14.05.1944"));
+    EXPECT_EQ(PeselBirthDate(QStringLiteral("02270803624 ")), QStringLiteral("08.07.2002"));
+    EXPECT_EQ(PeselBirthDate(QStringLiteral("00810100000")), QStringLiteral("01.01.1800"));
+    EXPECT_EQ(PeselBirthDate(QStringLiteral("4405140135")), QString());
+
+    // In the language: the number as a text, as a masked field gives it to a STR rule.
+    TConditionEvaluator e;
+    ExpectValues(e, {
+                        {"PESELOK('44051401359')", "TRUE"},
+                        {"STR PESELOK('02070803628')", "TRUE"},
+                        {"NIPOK('1234563218')", "TRUE"},
+                        {"NIPOK('123-456-32-18')", "FALSE"},
+                        {"NIPOK(NOKRESKA('123-456-32-18'))", "TRUE"},
+                        {"NRBOK('PL61 1090 1014 0000 0712 1981 2874')", "TRUE"},
+                        {"IDBLAD('')", "1"},
+                        {"IDBLAD('44051401358')+1", "4"},
+                        {"NIPBLAD('44051401359')", "2"},
+                        {"PESELBLAD('1234563218')", "2"},
+                        {"PESELDATA('44051401359')", "14.05.1944"},
+                        {"IF(PESELOK('44051401359') AND ('14.05.1944'=PESELDATA('44051401359')),1,0)", "1"},
+                    });
+    ExpectErrors(e, {{"PESELOK(1/0)", "Unknown Identifier PESELOK"}, {"NRBOK", "Unknown Identifier NRBOK"}});
+}
+
+// Figures of the tax year by name: read as the literal their value is, unknown when absent.
+TEST(ExprFigures, NamesResolveToTheirValues) {
+    TConditionEvaluator e;
+    ExpectErrors(e, {{"PROG_SKALI", "Unknown Identifier PROG_SKALI"}});
+    e.setFigures(std::make_shared<const FigureTable>(FigureTable::Parse(QStringLiteral(
+        "# skala\r\nPROG_SKALI = 120000   # art. 27\r\n\r\nSTAWKA_1=0.12\nKWOTA_ZMN = 3600.00\n"))));
+    ExpectValues(e, {
+                        {"PROG_SKALI", "120000"},
+                        {"prog_skali+1", "120001"},
+                        {"PROG_SKALI DIV 7", "17142"}, // a whole figure is an Integer as its literal would be
+                        {"150000*STAWKA_1-KWOTA_ZMN", "14400"},
+                        {"IF(130000>PROG_SKALI,'wyżej','niżej')", "WYŻEJ"},
+                    });
+    ExpectErrors(e,
+                 {{"PROG_SKALI(1)", "Unknown Identifier PROG_SKALI"}, {"PROG", "Unknown Identifier PROG"}});
+}
+
+// A damaged table is an error that names its line; nothing half-read is used.
+TEST(ExprFigures, DamagedTablesAreRefused) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"PROG 120000", "wiersz 1: oczekiwano NAZWA = wartość"},
+        {"A=1\nprog=2", "wiersz 2: niedozwolona nazwa kwoty \"prog\""},
+        {"1PROG=2", "niedozwolona nazwa"},
+        {"=2", "niedozwolona nazwa"},
+        {"MAX=2", "nazwa \"MAX\" jest zajęta"},
+        {"PESELOK=2", "jest zajęta"},
+        {"AND=2", "jest zajęta"},
+        {"STRATA=2", "zaczyna się od STR, NUM albo BOOL"}, // would read as a mode prefix
+        {"NUMER=2", "zaczyna się od STR"},
+        {"A=", "wartość kwoty A nie jest liczbą"},
+        {"A=1,5", "nie jest liczbą"},
+        {"A=-1", "nie jest liczbą"},
+        {"A=1e5", "nie jest liczbą"},
+        {"A=1.2.3", "nie jest liczbą"},
+        {"A=99999999999", "nie jest liczbą"}, // beyond the language's whole numbers
+        {"A=[44]", "nie jest liczbą"},
+        {"A=1\n\nA=2", "wiersz 3: kwota A jest już określona w wierszu 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            FigureTable::Parse(QString::fromUtf8(c.text), QStringLiteral("kwoty.dat"));
+            ADD_FAILURE() << "accepted";
+        } catch (const FigureTableError& err) {
+            EXPECT_TRUE(err.message().startsWith(u"kwoty.dat")) << err.message().toStdString();
+            EXPECT_TRUE(err.message().contains(QString::fromUtf8(c.error))) << err.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(FigureTable::Parse(QStringLiteral("# nothing but a comment\n\n   \n")).isEmpty());
 }
 
 TEST(ExprFunctions, OppFloorsTheExactAmountToTenGroszy) {

@@ -161,6 +161,125 @@ TEST_F(Rules, UnreadableRuleFileIsReported) {
         << qPrintable(person.boxes[0].text);
 }
 
+// The figures the rules name come from the table beside the rule file; a damaged table leaves
+// the form uncomputed, with a message naming the line, rather than computing with gaps.
+TEST_F(Rules, FiguresComeFromTheTableBesideTheRuleFile) {
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("X.EXP", "100=[44]*STAWKA\r\nIF [44]>PROG THEN 101=PROG ELSE 101=[44]\r\n");
+    write("kwoty.dat", "STAWKA = 0.5  # test\r\nPROG = 1000\r\n");
+    doc->SetFieldText(44, QStringLiteral("3000"));
+    ASSERT_TRUE(engine->LoadRules(dir.filePath(QStringLiteral("X.EXP"))));
+    EXPECT_EQ(doc->GetFieldText(100), QStringLiteral("1500"));
+    EXPECT_EQ(doc->GetFieldText(101), QStringLiteral("1000"));
+
+    write("kwoty.dat", "STAWKA = 0.5\r\nPROG = 1 000\r\n");
+    doc->SetFieldText(100, QString());
+    ScriptedInteraction person;
+    EXPECT_FALSE(engine->LoadRules(dir.filePath(QStringLiteral("X.EXP"))));
+    EXPECT_TRUE(engine->Rules().isEmpty());
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"wiersz 2: wartość kwoty PROG nie jest liczbą"))
+        << qPrintable(person.boxes[0].text);
+    EXPECT_TRUE(person.boxes[0].text.contains(u"nie będzie przeliczany"));
+}
+
+// The linter names words that are no figure, and identifier checks fed a number.
+TEST_F(Rules, LinterKnowsFiguresAndIdentifierChecks) {
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QString::fromUtf8(kLayout)));
+    auto figures = std::make_shared<const FigureTable>(FigureTable::Parse(QStringLiteral("PROG=1000")));
+    auto findings = [&](const QString& line) {
+        QStringList messages;
+        for (const LintFinding& f : LintRules({line}, layout, figures))
+            messages << f.message;
+        return messages.join(u'|');
+    };
+    EXPECT_EQ(findings(QStringLiteral("IF [44]>PROG THEN 100=PROG*2 ELSE 100=0")), QString());
+    EXPECT_TRUE(
+        findings(QStringLiteral("100=PROGG*2")).contains(u"nieznana nazwa PROGG: nie ma jej w tabeli kwot"));
+    EXPECT_TRUE(findings(QStringLiteral("IF [44]>PROGG THEN 100=1")).contains(u"nieznana nazwa PROGG"));
+    // Words inside texts, references, numbers and series counts are no names.
+    EXPECT_EQ(findings(QStringLiteral("X=IF(1E3>[44],'PROGG ''A'' B','')")), QString());
+    EXPECT_EQ(findings(QStringLiteral("ITERATION=20;100;seriesCountEdt_1;[@15]-[@16]")), QString());
+    EXPECT_TRUE(findings(QStringLiteral("X=IDBLAD([12])")).contains(u"IDBLAD w wyrażeniu liczbowym"));
+    EXPECT_TRUE(
+        findings(QStringLiteral("IF PESELOK([12]) THEN X=1")).contains(u"PESELOK w wyrażeniu liczbowym"));
+    EXPECT_EQ(findings(QStringLiteral("X=STR IDBLAD([12])")), QString());
+    EXPECT_EQ(findings(QStringLiteral("ERROR1=IF(NIPOK([12]),'','Zły NIP')")), QString());
+}
+
+// The identifier checks of the rule files were written digit by digit before the language had
+// functions for them; the functions must classify every identifier and birth date as those
+// lines did.
+TEST(RuleIdentifierChecks, AgreeWithTheDigitByDigitLines) {
+    const char* layoutText = R"LAY(
+form frmIds "TEST"
+field 1 masked mask="99999999999;1;_" max=11 "NIP / PESEL"
+field 2 masked mask="9999999999;1;_" max=10 "NIP"
+field 14 masked mask="99.99.9999;1;_" max=10 "Data urodzenia"
+)LAY";
+    auto layout = std::make_shared<FormLayout>(FormLayout::parse(QString::fromUtf8(layoutText)));
+    QStringList before;
+    for (int k = 1; k <= 11; ++k)
+        before << QStringLiteral("PC%1=POS(COPY([1]+'           ',%1,1),'0123456789')-1").arg(k);
+    for (int k : {1, 2, 4, 5, 7, 8, 9, 10})
+        before << QStringLiteral("PD%1=POS(COPY([14]+'          ',%1,1),'0123456789')-1").arg(k);
+    for (int k = 1; k <= 10; ++k)
+        before << QStringLiteral("NC%1=POS(COPY([2]+'          ',%1,1),'0123456789')-1").arg(k);
+    before << "PIDMIN=MIN([PC1],[PC2],[PC3],[PC4],[PC5],[PC6],[PC7],[PC8],[PC9],[PC10])"
+           << "PIDMAX=MAX([PC1],[PC2],[PC3],[PC4],[PC5],[PC6],[PC7],[PC8],[PC9],[PC10],[PC11])"
+           << "PRODZ=IF([PIDMAX]<0,0,IF([PIDMIN]<0,9,IF([PC11]<0,2,1)))"
+           << "PPESK=(10-(1*[PC1]+3*[PC2]+7*[PC3]+9*[PC4]+1*[PC5]+3*[PC6]+7*[PC7]+9*[PC8]+1*[PC9]+3*[PC10]) "
+              "MOD 10) MOD 10"
+           << "PNIPK=(6*[PC1]+5*[PC2]+7*[PC3]+2*[PC4]+3*[PC5]+4*[PC6]+5*[PC7]+6*[PC8]+7*[PC9]) MOD 11"
+           << "PIDBLAD=IF([PRODZ]=0,1,IF([PRODZ]=9,2,IF([PRODZ]=1,IF([PPESK]=[PC11],0,3),IF([PNIPK]=[PC10],0,"
+              "4))))"
+           << "PPESMM=[PC3]*10+[PC4]"
+           << "PPESROK=[PC1]*10+[PC2]+IF([PPESMM]>80,1800,IF([PPESMM]>60,2200,IF([PPESMM]>40,2100,"
+              "IF([PPESMM]>20,2000,1900))))"
+           << "PDMIN=MIN([PD1],[PD2],[PD4],[PD5],[PD7],[PD8],[PD9],[PD10])"
+           << "PDZGODNA=IF(([PD1]*10+[PD2]=[PC5]*10+[PC6]) AND ([PD4]*10+[PD5]=[PPESMM] MOD 20) AND "
+              "([PD7]*1000+[PD8]*100+[PD9]*10+[PD10]=[PPESROK]),1,0)"
+           << "B_PDUR=IF([PDMIN]<0,1,IF(([PIDBLAD]=0) AND ([PRODZ]=1) AND ([PDZGODNA]=0),2,0))"
+           << "NMIN=MIN([NC1],[NC2],[NC3],[NC4],[NC5],[NC6],[NC7],[NC8],[NC9],[NC10])"
+           << "NMAX=MAX([NC1],[NC2],[NC3],[NC4],[NC5],[NC6],[NC7],[NC8],[NC9],[NC10])"
+           << "NNIPK=(6*[NC1]+5*[NC2]+7*[NC3]+2*[NC4]+3*[NC5]+4*[NC6]+5*[NC7]+6*[NC8]+7*[NC9]) MOD 11"
+           << "NBLAD=IF([NMAX]<0,1,IF([NMIN]<0,2,IF([NNIPK]=[NC10],0,4)))";
+    const QStringList after = {
+        "PIDBLAD=STR IDBLAD([1])",
+        "B_PDUR=STR IF(POS(' ',[14]+' ')<11,1,IF(PESELOK([1]) AND ([14]<>PESELDATA([1])),2,0))",
+        "NBLAD=STR NIPBLAD([2])",
+    };
+    const char* ids[] = {"",           "44051401359", "44051401358", "02270803624",
+                         "1234563218", "1234563219",  "1000000160",  "123",
+                         "1234 67890", "4405140135 ", "00000000000", "0000000000"};
+    const char* dates[] = {"",           "14.05.1944", "15.05.1944", "08.07.2002",
+                           "08.07.1902", "14.05.19  ", "01.01.2000"};
+    for (const char* id : ids) {
+        for (const char* date : dates) {
+            SCOPED_TRACE(std::string(id) + " / " + date);
+            QStringList results[2];
+            for (int v = 0; v < 2; ++v) {
+                FormDocument doc(layout);
+                const QString text = QString::fromLatin1(id);
+                doc.SetFieldText(1, text);
+                doc.SetFieldText(2, text.left(10));
+                doc.SetFieldText(14, QString::fromLatin1(date));
+                RuleEngine engine(doc);
+                engine.SetRules(v == 0 ? before : after);
+                engine.RunPass();
+                for (const char* name : {"PIDBLAD", "B_PDUR", "NBLAD"})
+                    results[v] << engine.GetVariable(QString::fromLatin1(name));
+            }
+            EXPECT_EQ(results[1], results[0]);
+        }
+    }
+}
+
 TEST_F(Rules, ErrorHintsKeepTheirLetters) {
     engine->SetRules({"ERROR1=IF([44]<0,'Kwota nie może być ujemna','')",
                       "  ERROR2='wcięta linia się nie liczy'", "Errors='Bez znaku równości też'",

@@ -1,5 +1,6 @@
 #include "forms/expr/ConditionEvaluator.h"
 
+#include "forms/expr/TaxIdentifiers.h"
 #include "util/Encoding.h"
 #include "util/Numbers.h"
 #include "util/Texts.h"
@@ -37,6 +38,13 @@ enum class HostFn {
     Lvto,
     Ask,
     MessageBox,
+    PeselOk,
+    NipOk,
+    NrbOk,
+    IdBlad,
+    NipBlad,
+    PeselBlad,
+    PeselData,
     AskYesNo, // import engine only
     Trim,     // import engine only
 };
@@ -67,6 +75,13 @@ std::optional<HostFn> FindHostFunction(const QString& name) {
         {QStringLiteral("LVTO"), HostFn::Lvto},
         {QStringLiteral("ASK"), HostFn::Ask},
         {QStringLiteral("MESSAGEBOX"), HostFn::MessageBox},
+        {QStringLiteral("PESELOK"), HostFn::PeselOk},
+        {QStringLiteral("NIPOK"), HostFn::NipOk},
+        {QStringLiteral("NRBOK"), HostFn::NrbOk},
+        {QStringLiteral("IDBLAD"), HostFn::IdBlad},
+        {QStringLiteral("NIPBLAD"), HostFn::NipBlad},
+        {QStringLiteral("PESELBLAD"), HostFn::PeselBlad},
+        {QStringLiteral("PESELDATA"), HostFn::PeselData},
         {QStringLiteral("ASKYESNO"), HostFn::AskYesNo},
         {QStringLiteral("TRIM"), HostFn::Trim},
     };
@@ -217,7 +232,11 @@ ExprPtr TConditionEvaluator::ParseExpression(const QString& text) {
 
 ExprPtr TConditionEvaluator::HostFunction(const QString& name, ParameterList* params, bool importVariant) {
     const std::optional<HostFn> found = FindHostFunction(name);
-    if (!found) return nullptr;
+    if (!found) {
+        // A bare name without arguments may be one of the tax year's figures.
+        if (!params && figures_) return figures_->Literal(name);
+        return nullptr;
+    }
     const HostFn fn = *found;
     if (importVariant ? fn == HostFn::Opp : (fn == HostFn::AskYesNo || fn == HostFn::Trim)) return nullptr;
     static const ParameterList none;
@@ -333,6 +352,20 @@ ExprPtr TConditionEvaluator::HostFunction(const QString& name, ParameterList* pa
         }
         case HostFn::Trim:
             return Text(TrimBlanks(text(0)));
+        case HostFn::PeselOk:
+            return Boolean(IsValidPesel(text(0)));
+        case HostFn::NipOk:
+            return Boolean(IsValidNip(text(0)));
+        case HostFn::NrbOk:
+            return Boolean(IsValidBankAccount(text(0)));
+        case HostFn::IdBlad:
+            return Integer(IdentifierFault(text(0)));
+        case HostFn::NipBlad:
+            return Integer(NipFault(text(0)));
+        case HostFn::PeselBlad:
+            return Integer(PeselFault(text(0)));
+        case HostFn::PeselData:
+            return Text(PeselBirthDate(text(0)));
         }
     } catch (const EExpression&) {
         return nullptr;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "forms/expr/ExprFigures.h"
 #include "forms/expr/ExprNodes.h"
 #include "forms/expr/ExprParser.h"
 #include "forms/expr/ExprValue.h"
@@ -44,6 +45,10 @@ public:
     // Parses the whole text; throws EExpression.
     ExprPtr ParseExpression(const QString& text);
 
+    // The figures a bare name stands for (PROG_SKALI); none when unset.
+    void setFigures(std::shared_ptr<const FigureTable> figures) { figures_ = std::move(figures); }
+    const std::shared_ptr<const FigureTable>& figures() const { return figures_; }
+
 protected:
     // DetectConditionType and SubstituteReferences applied to the condition: the text to parse.
     QString PrepareCondition();
@@ -55,6 +60,7 @@ protected:
 private:
     QString condition_;
     QString lastError_;
+    std::shared_ptr<const FigureTable> figures_;
     TStringListMenu askMenu_; // keeps the previous ASK choice preselected
 };
 

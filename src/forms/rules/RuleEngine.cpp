@@ -162,6 +162,13 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         path = FindFormDataFile(QStringLiteral("EXPR"), fileName); // a spouse copy may use its base form's
     SetRules({});
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+    try {
+        SetFigures(FigureTable::ForRulesFolder(QFileInfo(path).absolutePath()));
+    } catch (const FigureTableError& e) {
+        // Without its figures the form would compute wrong taxes: it is not computed at all.
+        ShowBox(BoxError, QStringLiteral("%1\r\nFormularz nie będzie przeliczany.").arg(e.message()));
+        return false;
+    }
     QString text;
     try {
         text = ReadTextFile(path);
@@ -185,6 +192,12 @@ bool RuleEngine::LoadRules(const QString& fileName) {
                               .arg(path, QString::fromUtf8(e.what())));
     }
     return true;
+}
+
+void RuleEngine::SetFigures(std::shared_ptr<const FigureTable> figures) {
+    evaluator_.setFigures(std::move(figures));
+    for (auto& cache : results_)
+        cache.clear();
 }
 
 void RuleEngine::SetRules(const QStringList& lines) {

@@ -34,6 +34,8 @@ public:
     // a first pass. A missing file leaves the form without rules; returns whether rules loaded.
     bool LoadRules(const QString& fileName);
     void SetRules(const QStringList& lines);
+    // The tax year's figures the rules name (LoadRules takes the table beside the rule file).
+    void SetFigures(std::shared_ptr<const FigureTable> figures);
     const QStringList& Rules() const { return lines_; }
 
     // One pass and the check messages; nothing while the rules are switched off ("bez EXPR").

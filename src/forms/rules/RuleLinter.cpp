@@ -63,9 +63,78 @@ void fillSamples(FormDocument& doc) {
     }
 }
 
+// The expressions of a rule line: the condition and the expressions of its actions (targets are
+// not expressions).
+QStringList expressionsOf(const QString& line) {
+    const QString t = line.trimmed();
+    QStringList actions;
+    QStringList out;
+    const int then = int(t.indexOf(QLatin1String(" THEN "), 0, Qt::CaseInsensitive));
+    if (t.startsWith(QLatin1String("IF "), Qt::CaseInsensitive) && then >= 2) {
+        out << t.mid(3, then - 3).trimmed();
+        const QString rest = t.mid(then + 6);
+        const int els = int(rest.indexOf(QLatin1String(" ELSE ")));
+        actions << (els >= 0 ? rest.left(els) : rest);
+        if (els >= 0) actions << rest.mid(els + 6);
+    } else {
+        actions << t;
+    }
+    for (const QString& a : actions) {
+        const int eq = int(a.indexOf(u'='));
+        out << (eq < 0 ? a : a.mid(eq + 1)).trimmed();
+    }
+    return out;
+}
+
+// The bare words of an expression that are not followed by an argument list: outside texts,
+// references and numbers. These are figures of the table, or nothing the language knows.
+QStringList bareWords(const QString& expression) {
+    QStringList words;
+    const qsizetype n = expression.size();
+    auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = expression[i];
+        if (c == u'\'') { // a text, with '' for an apostrophe
+            ++i;
+            while (i < n) {
+                if (expression[i] == u'\'' && !(i + 1 < n && expression[i + 1] == u'\'')) break;
+                i += expression[i] == u'\'' ? 2 : 1;
+            }
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = expression.indexOf(u']', i);
+            i = close < 0 ? n : close + 1;
+        } else if (isDigit(c) || c == u'$') {
+            ++i;
+            while (i < n && (isDigit(expression[i]) || isLetter(expression[i]) || expression[i] == u'.'))
+                ++i;
+        } else if (isLetter(c)) {
+            const qsizetype start = i;
+            while (i < n && (isLetter(expression[i]) || isDigit(expression[i])))
+                ++i;
+            qsizetype j = i;
+            while (j < n && expression[j] == u' ')
+                ++j;
+            if (j < n && expression[j] == u'(') continue; // a function
+            words << expression.mid(start, i - start).toUpper();
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+// Whether an expression runs in string mode (a leading STR or an apostrophe anywhere).
+bool stringMode(const QString& expression) {
+    return expression.startsWith(QLatin1String("STR"), Qt::CaseInsensitive) || expression.contains(u'\'');
+}
+
 } // namespace
 
-QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const FormLayout> layout) {
+QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const FormLayout> layout,
+                             std::shared_ptr<const FigureTable> figures) {
     QList<LintFinding> findings;
     QSet<QString> seen; // one finding per line and message
     auto report = [&](int index, const QString& message) {
@@ -74,6 +143,37 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         seen.insert(key);
         findings.append({index + 1, lines.value(index), message});
     };
+
+    if (!figures) {
+        try {
+            figures = FigureTable::ForRulesFolder();
+        } catch (const FigureTableError& e) {
+            report(-1, e.message());
+            figures = std::make_shared<const FigureTable>();
+        }
+    }
+    // Names of figures and the identifier checks, line by line.
+    static const QRegularExpression identifierCheck(
+        QStringLiteral("\\b(PESELOK|NIPOK|NRBOK|IDBLAD|NIPBLAD|PESELBLAD|PESELDATA)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression countName(QStringLiteral("^SERIESCOUNTEDT_[0-9]+$"));
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QString& expression : expressionsOf(lines[i])) {
+            for (const QString& word : bareWords(expression)) {
+                if (FigureTable::IsReservedWord(word) || figures->contains(word) ||
+                    countName.match(word).hasMatch())
+                    continue;
+                report(i, QStringLiteral("nieznana nazwa %1: nie ma jej w tabeli kwot %2")
+                              .arg(word, FigureTable::FileName()));
+            }
+            const QRegularExpressionMatch m = identifierCheck.match(expression);
+            if (m.hasMatch() && !stringMode(expression))
+                report(i, QStringLiteral(
+                              "%1 w wyrażeniu liczbowym dostaje numer jako liczbę (bez zer z przodu, długi "
+                              "numer wcale): wyrażenie zacznij od STR")
+                              .arg(m.captured(1).toUpper()));
+        }
+    }
 
     // Static checks: references and targets.
     static const QRegularExpression ref(QStringLiteral("\\[([^\\]]*)\\]"));
@@ -135,6 +235,7 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         }
         if (round == 1) fillSamples(doc);
         RuleEngine engine(doc);
+        engine.SetFigures(figures);
         engine.SetRules(lines);
         engine.onFailure = [&](int index, const QString& expression, const QString& error) {
             report(index, QStringLiteral("%1 (%2: %3)")
