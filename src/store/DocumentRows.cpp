@@ -19,17 +19,17 @@ const QStringList& FormsColumns() {
 
 // Texts are stored as the lists define their fields: cut to the field length, and an empty
 // text stored as NULL.
-QVariant TextValue(const QString& s, int length) {
+QVariant StoredText(const QString& s, int length) {
     if (s.isEmpty()) return QVariant();
     return length > 0 ? s.left(length) : s;
 }
-QVariant IntValue(const std::optional<int>& v) {
+QVariant StoredInt(const std::optional<int>& v) {
     return v ? QVariant(*v) : QVariant();
 }
-QVariant DateValue(const QDate& d) {
+QVariant StoredDate(const QDate& d) {
     return d.isValid() ? QVariant(d) : QVariant();
 }
-QVariant TimeValue(const QDateTime& t) {
+QVariant StoredTime(const QDateTime& t) {
     return t.isValid() ? QVariant(t) : QVariant();
 }
 namespace {

@@ -149,6 +149,7 @@ void TFormsModel::readPlace(int row) const {
     const int total = int(rows_.size());
     // On from the row before, back from the row after, or a whole place counted from an end.
     int first = row;
+    bool keyed = true;
     QList<FormRow> rows;
     try {
         if (row > 0 && read_[row - 1] && rows_[row - 1].FOR_ID != 0) {
@@ -157,6 +158,7 @@ void TFormsModel::readPlace(int row) const {
             rows = window_->DocumentsBefore(&rows_[row + 1], qMin(kPlaceRows, row + 1));
             first = row + 1 - int(rows.size());
         } else {
+            keyed = false;
             first = row - row % kPlaceRows;
             rows = window_->DocumentsAt(first, kPlaceRows, total);
         }
@@ -164,11 +166,16 @@ void TFormsModel::readPlace(int row) const {
         // The connection is gone: the place stays empty; "Odśwież" reads the list anew.
         failed_ = true;
     }
-    // From the place asked for towards the rows read before it, up to the first place read.
+    // Rows read on from a row fill the places from the one asked for towards the rows read
+    // before, up to the first place read; rows read by place fill their own places.
     const bool backwards = first < row;
     for (int i = backwards ? int(rows.size()) - 1 : 0; i >= 0 && i < rows.size(); i += backwards ? -1 : 1) {
         const int at = first + i;
-        if (at < 0 || at >= total || read_[at]) break;
+        if (at < 0 || at >= total) continue;
+        if (read_[at]) {
+            if (keyed) break;
+            continue;
+        }
         rows_[at] = rows[i];
         read_[at] = true;
     }
