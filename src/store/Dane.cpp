@@ -602,30 +602,30 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
     int index = ds.currentIndex();
     if (isNew) {
         const QVariantList values{row.FOR_ID,
-                                  StoredText(row.FOR_NIP, 13),
-                                  StoredText(row.FOR_NAZWISKO, 50),
-                                  StoredText(row.FOR_IMIE, 50),
-                                  StoredText(row.FOR_TYP, 13),
-                                  StoredText(row.FOR_ZALACZNIKI),
-                                  StoredText(row.FOR_DANE),
-                                  StoredText(row.FOR_UWAGI, 250),
-                                  StoredText(row.FOR_NOTATKI),
-                                  StoredDate(row.FOR_DATA_WYPELNIENIA),
-                                  StoredText(row.FOR_FIRMA, 50),
-                                  StoredInt(row.FOR_MASTER_ID),
-                                  StoredInt(row.FOR_KOREKTA),
-                                  StoredText(row.FOR_SERIES, 256),
-                                  StoredTime(row.CREATE_AT),
-                                  StoredTime(row.MODIFIED_AT)};
+                                  TextParam(row.FOR_NIP, 13),
+                                  TextParam(row.FOR_NAZWISKO, 50),
+                                  TextParam(row.FOR_IMIE, 50),
+                                  TextParam(row.FOR_TYP, 13),
+                                  TextParam(row.FOR_ZALACZNIKI),
+                                  TextParam(row.FOR_DANE),
+                                  TextParam(row.FOR_UWAGI, 250),
+                                  TextParam(row.FOR_NOTATKI),
+                                  DateParam(row.FOR_DATA_WYPELNIENIA),
+                                  TextParam(row.FOR_FIRMA, 50),
+                                  IntParam(row.FOR_MASTER_ID),
+                                  IntParam(row.FOR_KOREKTA),
+                                  TextParam(row.FOR_SERIES, 256),
+                                  TimeParam(row.CREATE_AT),
+                                  TimeParam(row.MODIFIED_AT)};
         att_.execute(tx, kInsertForm, values);
         ds.append(row);
         index = int(ds.rows_.size()) - 1;
     } else {
         const QVariantList values{
-            StoredText(row.FOR_NIP, 13),          StoredText(row.FOR_NAZWISKO, 50), StoredText(row.FOR_IMIE, 50),
-            StoredText(row.FOR_TYP, 13),          StoredText(row.FOR_DANE),         StoredText(row.FOR_NOTATKI),
-            StoredDate(row.FOR_DATA_WYPELNIENIA), StoredText(row.FOR_FIRMA, 50),    StoredInt(row.FOR_MASTER_ID),
-            StoredInt(row.FOR_KOREKTA),           StoredText(row.FOR_SERIES, 256),  row.FOR_ID};
+            TextParam(row.FOR_NIP, 13),          TextParam(row.FOR_NAZWISKO, 50), TextParam(row.FOR_IMIE, 50),
+            TextParam(row.FOR_TYP, 13),          TextParam(row.FOR_DANE),         TextParam(row.FOR_NOTATKI),
+            DateParam(row.FOR_DATA_WYPELNIENIA), TextParam(row.FOR_FIRMA, 50),    IntParam(row.FOR_MASTER_ID),
+            IntParam(row.FOR_KOREKTA),           TextParam(row.FOR_SERIES, 256),  row.FOR_ID};
         writeRow(row.FOR_ID, [&] { att_.execute(tx, kSaveForm, values); });
     }
     pending_.append(DocumentIdentity(row));
@@ -896,12 +896,12 @@ void TDane::StoreProgramPassword() {
         r.OP_ID = int(att_.nextValue(tx, QStringLiteral("GEN_OP_ID")));
         r.OP_PASS = encoded;
         att_.execute(tx, QStringLiteral("insert into OPERATOR (OP_ID, OP_PASS) values (?, ?)"),
-                     {r.OP_ID, StoredText(encoded)});
+                     {r.OP_ID, TextParam(encoded)});
         db_Operator_.append(r);
     } else {
         OperatorRow& r = db_Operator_.first();
         att_.execute(tx, QStringLiteral("update OPERATOR set OP_PASS = ? where OP_ID = ?"),
-                     {StoredText(encoded), r.OP_ID});
+                     {TextParam(encoded), r.OP_ID});
         r.OP_PASS = encoded;
     }
 }

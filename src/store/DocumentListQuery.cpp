@@ -40,13 +40,13 @@ QVariant listValue(const FormRow& r, const QString& column) {
     if (column == u"FOR_IMIE") return text(r.FOR_IMIE);
     if (column == u"FOR_TYP") return text(r.FOR_TYP);
     if (column == u"FOR_UWAGI") return text(r.FOR_UWAGI);
-    if (column == u"FOR_DATA_WYPELNIENIA") return StoredDate(r.FOR_DATA_WYPELNIENIA);
+    if (column == u"FOR_DATA_WYPELNIENIA") return DateParam(r.FOR_DATA_WYPELNIENIA);
     if (column == u"FOR_FIRMA") return text(r.FOR_FIRMA);
-    if (column == u"FOR_MASTER_ID") return StoredInt(r.FOR_MASTER_ID);
-    if (column == u"FOR_KOREKTA") return StoredInt(r.FOR_KOREKTA);
+    if (column == u"FOR_MASTER_ID") return IntParam(r.FOR_MASTER_ID);
+    if (column == u"FOR_KOREKTA") return IntParam(r.FOR_KOREKTA);
     if (column == u"FOR_SERIES") return text(r.FOR_SERIES);
-    if (column == u"CREATE_AT") return StoredTime(r.CREATE_AT);
-    if (column == u"MODIFIED_AT") return StoredTime(r.MODIFIED_AT);
+    if (column == u"CREATE_AT") return TimeParam(r.CREATE_AT);
+    if (column == u"MODIFIED_AT") return TimeParam(r.MODIFIED_AT);
     return QVariant();
 }
 

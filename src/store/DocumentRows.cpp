@@ -19,17 +19,17 @@ const QStringList& FormsColumns() {
 
 // Texts are stored as the lists define their fields: cut to the field length, and an empty
 // text stored as NULL.
-QVariant StoredText(const QString& s, int length) {
+QVariant TextParam(const QString& s, int length) {
     if (s.isEmpty()) return QVariant();
     return length > 0 ? s.left(length) : s;
 }
-QVariant StoredInt(const std::optional<int>& v) {
+QVariant IntParam(const std::optional<int>& v) {
     return v ? QVariant(*v) : QVariant();
 }
-QVariant StoredDate(const QDate& d) {
+QVariant DateParam(const QDate& d) {
     return d.isValid() ? QVariant(d) : QVariant();
 }
-QVariant StoredTime(const QDateTime& t) {
+QVariant TimeParam(const QDateTime& t) {
     return t.isValid() ? QVariant(t) : QVariant();
 }
 namespace {

@@ -127,7 +127,7 @@ private:
 
 // Values as rows are written: texts cut to the field length, an empty text, an absent number,
 // an invalid date or time as NULL.
-QVariant StoredText(const QString& s, int length = -1);
-QVariant StoredInt(const std::optional<int>& v);
-QVariant StoredDate(const QDate& d);
-QVariant StoredTime(const QDateTime& t);
+QVariant TextParam(const QString& s, int length = -1);
+QVariant IntParam(const std::optional<int>& v);
+QVariant DateParam(const QDate& d);
+QVariant TimeParam(const QDateTime& t);
