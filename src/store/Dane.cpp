@@ -328,9 +328,9 @@ void TDane::openZalaczniki() {
     if (!att_.isOpen() || !db_Forms_.isOpen()) return;
     const FormRow* master = db_Forms_.current();
     // Read in the working transaction: attachments saved while the declaration is open count.
-    db_Zalaczniki_.assign(ReadFormRows(att_, Transakcja(),
-                                   ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
-                                   {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
+    db_Zalaczniki_.assign(ReadFormRows(
+        att_, Transakcja(), ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
+        {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
 }
 
 void TDane::openOperators() {
@@ -436,29 +436,32 @@ void TDane::OpenLastYearDocuments(const QString& formType) {
     if (!oldAtt_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych ") + p.database);
     oldTx_ = oldAtt_.startTransaction(true);
     // The columns its picker shows; last year's database may lack this year's others.
-    db_old_Forms_.assign(ReadFormRows(oldAtt_, *oldTx_,
-                                  QStringLiteral("select FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
-                                                 "FOR_DATA_WYPELNIENIA from FORMS where FOR_TYP = ? "
-                                                 "order by FOR_NAZWISKO, FOR_IMIE"),
-                                  {formType}, FormsList::OldForms));
+    db_old_Forms_.assign(
+        ReadFormRows(oldAtt_, *oldTx_,
+                     QStringLiteral("select FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                                    "FOR_DATA_WYPELNIENIA from FORMS where FOR_TYP = ? "
+                                    "order by FOR_NAZWISKO, FOR_IMIE"),
+                     {formType}, FormsList::OldForms));
 }
 
 std::optional<FormRow> TDane::DocumentById(int forId) {
-    QList<FormRow> rows = ReadFormRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"),
-                                   {forId}, FormsList::Forms);
+    QList<FormRow> rows =
+        ReadFormRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"), {forId},
+                     FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
 QList<FormRow> TDane::AttachmentsOf(int masterId) {
-    return ReadFormRows(att_, Transakcja(),
-                    QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"),
-                    {masterId}, FormsList::Zalaczniki);
+    return ReadFormRows(
+        att_, Transakcja(),
+        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"), {masterId},
+        FormsList::Zalaczniki);
 }
 
 std::optional<FormRow> TDane::OpenDocument(int forId) {
-    const QList<FormRow> rows = ReadFormRows(att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")),
-                                         {forId}, FormsList::Forms);
+    const QList<FormRow> rows = ReadFormRows(
+        att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")), {forId}, FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     const FormRow& row = rows.first();
     formsQuery_ = DocumentListQuery::Where(QStringLiteral("FOR_ID = ?"),
@@ -515,7 +518,7 @@ void TDane::writeRow(int forId, const std::function<void()>& write) {
         try {
             const QList<FormRow> rows =
                 ReadFormRows(att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")), {forId},
-                         FormsList::Forms);
+                             FormsList::Forms);
             if (!rows.isEmpty()) identity = DocumentIdentity(rows.first());
         } catch (const std::exception&) {
         }
@@ -682,10 +685,10 @@ QList<FormRow> TDane::CurrentAttachments(bool withTexts) {
     // The texts come with the rows: the list tells attachments of one type apart by what their
     // texts say (a PIT/ZG's country).
     QList<FormRow> rows = ReadFormRows(att_, Transakcja(),
-                                   QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) +
-                                       QStringLiteral(", FOR_DANE from FORMS where FOR_MASTER_ID = ? "
-                                                      "order by FOR_TYP, FOR_ID"),
-                                   {master->FOR_ID}, FormsList::Zalaczniki);
+                                       QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) +
+                                           QStringLiteral(", FOR_DANE from FORMS where FOR_MASTER_ID = ? "
+                                                          "order by FOR_TYP, FOR_ID"),
+                                       {master->FOR_ID}, FormsList::Zalaczniki);
     for (FormRow& r : rows) {
         const QString text = r.FOR_DANE.isNull() ? QStringLiteral("") : r.FOR_DANE;
         r.C_FOR_TYP = AttachmentListCaption(r.FOR_TYP, text);

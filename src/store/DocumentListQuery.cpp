@@ -83,7 +83,8 @@ Condition following(const QList<ListOrderItem>& order, bool reversed, const Form
         if (v.isNull())
             past = down ? QString() : o.column + QStringLiteral(" is not null");
         else {
-            past = down ? QStringLiteral("(%1 < ? or %1 is null)").arg(o.column) : o.column + QStringLiteral(" > ?");
+            past = down ? QStringLiteral("(%1 < ? or %1 is null)").arg(o.column)
+                        : o.column + QStringLiteral(" > ?");
             pastParams << v;
         }
         if (!past.isEmpty()) {
@@ -126,8 +127,8 @@ const QStringList& ListColumns() {
 }
 
 QString ListSelect(const QString& rest) {
-    return QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) + QStringLiteral(" from FORMS ") +
-           rest;
+    return QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) +
+           QStringLiteral(" from FORMS ") + rest;
 }
 
 QString OrderClause(const QString& order) {
@@ -164,7 +165,7 @@ QList<ListOrderItem> ListOrder(const QString& order) {
 }
 
 DocumentListQuery DocumentListQuery::Documents(const QString& formType, const QString& company,
-                                                const QString& order, const QString& filter) {
+                                               const QString& order, const QString& filter) {
     // The lists used to compare upper-cased texts; values go as parameters, upper-cased the same way.
     QStringList conditions{QStringLiteral("FOR_MASTER_ID is null")};
     QVariantList params;
@@ -215,8 +216,8 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
     if (from && !keyed) {
         // An order on a column the lists do not read: the row is found by its place.
         int place = 0;
-        fb::Statement st = att.prepare(tx, QStringLiteral("select FOR_ID from FORMS where ") + where +
-                                                u' ' + OrderBy(order, reversed));
+        fb::Statement st = att.prepare(tx, QStringLiteral("select FOR_ID from FORMS where ") + where + u' ' +
+                                               OrderBy(order, reversed));
         fb::Cursor c = st.open(tx, params);
         bool found = false;
         while (c.fetch()) {
@@ -249,7 +250,8 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
         } else {
             QVariantList p{v};
             p << after.params;
-            parts.append({first.column + (down ? QStringLiteral(" <= ? and ") : QStringLiteral(" >= ? and ")) +
+            parts.append({first.column +
+                              (down ? QStringLiteral(" <= ? and ") : QStringLiteral(" >= ? and ")) +
                               after.sql,
                           p});
             if (down) parts.append({first.column + QStringLiteral(" is null"), {}});
@@ -260,8 +262,7 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
         const int wanted = count - int(rows.size());
         if (wanted <= 0) break;
         QString sql = QStringLiteral("select first %1 skip %2 ").arg(wanted).arg(skip) +
-                      ListColumns().join(QStringLiteral(", ")) + QStringLiteral(" from FORMS where ") +
-                      where;
+                      ListColumns().join(QStringLiteral(", ")) + QStringLiteral(" from FORMS where ") + where;
         if (!part.where.isEmpty()) sql += QStringLiteral(" AND ") + part.where;
         sql += u' ' + OrderBy(order, reversed);
         QVariantList values = params;
@@ -271,19 +272,21 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
     return rows;
 }
 
-QStringList DocumentListQuery::windowPlans(fb::Attachment& att, fb::Transaction& tx, const FormRow& row) const {
+QStringList DocumentListQuery::windowPlans(fb::Attachment& att, fb::Transaction& tx,
+                                           const FormRow& row) const {
     QStringList plans;
     for (bool reversed : {false, true}) {
         const Condition after = following(order, reversed, row);
         const ListOrderItem& first = order.first();
         const bool down = first.descending != reversed;
         const QVariant v = listValue(row, first.column);
-        QString bound = v.isNull() ? first.column + QStringLiteral(" is null")
-                                   : first.column + (down ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
-        plans << att.prepare(tx, QStringLiteral("select first 100 ") + ListColumns().join(QStringLiteral(", ")) +
-                                      QStringLiteral(" from FORMS where ") + where +
-                                      QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + after.sql +
-                                      u' ' + OrderBy(order, reversed))
+        QString bound = v.isNull()
+                            ? first.column + QStringLiteral(" is null")
+                            : first.column + (down ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
+        plans << att.prepare(
+                        tx, QStringLiteral("select first 100 ") + ListColumns().join(QStringLiteral(", ")) +
+                                QStringLiteral(" from FORMS where ") + where + QStringLiteral(" AND ") +
+                                bound + QStringLiteral(" AND ") + after.sql + u' ' + OrderBy(order, reversed))
                      .plan();
     }
     return plans;
@@ -303,9 +306,9 @@ void EnsureListIndexes(fb::Attachment& att) {
         QStringList columns;
         for (const QVariantList& c :
              att.rows(tx,
-                       QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where "
-                                      "RDB$INDEX_NAME = ? order by RDB$FIELD_POSITION"),
-                       {name}))
+                      QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where "
+                                     "RDB$INDEX_NAME = ? order by RDB$FIELD_POSITION"),
+                      {name}))
             columns << c.value(0).toString();
         if (columns.join(u',') != QString::fromLatin1(index.columns)) {
             changed << name;
@@ -334,4 +337,3 @@ void EnsureListIndexes(fb::Attachment& att) {
         }
     }
 }
-

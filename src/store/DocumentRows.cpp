@@ -194,4 +194,3 @@ void FormsDataSet::close() {
     dropped_.clear();
     written_.clear();
 }
-

@@ -106,7 +106,8 @@ void CheckScriptQuery(fb::Attachment& att, fb::Transaction& tx, const QString& s
     CheckScriptQueryText(sql, names);
 }
 
-ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params, int maxRows) {
+ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params,
+                               int maxRows) {
     ScriptQueryRows out;
     fb::Transaction tx = att.startTransaction(true);
     {

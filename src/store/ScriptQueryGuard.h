@@ -35,4 +35,5 @@ struct ScriptQueryRows {
 
 // Runs a script's query (checked first) in a read-only transaction of its own, which sees what is
 // committed and nothing of any open work, with its parameters bound; at most maxRows rows.
-ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params, int maxRows);
+ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params,
+                               int maxRows);

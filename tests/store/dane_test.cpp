@@ -404,15 +404,16 @@ TEST_F(DaneTest, ALongListIsReadOnDemandWithTheRowsWrittenThroughIt) {
 // opening it again changes nothing; one of an older layout is made anew), and Firebird uses them
 // for the lists, for the filter and for reading a list on from any row in either direction.
 TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
-    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP", "FORMS_NIP_DESC",
+    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP",  "FORMS_NIP_DESC",
                                  "FORMS_ID_DESC",  "FORMS_FIRMA",         "FORMS_FILTR"};
     auto columns = [&](const QString& index) {
         fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
         fb::Transaction tx = att.startTransaction(true);
         QStringList names;
         for (const QVariantList& r :
-             att.rows(tx, "select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = ? "
-                          "order by RDB$FIELD_POSITION",
+             att.rows(tx,
+                      "select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = ? "
+                      "order by RDB$FIELD_POSITION",
                       {index}))
             names << r.value(0).toString();
         return names;
@@ -508,7 +509,8 @@ TEST_F(DaneTest, TheDocumentListIsReadFromAnyRowInItsOrder) {
         FillDocuments(att, fill);
         // Rows written by other means: no identifier, no first name, no surname.
         fb::Transaction tx = att.startTransaction();
-        att.execute(tx, "insert into FORMS (FOR_ID, FOR_TYP, FOR_NAZWISKO) values (5001, 'TFRMPIT_37', 'NOWAKSKI1')");
+        att.execute(
+            tx, "insert into FORMS (FOR_ID, FOR_TYP, FOR_NAZWISKO) values (5001, 'TFRMPIT_37', 'NOWAKSKI1')");
         att.execute(tx, "insert into FORMS (FOR_ID, FOR_TYP, FOR_NIP) values (5002, 'TFRMPIT_37', '1')");
         att.execute(tx, "insert into FORMS (FOR_ID, FOR_TYP) values (5003, 'TFRMPIT_37')");
         tx.commit();
@@ -545,7 +547,8 @@ TEST_F(DaneTest, TheDocumentListIsReadFromAnyRowInItsOrder) {
             }
             EXPECT_EQ(ids(backwards), expected) << order << " " << type;
             for (int first : {0, total / 3, total - 10, total - 3})
-                EXPECT_EQ(ids(dane->DocumentsAt(first, 10, total)), expected.mid(first, 10)) << order << " " << first;
+                EXPECT_EQ(ids(dane->DocumentsAt(first, 10, total)), expected.mid(first, 10))
+                    << order << " " << first;
         }
     }
 }

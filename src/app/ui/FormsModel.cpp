@@ -136,7 +136,8 @@ void TFormsModel::RefreshWindow() {
     }
     read_.fill(false);
     failed_ = false;
-    if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }
 
 const FormRow* TFormsModel::RowAt(int row) const {
