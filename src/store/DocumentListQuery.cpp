@@ -177,13 +177,16 @@ DocumentListQuery DocumentListQuery::Documents(const QString& formType, const QS
         conditions << QStringLiteral("upper(FOR_FIRMA) = ?");
         params << UpperCase1250(company);
     }
-    const QString wanted = UpperCase1250(filter.trimmed());
+    // Longer than any name or identifier: matches nothing, whatever follows.
+    const QString wanted = UpperCase1250(filter.trimmed()).left(250);
     if (!wanted.isEmpty()) {
         // The name (surname followed by the first name) or the identifier begins with the text:
         // both are looked up in their indexes, however many documents there are. Every part may
-        // be NULL; a missing identifier must not hide the surname.
+        // be NULL; a missing identifier must not hide the surname. The text goes as a parameter
+        // of its own length, not of the identifier's.
         conditions << QStringLiteral("(upper(coalesce(FOR_NAZWISKO, '') || coalesce(FOR_IMIE, '')) "
-                                     "starting with ? or FOR_NIP starting with ?)");
+                                     "starting with cast(? as varchar(250)) or "
+                                     "FOR_NIP starting with cast(? as varchar(250)))");
         params << wanted << wanted;
     }
     DocumentListQuery q;
