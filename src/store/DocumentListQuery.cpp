@@ -180,6 +180,10 @@ DocumentListQuery DocumentListQuery::Documents(const QString& formType, const QS
     // Longer than any name or identifier: matches nothing, whatever follows.
     const QString wanted = UpperCase1250(filter.trimmed()).left(250);
     if (!wanted.isEmpty()) {
+        // Filtered, the rows are found through the filter's indexes alone: with index statistics
+        // Firebird takes "no declaration" (seven rows in ten) for a rare key and would look at
+        // every declaration in its place.
+        conditions.first() = QStringLiteral("FOR_MASTER_ID + 0 is null");
         // The name (surname followed by the first name) or the identifier begins with the text:
         // both are looked up in their indexes, however many documents there are. Every part may
         // be NULL; a missing identifier must not hide the surname. The text goes as a parameter
