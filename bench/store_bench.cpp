@@ -5,7 +5,8 @@
 // attachments, bulk-inserted), on the embedded engine and on a Firebird server on loopback
 // started here. Each step the people of an office take: open the registry on its first screen,
 // scroll to its end, open one document, save one, filter by a surname; and one, four and eight
-// writers saving at once, each on its own connection.
+// writers saving at once, each on its own connection. Scrolling: the End key (the list's length
+// and its last screen), a screen on from a row shown, a jump into the middle.
 // Goals: every single step at most 50 ms embedded and 100 ms on the server; eight writers
 // together at least three times the documents per second of one.
 #include <QFile>
@@ -173,18 +174,56 @@ void BM_OpenRegistryFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRegistryFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The End key in the registry: the list's length for the scroll bar and its last screen, read
+// through the descending index.
 void BM_ScrollToEnd(benchmark::State& state) {
     TGlobalKonfig konfig;
     if (!configure(state, konfig)) return;
     TDane dane(konfig);
     dane.OpenDatabase();
+    int total = 0;
     for (auto _ : state) {
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
-        dane.Forms().fetchAll();
+        total = dane.DocumentCount();
+        if (dane.DocumentsAt(total - 100, 100, total).size() != 100) state.SkipWithError("no last screen");
     }
-    state.counters["rows_read"] = dane.Forms().recordCount();
+    state.counters["rows_listed"] = total;
 }
-BENCHMARK(BM_ScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Scrolling on a screen from a row shown (down from the first screen, up from the last).
+void BM_ScrollOnFromARow(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+    const int total = dane.DocumentCount();
+    const QList<FormRow> first = dane.DocumentsAt(0, 100, total);
+    const QList<FormRow> last = dane.DocumentsAt(total - 100, 100, total);
+    int i = 0;
+    for (auto _ : state) {
+        const bool down = i++ % 2 == 0;
+        const QList<FormRow> rows =
+            down ? dane.DocumentsAfter(&first.last(), 100) : dane.DocumentsBefore(&last.first(), 100);
+        if (rows.size() != 100) state.SkipWithError("no screen");
+    }
+}
+BENCHMARK(BM_ScrollOnFromARow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A jump into the middle of the list (the scroll bar dragged there): read by place, the rows
+// before it walked through the index.
+void BM_JumpToTheMiddle(benchmark::State& state) {
+    TGlobalKonfig konfig;
+    if (!configure(state, konfig)) return;
+    TDane dane(konfig);
+    dane.OpenDatabase();
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+    const int total = dane.DocumentCount();
+    for (auto _ : state)
+        if (dane.DocumentsAt(total / 2, 100, total).size() != 100) state.SkipWithError("no screen");
+}
+BENCHMARK(BM_JumpToTheMiddle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OpenOneDocument(benchmark::State& state) {
     TGlobalKonfig konfig;

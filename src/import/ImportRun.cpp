@@ -7,6 +7,20 @@
 #include "import/LedgerImporters.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
+#include "util/Folders.h"
+
+void SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                        const std::function<QString(const QString&, int)>& pickCompany) {
+    codePage = konfig.KPR_PL + 1;
+    ledgerPath = konfig.KatalogFirmy.trimmed().isEmpty() ? konfig.SciezkaKPR : konfig.KatalogFirmy;
+    const QString companyFile = QStringLiteral("firmatxt.ini");
+    if (!FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty()) return;
+    if (pickCompany) {
+        const QString chosen = pickCompany(ledgerPath, codePage);
+        if (!chosen.isEmpty()) ledgerPath = chosen;
+    }
+    found = !FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty();
+}
 
 std::optional<QString> ImportFromScript(const QString& scriptFile, const QString& data, TDane* dane,
                                         const TGlobalKonfig& konfig) {
@@ -18,7 +32,7 @@ std::optional<QString> ImportFromScript(const QString& scriptFile, const QString
         if (!ledger) return;
         QString path;
         int codePage = 1;
-        TDane::SelectWelkorFolder(konfig, path, codePage, goOn, [](const QString& root, int page) {
+        SelectWelkorFolder(konfig, path, codePage, goOn, [](const QString& root, int page) {
             TSelectKPRDirectory picker;
             picker.KPRPath = root;
             picker.PL = page;

@@ -3,10 +3,19 @@
 // company folder first, document importers reading through the store.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class TDane;
 struct TGlobalKonfig;
+
+// Points a ledger importer at a ledger company folder: `codePage` becomes the configured ledger
+// code page + 1, `ledgerPath` the chosen company's folder, or the ledger folder when none is
+// chosen. When "firmatxt.ini" is not there, `pickCompany` (given the path and code page) may
+// return another folder; `found` then tells whether the file is in the final path. When the
+// file is there at once, `found` is left as it was.
+void SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
+                        const std::function<QString(const QString& path, int codePage)>& pickCompany);
 
 // Runs the definition `scriptFile` for the data text; the engine's result lines as a document
 // text when an importer succeeded, nothing otherwise. `dane` may be null (no stored documents).

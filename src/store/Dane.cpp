@@ -1,8 +1,7 @@
 #include "store/Dane.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
+#include <algorithm>
 #include <limits>
 
 #include "forms/Attachments.h"
@@ -12,7 +11,6 @@
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
 #include "store/ScriptQueryGuard.h"
-#include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
 
@@ -31,206 +29,17 @@ const QString kSaveForm =
                    "FOR_FIRMA = ?, FOR_MASTER_ID = ?, FOR_KOREKTA = ?, FOR_SERIES = ? "
                    "where FOR_ID = ?");
 
-const QStringList& formsColumns() {
-    static const QStringList columns = {
-        QStringLiteral("FOR_ID"),       QStringLiteral("FOR_NIP"),
-        QStringLiteral("FOR_NAZWISKO"), QStringLiteral("FOR_IMIE"),
-        QStringLiteral("FOR_TYP"),      QStringLiteral("FOR_STATUSID"),
-        QStringLiteral("FOR_STATUS"),   QStringLiteral("FOR_ZALACZNIKI"),
-        QStringLiteral("FOR_DANE"),     QStringLiteral("FOR_UWAGI"),
-        QStringLiteral("FOR_NOTATKI"),  QStringLiteral("FOR_DATA_WYPELNIENIA"),
-        QStringLiteral("FOR_FIRMA"),    QStringLiteral("FOR_MASTER_ID"),
-        QStringLiteral("FOR_KOREKTA"),  QStringLiteral("FOR_SERIES"),
-        QStringLiteral("CREATE_AT"),    QStringLiteral("MODIFIED_AT"),
-    };
-    return columns;
-}
-
-// Texts are stored as the lists define their fields: cut to the field length, and an empty
-// text stored as NULL.
-QVariant textValue(const QString& s, int length = -1) {
-    if (s.isEmpty()) return QVariant();
-    return length > 0 ? s.left(length) : s;
-}
-QVariant intValue(const std::optional<int>& v) {
-    return v ? QVariant(*v) : QVariant();
-}
-QVariant dateValue(const QDate& d) {
-    return d.isValid() ? QVariant(d) : QVariant();
-}
-QVariant timeValue(const QDateTime& t) {
-    return t.isValid() ? QVariant(t) : QVariant();
-}
-std::optional<int> optionalInt(const QVariant& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.toInt();
-}
-
-void calculate(FormRow& r, FormsList kind) {
-    const QString nazImie = r.FOR_NAZWISKO + u' ' + r.FOR_IMIE;
-    const QString typ = OfficialFormName(r.FOR_TYP);
-    switch (kind) {
-    case FormsList::Forms:
-        r.C_FOR_NAZIMIE = nazImie.left(101);
-        r.C_FOR_TYP =
-            (typ + u' ' + (r.FOR_KOREKTA.value_or(0) == 1 ? QStringLiteral("KOR") : QString())).left(20);
-        break;
-    case FormsList::SelectForm:
-        r.C_FOR_NAZIMIE = nazImie.left(100);
-        r.C_FOR_TYP = typ.left(20);
-        break;
-    case FormsList::Zalaczniki:
-        r.C_FOR_NAZIMIE = nazImie.left(100);
-        r.C_FOR_TYP = FormTypeCaption(typ.left(20));
-        break;
-    case FormsList::OldForms:
-        r.C_FOR_NAZIMIE = nazImie.left(30);
-        r.C_FOR_TYP = typ.left(20);
-        break;
-    }
-}
-
-QString text(const fb::Cursor& c, int i) {
-    return i >= 0 ? c.value(i).toString() : QString();
-}
-
-// Where the columns of FORMS stand in a cursor (-1 for those it does not read).
-struct ColumnMap {
-    int col[18];
-    explicit ColumnMap(const fb::Cursor& c) {
-        for (int i = 0; i < 18; ++i)
-            col[i] = c.columnIndex(formsColumns()[i]);
-    }
-};
-
-FormRow rowOf(const fb::Cursor& c, const ColumnMap& m, FormsList kind) {
-    const int* col = m.col;
-    FormRow r;
-    r.FOR_ID = c.value(col[0]).toInt();
-    r.FOR_NIP = text(c, col[1]);
-    r.FOR_NAZWISKO = text(c, col[2]);
-    r.FOR_IMIE = text(c, col[3]);
-    r.FOR_TYP = text(c, col[4]);
-    r.FOR_STATUSID = text(c, col[5]);
-    r.FOR_STATUS = text(c, col[6]);
-    r.FOR_ZALACZNIKI = text(c, col[7]);
-    r.FOR_DANE = text(c, col[8]);
-    r.FOR_UWAGI = text(c, col[9]);
-    r.FOR_NOTATKI = text(c, col[10]);
-    if (col[11] >= 0) r.FOR_DATA_WYPELNIENIA = c.value(col[11]).toDate();
-    r.FOR_FIRMA = text(c, col[12]);
-    if (col[13] >= 0) r.FOR_MASTER_ID = optionalInt(c.value(col[13]));
-    if (col[14] >= 0) r.FOR_KOREKTA = optionalInt(c.value(col[14]));
-    r.FOR_SERIES = text(c, col[15]);
-    if (col[16] >= 0) r.CREATE_AT = c.value(col[16]).toDateTime();
-    if (col[17] >= 0) r.MODIFIED_AT = c.value(col[17]).toDateTime();
-    calculate(r, kind);
-    return r;
-}
-
 // The rows a list reads when it opens: more than a screen, far fewer than an office's documents.
 constexpr int kFirstRows = 100;
-
-// The select of a list: the shown columns of FORMS and the given condition.
-QString listSelect(const QString& rest) {
-    return QStringLiteral("select ") + TDane::ListColumns().join(QStringLiteral(", ")) +
-           QStringLiteral(" from FORMS ") + rest;
-}
-
-// The indexes the lists filter and sort on; an older database gets them when it is opened.
-struct ListIndex {
-    const char* name;
-    const char* definition;
-};
-const ListIndex kListIndexes[] = {
-    {"FORMS_NAZWISKO", "create index FORMS_NAZWISKO on FORMS (FOR_NAZWISKO, FOR_IMIE)"},
-    {"FORMS_NAZWISKO_DESC", "create descending index FORMS_NAZWISKO_DESC on FORMS (FOR_NAZWISKO, FOR_IMIE)"},
-    {"FORMS_NIP", "create index FORMS_NIP on FORMS (FOR_NIP)"},
-    {"FORMS_FIRMA", "create index FORMS_FIRMA on FORMS computed by (upper(FOR_FIRMA))"},
-};
 
 } // namespace
 
 struct TDane::ListCursor {
     fb::Statement statement;
     fb::Cursor cursor;
-    std::optional<ColumnMap> columns;
+    std::optional<FormRowReader> columns;
     FormsList kind = FormsList::Forms;
 };
-
-// ---------------------------------------------------------------------------------------------
-
-void FormsDataSet::moveTo(int index) {
-    const int target = rows_.isEmpty() ? -1 : qBound(0, index, int(rows_.size()) - 1);
-    if (target == current_) return;
-    current_ = target;
-    if (scrolled_) scrolled_();
-}
-
-int FormsDataSet::indexOf(int forId) const {
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].FOR_ID == forId) return i;
-    return -1;
-}
-
-bool FormsDataSet::locate(int forId) {
-    int i = indexOf(forId);
-    while (i < 0 && !atEnd()) {
-        const int from = int(rows_.size());
-        fetchMore(500);
-        for (int j = from; j < rows_.size() && i < 0; ++j)
-            if (rows_[j].FOR_ID == forId) i = j;
-    }
-    if (i < 0) return false;
-    moveTo(i);
-    return true;
-}
-
-int FormsDataSet::fetchMore(int count) {
-    if (!fetch_ || count <= 0) return 0;
-    const auto fetch = fetch_;
-    QList<FormRow> more;
-    if (!fetch(count, more)) fetch_ = nullptr;
-    int added = 0;
-    for (FormRow& r : more) {
-        // Rows written through this list stand in it already; deleted ones stay away.
-        if (written_.contains(r.FOR_ID) || dropped_.contains(r.FOR_ID)) continue;
-        rows_.append(std::move(r));
-        ++added;
-    }
-    if (current_ < 0 && !rows_.isEmpty()) moveTo(0);
-    return added;
-}
-
-void FormsDataSet::fetchAll() {
-    while (!atEnd())
-        fetchMore(1000);
-}
-
-void FormsDataSet::append(const FormRow& row) {
-    rows_.append(row);
-    open_ = true;
-    written_.insert(row.FOR_ID);
-}
-
-void FormsDataSet::assign(QList<FormRow> rows) {
-    rows_ = std::move(rows);
-    open_ = true;
-    fetch_ = nullptr;
-    dropped_.clear();
-    written_.clear();
-    current_ = rows_.isEmpty() ? -1 : 0;
-    if (scrolled_) scrolled_();
-}
-
-void FormsDataSet::close() {
-    rows_.clear();
-    open_ = false;
-    current_ = -1;
-    fetch_ = nullptr;
-    dropped_.clear();
-    written_.clear();
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -242,7 +51,7 @@ TDane::TDane(TGlobalKonfig& konfig) : konfig_(konfig) {
             db_Zalaczniki_.close();
         }
     };
-    formsQuery_.sql = listSelect(QStringLiteral("where FOR_MASTER_ID is null"));
+    formsQuery_ = DocumentListQuery::Where(QStringLiteral("FOR_MASTER_ID is null"), {});
 }
 
 TDane::~TDane() = default;
@@ -440,7 +249,7 @@ void TDane::OpenDataSets() {
                            DatabaseTarget{konfig_.AdresSieciowySerwera, konfig_.BazaDanych,
                                           konfig_.Uzytkownik, konfig_.Haslo});
     });
-    attempt([this] { ensureListIndexes(); });
+    attempt([this] { EnsureListIndexes(att_); });
     attempt([this] { openForms(); });
     attempt([this] { openSelectForm(); });
     attempt([this] { openZalaczniki(); });
@@ -464,37 +273,6 @@ void TDane::OpenDataSets() {
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-QList<FormRow> TDane::readRows(fb::Attachment& att, fb::Transaction& tx, const QString& sql,
-                               const QVariantList& params, FormsList kind) {
-    fb::Statement st = att.prepare(tx, sql);
-    fb::Cursor c = st.open(tx, params);
-    const ColumnMap columns(c);
-    QList<FormRow> rows;
-    while (c.fetch())
-        rows.append(rowOf(c, columns, kind));
-    return rows;
-}
-
-const QStringList& TDane::ListColumns() {
-    // What the lists show and sort on, and what opening a row needs before its text is read.
-    static const QStringList columns = {
-        QStringLiteral("FOR_ID"),
-        QStringLiteral("FOR_NIP"),
-        QStringLiteral("FOR_NAZWISKO"),
-        QStringLiteral("FOR_IMIE"),
-        QStringLiteral("FOR_TYP"),
-        QStringLiteral("FOR_UWAGI"),
-        QStringLiteral("FOR_DATA_WYPELNIENIA"),
-        QStringLiteral("FOR_FIRMA"),
-        QStringLiteral("FOR_MASTER_ID"),
-        QStringLiteral("FOR_KOREKTA"),
-        QStringLiteral("FOR_SERIES"),
-        QStringLiteral("CREATE_AT"),
-        QStringLiteral("MODIFIED_AT"),
-    };
-    return columns;
-}
-
 void TDane::openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantList& params) {
     std::shared_ptr<ListCursor>& slot = &ds == &db_Forms_ ? formsCursor_ : selectCursor_;
     ds.close();
@@ -508,7 +286,7 @@ void TDane::openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantLis
     if (!pending_.isEmpty()) {
         // The open transaction holds unsaved work, which only it sees: the list is read whole in
         // it (rare: lists are read anew when work has been committed or rolled back).
-        ds.assign(readRows(att_, Transakcja(), sql, params, ds.kind()));
+        ds.assign(ReadFormRows(att_, Transakcja(), sql, params, ds.kind()));
         return;
     }
     fb::Transaction& tx = listTransaction();
@@ -525,7 +303,7 @@ void TDane::openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantLis
         if (!c) return false;
         for (int i = 0; i < count; ++i) {
             if (!c->cursor.fetch()) return false;
-            out.append(rowOf(c->cursor, *c->columns, c->kind));
+            out.append(c->columns->read(c->cursor, c->kind));
         }
         return true;
     };
@@ -541,7 +319,7 @@ void TDane::openForms() {
 
 void TDane::openSelectForm() {
     openOnCursor(db_SelectForm_,
-                 listSelect(QStringLiteral("where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE")),
+                 ListSelect(QStringLiteral("where FOR_TYP = ? order by FOR_NAZWISKO, FOR_IMIE")),
                  {selectFormType_});
 }
 
@@ -550,30 +328,9 @@ void TDane::openZalaczniki() {
     if (!att_.isOpen() || !db_Forms_.isOpen()) return;
     const FormRow* master = db_Forms_.current();
     // Read in the working transaction: attachments saved while the declaration is open count.
-    db_Zalaczniki_.assign(readRows(att_, Transakcja(),
-                                   listSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
-                                   {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
-}
-
-void TDane::ensureListIndexes() {
-    fb::Transaction tx = att_.startTransaction(true);
-    QStringList missing;
-    for (const ListIndex& index : kListIndexes)
-        if (att_.scalar(tx, QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = ?"),
-                        {QString::fromLatin1(index.name)})
-                .isNull())
-            missing << QString::fromLatin1(index.definition);
-    tx.commit();
-    for (const QString& definition : missing) {
-        // Another workstation may be creating the same index at this moment; whoever comes
-        // second fails here and finds it there on the next connection.
-        try {
-            fb::Transaction ddl = att_.startTransaction();
-            att_.execute(ddl, definition);
-            ddl.commit();
-        } catch (const std::exception&) {
-        }
-    }
+    db_Zalaczniki_.assign(ReadFormRows(
+        att_, Transakcja(), ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
+        {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
 }
 
 void TDane::openOperators() {
@@ -591,55 +348,62 @@ void TDane::openOperators() {
         r.OP_CZAS = c.value(QStringLiteral("OP_CZAS")).toDateTime();
         r.OP_USUNIETY = c.value(QStringLiteral("OP_USUNIETY")).toString();
         r.OP_ZALOGOWANY = c.value(QStringLiteral("OP_ZALOGOWANY")).toString();
-        r.OP_UPRAWNIENIA = optionalInt(c.value(QStringLiteral("OP_UPRAWNIENIA")));
+        const QVariant rights = c.value(QStringLiteral("OP_UPRAWNIENIA"));
+        if (!rights.isNull()) r.OP_UPRAWNIENIA = rights.toInt();
         db_Operator_.append(r);
     }
     operatorsOpen_ = true;
 }
 
-QString TDane::OrderClause(const QString& order) {
-    const QString o = order.trimmed().toUpper();
-    if (o.isEmpty()) return QString();
-    static const QRegularExpression item(QStringLiteral("^([A-Z_]+)(\\s+(ASC|DESC))?$"));
-    const QStringList parts = o.split(u',');
-    QStringList items;
-    for (const QString& p : parts) {
-        auto m = item.match(p.trimmed());
-        if (!m.hasMatch() || !formsColumns().contains(m.captured(1))) return QString();
-        items.append(p.trimmed().simplified());
-    }
-    return QStringLiteral("ORDER BY ") + items.join(QStringLiteral(", "));
-}
-
 void TDane::QueryDocuments(const QString& formType, const QString& company, const QString& order,
                            const QString& filter) {
-    // The lists used to compare upper-cased texts; values go as parameters, upper-cased the same way.
-    QStringList conditions{QStringLiteral("FOR_MASTER_ID is null")};
-    QVariantList params;
-    if (!formType.isEmpty() && formType.compare(AllFormsAction(), Qt::CaseInsensitive) != 0) {
-        conditions << QStringLiteral("FOR_TYP = ?");
-        params << UpperCase1250(formType);
-    }
-    if (!company.isEmpty()) {
-        conditions << QStringLiteral("upper(FOR_FIRMA) = ?");
-        params << UpperCase1250(company);
-    }
-    if (!filter.trimmed().isEmpty()) {
-        // Every part may be NULL; a missing identifier must not hide the surname.
-        conditions << QStringLiteral("upper(coalesce(FOR_NIP, '') || coalesce(FOR_NAZWISKO, '') || "
-                                     "coalesce(FOR_IMIE, '')) like ? escape '\\'");
-        params << UpperCase1250(ContainsPattern(filter));
-    }
-    formsQuery_.sql = listSelect(QStringLiteral("where ") + conditions.join(QStringLiteral(" AND ")) + u' ' +
-                                 OrderClause(order))
-                          .trimmed();
-    formsQuery_.params = params;
+    formsQuery_ = DocumentListQuery::Documents(formType, company, order, filter);
     db_Forms_.close();
     openForms();
 }
 
 QString TDane::DocumentListPlan() {
     return att_.prepare(listTransaction(), formsQuery_.sql).plan();
+}
+
+fb::Transaction& TDane::windowTransaction() {
+    // Unsaved work is seen only by the transaction that holds it (the list is then read in it).
+    return pending_.isEmpty() ? listTransaction() : Transakcja();
+}
+
+int TDane::DocumentCount() {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    return att_.scalar(windowTransaction(), formsQuery_.countSql(), formsQuery_.params).toInt();
+}
+
+QList<FormRow> TDane::DocumentsAfter(const FormRow* row, int count) {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    return formsQuery_.readWindow(att_, windowTransaction(), false, row, count, 0);
+}
+
+QList<FormRow> TDane::DocumentsBefore(const FormRow* row, int count) {
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    QList<FormRow> rows = formsQuery_.readWindow(att_, windowTransaction(), true, row, count, 0);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<FormRow> TDane::DocumentsAt(int first, int count, int total) {
+    first = qMax(0, first);
+    count = qMin(count, total - first);
+    if (count <= 0) return {};
+    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    // Counted from the nearer end: the rows skipped are read through the index, one by one.
+    if (first <= total - (first + count))
+        return formsQuery_.readWindow(att_, windowTransaction(), false, nullptr, count, first);
+    QList<FormRow> rows =
+        formsQuery_.readWindow(att_, windowTransaction(), true, nullptr, count, total - (first + count));
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QStringList TDane::DocumentWindowPlans(const FormRow& row) {
+    return formsQuery_.windowPlans(att_, listTransaction(), row);
 }
 
 void TDane::OpenDocumentsOfType(const QString& formType) {
@@ -672,46 +436,36 @@ void TDane::OpenLastYearDocuments(const QString& formType) {
     if (!oldAtt_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych ") + p.database);
     oldTx_ = oldAtt_.startTransaction(true);
     // The columns its picker shows; last year's database may lack this year's others.
-    db_old_Forms_.assign(readRows(oldAtt_, *oldTx_,
-                                  QStringLiteral("select FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
-                                                 "FOR_DATA_WYPELNIENIA from FORMS where FOR_TYP = ? "
-                                                 "order by FOR_NAZWISKO, FOR_IMIE"),
-                                  {formType}, FormsList::OldForms));
-}
-
-void TDane::SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
-                               const std::function<QString(const QString&, int)>& pickCompany) {
-    codePage = konfig.KPR_PL + 1;
-    ledgerPath = konfig.KatalogFirmy.trimmed().isEmpty() ? konfig.SciezkaKPR : konfig.KatalogFirmy;
-    const QString companyFile = QStringLiteral("firmatxt.ini");
-    if (!FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty()) return;
-    if (pickCompany) {
-        const QString chosen = pickCompany(ledgerPath, codePage);
-        if (!chosen.isEmpty()) ledgerPath = chosen;
-    }
-    found = !FindDataFile(companyFile, AddBackslash(ledgerPath)).isEmpty();
+    db_old_Forms_.assign(
+        ReadFormRows(oldAtt_, *oldTx_,
+                     QStringLiteral("select FOR_ID, FOR_NIP, FOR_NAZWISKO, FOR_IMIE, FOR_TYP, "
+                                    "FOR_DATA_WYPELNIENIA from FORMS where FOR_TYP = ? "
+                                    "order by FOR_NAZWISKO, FOR_IMIE"),
+                     {formType}, FormsList::OldForms));
 }
 
 std::optional<FormRow> TDane::DocumentById(int forId) {
-    QList<FormRow> rows = readRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"),
-                                   {forId}, FormsList::Forms);
+    QList<FormRow> rows =
+        ReadFormRows(att_, Transakcja(), QStringLiteral("select * from FORMS where FOR_ID = ?"), {forId},
+                     FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
 QList<FormRow> TDane::AttachmentsOf(int masterId) {
-    return readRows(att_, Transakcja(),
-                    QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"),
-                    {masterId}, FormsList::Zalaczniki);
+    return ReadFormRows(
+        att_, Transakcja(),
+        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"), {masterId},
+        FormsList::Zalaczniki);
 }
 
 std::optional<FormRow> TDane::OpenDocument(int forId) {
-    const QList<FormRow> rows = readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")),
-                                         {forId}, FormsList::Forms);
+    const QList<FormRow> rows = ReadFormRows(
+        att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")), {forId}, FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     const FormRow& row = rows.first();
-    formsQuery_.sql = listSelect(QStringLiteral("where FOR_ID = ?"));
-    formsQuery_.params = {row.FOR_MASTER_ID ? *row.FOR_MASTER_ID : forId};
+    formsQuery_ = DocumentListQuery::Where(QStringLiteral("FOR_ID = ?"),
+                                           {row.FOR_MASTER_ID ? *row.FOR_MASTER_ID : forId});
     openForms();
     if (row.FOR_MASTER_ID && !db_Zalaczniki_.locate(forId)) return std::nullopt;
     return row;
@@ -763,8 +517,8 @@ void TDane::writeRow(int forId, const std::function<void()>& write) {
         QString identity = QStringLiteral("nr %1").arg(forId);
         try {
             const QList<FormRow> rows =
-                readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")), {forId},
-                         FormsList::Forms);
+                ReadFormRows(att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")), {forId},
+                             FormsList::Forms);
             if (!rows.isEmpty()) identity = DocumentIdentity(rows.first());
         } catch (const std::exception&) {
         }
@@ -851,30 +605,30 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
     int index = ds.currentIndex();
     if (isNew) {
         const QVariantList values{row.FOR_ID,
-                                  textValue(row.FOR_NIP, 13),
-                                  textValue(row.FOR_NAZWISKO, 50),
-                                  textValue(row.FOR_IMIE, 50),
-                                  textValue(row.FOR_TYP, 13),
-                                  textValue(row.FOR_ZALACZNIKI),
-                                  textValue(row.FOR_DANE),
-                                  textValue(row.FOR_UWAGI, 250),
-                                  textValue(row.FOR_NOTATKI),
-                                  dateValue(row.FOR_DATA_WYPELNIENIA),
-                                  textValue(row.FOR_FIRMA, 50),
-                                  intValue(row.FOR_MASTER_ID),
-                                  intValue(row.FOR_KOREKTA),
-                                  textValue(row.FOR_SERIES, 256),
-                                  timeValue(row.CREATE_AT),
-                                  timeValue(row.MODIFIED_AT)};
+                                  TextParam(row.FOR_NIP, 13),
+                                  TextParam(row.FOR_NAZWISKO, 50),
+                                  TextParam(row.FOR_IMIE, 50),
+                                  TextParam(row.FOR_TYP, 13),
+                                  TextParam(row.FOR_ZALACZNIKI),
+                                  TextParam(row.FOR_DANE),
+                                  TextParam(row.FOR_UWAGI, 250),
+                                  TextParam(row.FOR_NOTATKI),
+                                  DateParam(row.FOR_DATA_WYPELNIENIA),
+                                  TextParam(row.FOR_FIRMA, 50),
+                                  IntParam(row.FOR_MASTER_ID),
+                                  IntParam(row.FOR_KOREKTA),
+                                  TextParam(row.FOR_SERIES, 256),
+                                  TimeParam(row.CREATE_AT),
+                                  TimeParam(row.MODIFIED_AT)};
         att_.execute(tx, kInsertForm, values);
         ds.append(row);
         index = int(ds.rows_.size()) - 1;
     } else {
         const QVariantList values{
-            textValue(row.FOR_NIP, 13),          textValue(row.FOR_NAZWISKO, 50), textValue(row.FOR_IMIE, 50),
-            textValue(row.FOR_TYP, 13),          textValue(row.FOR_DANE),         textValue(row.FOR_NOTATKI),
-            dateValue(row.FOR_DATA_WYPELNIENIA), textValue(row.FOR_FIRMA, 50),    intValue(row.FOR_MASTER_ID),
-            intValue(row.FOR_KOREKTA),           textValue(row.FOR_SERIES, 256),  row.FOR_ID};
+            TextParam(row.FOR_NIP, 13),          TextParam(row.FOR_NAZWISKO, 50), TextParam(row.FOR_IMIE, 50),
+            TextParam(row.FOR_TYP, 13),          TextParam(row.FOR_DANE),         TextParam(row.FOR_NOTATKI),
+            DateParam(row.FOR_DATA_WYPELNIENIA), TextParam(row.FOR_FIRMA, 50),    IntParam(row.FOR_MASTER_ID),
+            IntParam(row.FOR_KOREKTA),           TextParam(row.FOR_SERIES, 256),  row.FOR_ID};
         writeRow(row.FOR_ID, [&] { att_.execute(tx, kSaveForm, values); });
     }
     pending_.append(DocumentIdentity(row));
@@ -887,7 +641,7 @@ void TDane::post(FormsDataSet& ds, FormRow row, bool isNew) {
 void TDane::refreshRow(FormsDataSet& ds, int index) {
     const int id = ds.rows_[index].FOR_ID;
     QList<FormRow> rows =
-        readRows(att_, Transakcja(), listSelect(QStringLiteral("where FOR_ID = ?")), {id}, ds.kind());
+        ReadFormRows(att_, Transakcja(), ListSelect(QStringLiteral("where FOR_ID = ?")), {id}, ds.kind());
     if (!rows.isEmpty()) ds.rows_[index] = rows.first();
 }
 
@@ -928,14 +682,17 @@ QList<FormRow> TDane::CurrentAttachments(bool withTexts) {
     const FormRow* master = db_Forms_.current();
     if (!master) return {};
     // As stored now, in the working transaction: those saved while the declaration is open count.
-    QList<FormRow> rows = readRows(
-        att_, Transakcja(), listSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID")),
-        {master->FOR_ID}, FormsList::Zalaczniki);
+    // The texts come with the rows: the list tells attachments of one type apart by what their
+    // texts say (a PIT/ZG's country).
+    QList<FormRow> rows = ReadFormRows(att_, Transakcja(),
+                                       QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) +
+                                           QStringLiteral(", FOR_DANE from FORMS where FOR_MASTER_ID = ? "
+                                                          "order by FOR_TYP, FOR_ID"),
+                                       {master->FOR_ID}, FormsList::Zalaczniki);
     for (FormRow& r : rows) {
-        // The list tells attachments of one type apart by what their texts say (a PIT/ZG's country).
-        const QString text = DocumentText(r.FOR_ID);
+        const QString text = r.FOR_DANE.isNull() ? QStringLiteral("") : r.FOR_DANE;
         r.C_FOR_TYP = AttachmentListCaption(r.FOR_TYP, text);
-        if (withTexts) r.FOR_DANE = text;
+        r.FOR_DANE = withTexts ? text : QString();
     }
     return rows;
 }
@@ -995,24 +752,7 @@ OppLoadResult TDane::LoadOppList(const QString& path) {
 
 TDane::ReportRows TDane::RunReportQuery(const QString& sql, const QVariantList& params, int maxRows) {
     if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
-    ReportRows out;
-    fb::Transaction tx = att_.startTransaction(true);
-    {
-        CheckScriptQuery(att_, tx, sql);
-        fb::Statement st = att_.prepare(tx, sql);
-        fb::Cursor cur = st.open(tx, params);
-        for (int i = 0; i < cur.columnCount(); ++i)
-            out.columns.append(cur.columnName(i).toUpper());
-        while (out.rows.size() < maxRows && cur.fetch()) {
-            QStringList row;
-            for (const QVariant& v : cur.values())
-                row.append(v.toString());
-            out.rows.append(row);
-        }
-        cur.close();
-    }
-    tx.commit();
-    return out;
+    return RunScriptQuery(att_, sql, params, maxRows);
 }
 
 ReferenceCounts TDane::CountReferenceRows() {
@@ -1159,12 +899,12 @@ void TDane::StoreProgramPassword() {
         r.OP_ID = int(att_.nextValue(tx, QStringLiteral("GEN_OP_ID")));
         r.OP_PASS = encoded;
         att_.execute(tx, QStringLiteral("insert into OPERATOR (OP_ID, OP_PASS) values (?, ?)"),
-                     {r.OP_ID, textValue(encoded)});
+                     {r.OP_ID, TextParam(encoded)});
         db_Operator_.append(r);
     } else {
         OperatorRow& r = db_Operator_.first();
         att_.execute(tx, QStringLiteral("update OPERATOR set OP_PASS = ? where OP_ID = ?"),
-                     {textValue(encoded), r.OP_ID});
+                     {TextParam(encoded), r.OP_ID});
         r.OP_PASS = encoded;
     }
 }

@@ -14,101 +14,14 @@
 #include <stdexcept>
 
 #include "store/DatabaseCreation.h"
+#include "store/DocumentListQuery.h"
+#include "store/DocumentRows.h"
 #include "store/Firebird.h"
 #include "store/ReferenceLists.h"
+#include "store/ScriptQueryGuard.h"
 
 struct TGlobalKonfig;
 class FormDocument;
-
-// One row of FORMS. Null texts are null QStrings; C_ columns are calculated by the list
-// that holds the row.
-struct FormRow {
-    int FOR_ID = 0;
-    QString FOR_NIP;
-    QString FOR_NAZWISKO;
-    QString FOR_IMIE;
-    QString FOR_TYP;
-    QString FOR_STATUSID;
-    QString FOR_STATUS;
-    QString FOR_ZALACZNIKI;
-    QString FOR_DANE;
-    QString FOR_UWAGI;
-    QString FOR_NOTATKI;
-    QDate FOR_DATA_WYPELNIENIA;
-    QString FOR_FIRMA;
-    std::optional<int> FOR_MASTER_ID;
-    std::optional<int> FOR_KOREKTA;
-    QString FOR_SERIES;
-    QDateTime CREATE_AT;
-    QDateTime MODIFIED_AT;
-
-    QString C_FOR_NAZIMIE; // "Oznaczenie Podatnika": surname, blank, first name
-    QString C_FOR_TYP;     // "Typ formularza": PIT-37, with " KOR" on the document list
-};
-
-struct OperatorRow {
-    int OP_ID = 0;
-    QString OP_NAZWISKO;
-    QString OP_IMIE;
-    QString OP_PASS;
-    QDateTime OP_CZAS;
-    QString OP_USUNIETY;
-    QString OP_ZALOGOWANY;
-    std::optional<int> OP_UPRAWNIENIA;
-};
-
-// The four lists of documents the module keeps.
-enum class FormsList {
-    Forms,      // db_Forms: the document list (main documents)
-    SelectForm, // db_SelectForm: documents of one type, for the stored-document picker
-    Zalaczniki, // db_Zalaczniki: attachments of the current document of db_Forms
-    OldForms,   // db_old_Forms: last year's documents of one type (read only)
-};
-
-// A list of FORMS rows with a current row. Its rows hold the columns lists show, never the
-// document texts (read by id when a document is opened). A long list is read as it is shown:
-// the first rows when it opens, more on demand (fetchMore), from a cursor of its own.
-class FormsDataSet {
-public:
-    explicit FormsDataSet(FormsList kind) : kind_(kind) {}
-    FormsList kind() const { return kind_; }
-    bool isOpen() const { return open_; }
-    bool isEmpty() const { return rows_.isEmpty(); }
-    // The rows read so far.
-    int recordCount() const { return int(rows_.size()); }
-    const QList<FormRow>& rows() const { return rows_; }
-    // Every row of the query has been read.
-    bool atEnd() const { return !fetch_; }
-    // Reads up to `count` further rows; returns how many were added. Throws when the database fails.
-    int fetchMore(int count);
-    void fetchAll();
-    int currentIndex() const { return current_; }
-    const FormRow* current() const {
-        return current_ >= 0 && current_ < rows_.size() ? &rows_[current_] : nullptr;
-    }
-    // Moves the current row; `locate` finds it by FOR_ID (reading on when it is not read yet)
-    // and returns false (not moving) when absent.
-    void moveTo(int index);
-    bool locate(int forId);
-    // Index of a row read so far, -1 when not among them.
-    int indexOf(int forId) const;
-
-private:
-    friend class TDane;
-    void assign(QList<FormRow> rows);
-    void close();
-    void append(const FormRow& row);
-    FormsList kind_;
-    bool open_ = false;
-    QList<FormRow> rows_;
-    int current_ = -1;
-    std::function<void()> scrolled_; // db_Forms: its attachments follow the current row
-    // The cursor's next rows (empty when read to the end); rows written through this list stand
-    // in it already and are skipped when the cursor reaches them, deleted ones are dropped.
-    std::function<bool(int, QList<FormRow>&)> fetch_; // false once the cursor is read to its end
-    QSet<int> written_;
-    QSet<int> dropped_;
-};
 
 // A write met a document another workstation holds (and did not let go of within the wait).
 class DocumentLocked : public std::runtime_error {
@@ -183,6 +96,16 @@ public:
     void OpenDocumentsOfType(const QString& formType);
     // The access plan Firebird chose for the document list's query as it stands.
     QString DocumentListPlan();
+    // The document list read where it is shown, a screen at a time (the registry's grid), in the
+    // list's order: its length, the rows after (or before) a row already shown, read from that
+    // row on through the order's index; the first rows (no row) or the last ones; rows by their
+    // place, counted from the nearer end of the list. Read committed: what others commit shows.
+    int DocumentCount();
+    QList<FormRow> DocumentsAfter(const FormRow* row, int count);
+    QList<FormRow> DocumentsBefore(const FormRow* row, int count);
+    QList<FormRow> DocumentsAt(int first, int count, int total);
+    // The access plans of those reads (after and before a row, as the list is ordered now).
+    QStringList DocumentWindowPlans(const FormRow& row);
     void OpenLastYearDocuments(const QString& formType);
     void LoadDocument(FormDocument& form, bool fromAttachments, const QString& text = QString(),
                       bool skipSeries = false);
@@ -214,7 +137,7 @@ public:
     // rows of the last-year list. Null when there is no such document.
     QString DocumentText(int forId, FormsList list = FormsList::Forms);
     // The columns every list reads (the registry's among them); never the texts.
-    static const QStringList& ListColumns();
+    static const QStringList& ListColumns() { return ::ListColumns(); }
     // The messages of a write that met a held document and of a commit of unknown outcome,
     // for the document named by `identity` (see DocumentIdentity).
     static QString LockedMessage(const QString& identity);
@@ -254,24 +177,15 @@ public:
     // A print script's own query, read in a read-only transaction of its own (it sees what is
     // committed, never the open editor's work), with its parameters bound; at most maxRows rows.
     // Only documents and reference lists are read (CheckScriptQuery); anything else is refused.
-    struct ReportRows {
-        QStringList columns; // upper case
-        QList<QStringList> rows;
-    };
+    using ReportRows = ScriptQueryRows;
     ReportRows RunReportQuery(const QString& sql, const QVariantList& params, int maxRows);
-
-    // Points a ledger importer at a ledger company folder: `codePage` becomes the configured ledger
-    // code page + 1, `ledgerPath` the chosen company's folder, or the ledger folder when none is
-    // chosen. When "firmatxt.ini" is not there, `pickCompany` (given the path and code page) may
-    // return another folder; `found` then tells whether the file is in the final path. When the
-    // file is there at once, `found` is left as it was.
-    static void
-    SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
-                       const std::function<QString(const QString& path, int codePage)>& pickCompany);
 
     // The ORDER BY clause for an order text, empty when the text is empty or is not a list
     // of FORMS columns each optionally followed by ASC or DESC.
-    static QString OrderClause(const QString& order);
+    static QString OrderClause(const QString& order) { return ::OrderClause(order); }
+    // The order a document list is read in (ListOrder).
+    using OrderItem = ListOrderItem;
+    static QList<OrderItem> ListOrder(const QString& order) { return ::ListOrder(order); }
 
 private:
     friend struct TDaneTestAccess; // tests reach the open transaction to prepare rows
@@ -280,15 +194,11 @@ private:
     fb::Attachment& BazaDanych() { return att_; }
 
     bool databaseInUse_ = false;
-    struct Query {
-        QString sql;
-        QVariantList params;
-    };
+    // The transaction the document list is read in where it is shown.
+    fb::Transaction& windowTransaction();
     void openConnection();
     void closeConnection(bool commit);
     void status(const QString& text) const;
-    QList<FormRow> readRows(fb::Attachment& att, fb::Transaction& tx, const QString& sql,
-                            const QVariantList& params, FormsList kind);
     // Opens a list on a cursor of the list transaction and reads its first rows.
     void openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantList& params);
     // The read-only transaction of the lists read on demand: they outlive the commits of the
@@ -299,8 +209,6 @@ private:
     void writeRow(int forId, const std::function<void()>& write);
     // Reads the rows of the lists that hold this document again (after a change of a column).
     void refreshListed(int forId);
-    // Creates the indexes the lists filter and sort on where an older database lacks them.
-    void ensureListIndexes();
     void openForms();
     void openSelectForm();
     void openZalaczniki();
@@ -328,7 +236,7 @@ private:
     QList<OperatorRow> db_Operator_;
     bool operatorsOpen_ = false;
 
-    Query formsQuery_;
+    DocumentListQuery formsQuery_;
     QVariant selectFormType_; // FORMID of db_SelectForm
     QString company_;
     QString sortOrder_;

@@ -105,3 +105,25 @@ void CheckScriptQuery(fb::Attachment& att, fb::Transaction& tx, const QString& s
     cur.close();
     CheckScriptQueryText(sql, names);
 }
+
+ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params,
+                               int maxRows) {
+    ScriptQueryRows out;
+    fb::Transaction tx = att.startTransaction(true);
+    {
+        CheckScriptQuery(att, tx, sql);
+        fb::Statement st = att.prepare(tx, sql);
+        fb::Cursor cur = st.open(tx, params);
+        for (int i = 0; i < cur.columnCount(); ++i)
+            out.columns.append(cur.columnName(i).toUpper());
+        while (out.rows.size() < maxRows && cur.fetch()) {
+            QStringList row;
+            for (const QVariant& v : cur.values())
+                row.append(v.toString());
+            out.rows.append(row);
+        }
+        cur.close();
+    }
+    tx.commit();
+    return out;
+}

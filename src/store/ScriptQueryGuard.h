@@ -3,9 +3,11 @@
 // The query runs in a read-only transaction, which stops writes to tables but not the moving of
 // a generator nor a procedure's side effects, and reads every table; so the text is checked
 // before it is prepared.
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace fb {
 class Attachment;
@@ -24,3 +26,14 @@ void CheckScriptQueryText(const QString& sql, const QSet<QString>& objectNames);
 
 // The same, with the object names read from the database in `tx`.
 void CheckScriptQuery(fb::Attachment& att, fb::Transaction& tx, const QString& sql);
+
+// The rows of a print script's query.
+struct ScriptQueryRows {
+    QStringList columns; // upper case
+    QList<QStringList> rows;
+};
+
+// Runs a script's query (checked first) in a read-only transaction of its own, which sees what is
+// committed and nothing of any open work, with its parameters bound; at most maxRows rows.
+ScriptQueryRows RunScriptQuery(fb::Attachment& att, const QString& sql, const QVariantList& params,
+                               int maxRows);

@@ -6,6 +6,7 @@
 
 #include "LedgerFixture.h"
 #include "ScriptedImport.h"
+#include "import/ImportRun.h"
 #include "import/LedgerImporters.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
@@ -432,7 +433,7 @@ TEST_F(Ledger, CompanyPickerAndLedgerFolder) {
         return select.Execute() ? select.ChosenPath : QString();
     };
     picker.picks = {1};
-    TDane::SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
+    SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
     EXPECT_EQ(codePage, 2);
     EXPECT_EQ(chosenPath, folder + "FIRMA1/");
     EXPECT_TRUE(found);
@@ -446,12 +447,12 @@ TEST_F(Ledger, CompanyPickerAndLedgerFolder) {
     // A chosen company whose folder holds the file is taken at once, without the picker.
     konfig.KatalogFirmy = folder + "FIRMA1";
     found = true;
-    TDane::SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
+    SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
     EXPECT_EQ(chosenPath, folder + "FIRMA1");
     EXPECT_EQ(picker.shown.size(), 1);
     // A company without the file, cancelled: not found.
     konfig.KatalogFirmy = folder + "FIRMA2";
-    TDane::SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
+    SelectWelkorFolder(konfig, chosenPath, codePage, found, pickCompany);
     EXPECT_FALSE(found);
     EXPECT_EQ(chosenPath, folder + "FIRMA2");
 }

@@ -259,6 +259,10 @@ TEST_F(DaneTest, FiltersAreSearchTextsNotSql) {
         {"", "", "żółć", {"ŻÓŁĆ"}},
         {"", "", "98765", {"ŻÓŁĆ"}},
         {"", "", "beznipuad", {"BEZNIPU"}}, // no identifier, still found
+        {"", "", "98765432109", {"ŻÓŁĆ"}},
+        // The name or the identifier begins with the text (looked up in their indexes).
+        {"", "", "brien", {}},
+        {"", "", "8765", {}},
         {"", "", "' OR '1'='1", {}},
         {"", "", "x'; DELETE FROM FORMS; --", {}},
         {"", "", "%", {}},
@@ -397,9 +401,23 @@ TEST_F(DaneTest, ALongListIsReadOnDemandWithTheRowsWrittenThroughIt) {
 }
 
 // The indexes the lists filter and sort on: an older database gets them when it is opened (once:
-// opening it again changes nothing), and Firebird uses them for the lists.
+// opening it again changes nothing; one of an older layout is made anew), and Firebird uses them
+// for the lists, for the filter and for reading a list on from any row in either direction.
 TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
-    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP", "FORMS_FIRMA"};
+    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP",  "FORMS_NIP_DESC",
+                                 "FORMS_ID_DESC",  "FORMS_FIRMA",         "FORMS_FILTR"};
+    auto columns = [&](const QString& index) {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        fb::Transaction tx = att.startTransaction(true);
+        QStringList names;
+        for (const QVariantList& r :
+             att.rows(tx,
+                      "select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = ? "
+                      "order by RDB$FIELD_POSITION",
+                      {index}))
+            names << r.value(0).toString();
+        return names;
+    };
     auto present = [&] {
         fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
         fb::Transaction tx = att.startTransaction(true);
@@ -415,6 +433,8 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         fb::Transaction tx = att.startTransaction();
         for (const QString& name : indexes)
             att.execute(tx, "drop index " + name);
+        // The name index as databases of the previous version have it.
+        att.execute(tx, "create index FORMS_NAZWISKO on FORMS (FOR_NAZWISKO, FOR_IMIE)");
         tx.commit();
     }
     ASSERT_FALSE(present().contains("FORMS_NIP"));
@@ -424,6 +444,7 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         dane.reset();
         for (const QString& name : indexes)
             EXPECT_TRUE(present().contains(name)) << name.toStdString();
+        EXPECT_EQ(columns("FORMS_NAZWISKO"), QStringList({"FOR_NAZWISKO", "FOR_IMIE", "FOR_ID"}));
     }
     dane = std::make_unique<TDane>(konfig);
     dane->OpenDatabase();
@@ -443,6 +464,7 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         const char* company;
         const char* order;
         const char* plan; // what the plan must name (one of, separated by "|")
+        const char* filter = "";
     };
     const Case cases[] = {
         {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "ORDER FORMS_NAZWISKO "},
@@ -450,9 +472,11 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         {"TFRMPIT_ALL", "", "FOR_NIP ASC", "ORDER FORMS_NIP"},
         {"TFRMPIT_37", "", "", "FORMS_TYP|FORMS_MASTER_TYP"},
         {"TFRMPIT_ALL", "FIRMA1", "", "FORMS_FIRMA"},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_FILTR", "kowal"},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_NIP", "1000"},
     };
     for (const Case& c : cases) {
-        dane->QueryDocuments(c.type, c.company, c.order, "");
+        dane->QueryDocuments(c.type, c.company, c.order, c.filter);
         const QString plan = dane->DocumentListPlan();
         const QStringList wanted = QString::fromLatin1(c.plan).split(u'|');
         EXPECT_TRUE(
@@ -461,6 +485,70 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         // Sorted through an index: the first rows come without sorting them all.
         if (*c.order) {
             EXPECT_FALSE(plan.contains("SORT")) << plan.toStdString();
+        }
+    }
+    // Read on from a row, either way, through the name indexes, without sorting.
+    for (const char* order : {"FOR_NAZWISKO ASC", "FOR_NAZWISKO DESC", "FOR_NIP ASC", ""}) {
+        dane->QueryDocuments("TFRMPIT_ALL", "", order, "");
+        ASSERT_NE(dane->Forms().current(), nullptr);
+        for (const QString& plan : dane->DocumentWindowPlans(*dane->Forms().current())) {
+            EXPECT_TRUE(plan.contains(" ORDER ")) << order << ": " << plan.toStdString();
+            EXPECT_FALSE(plan.contains("SORT")) << order << ": " << plan.toStdString();
+        }
+    }
+}
+
+// A list read where it is shown: from either end, on from any row, by place; every row once, in
+// the order the list's own cursor reads them, whatever the order (nulls and equal names included).
+TEST_F(DaneTest, TheDocumentListIsReadFromAnyRowInItsOrder) {
+    {
+        fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
+        BulkDocuments fill;
+        fill.documents = 700;
+        fill.lines = 2;
+        FillDocuments(att, fill);
+        // Rows written by other means: no identifier, no first name, no surname.
+        fb::Transaction tx = att.startTransaction();
+        att.execute(
+            tx, "insert into FORMS (FOR_ID, FOR_TYP, FOR_NAZWISKO) values (5001, 'TFRMPIT_37', 'NOWAKSKI1')");
+        att.execute(tx, "insert into FORMS (FOR_ID, FOR_TYP, FOR_NIP) values (5002, 'TFRMPIT_37', '1')");
+        att.execute(tx, "insert into FORMS (FOR_ID, FOR_TYP) values (5003, 'TFRMPIT_37')");
+        tx.commit();
+    }
+    for (const char* order : {"FOR_NAZWISKO ASC", "FOR_NAZWISKO DESC", "FOR_NIP DESC", "", "FOR_FIRMA DESC",
+                              "FOR_DATA_WYPELNIENIA, FOR_NAZWISKO DESC", "FOR_STATUS"}) {
+        for (const char* type : {"TFRMPIT_ALL", "TFRMPIT_37"}) {
+            dane->QueryDocuments(type, "", order, "");
+            dane->Forms().fetchAll();
+            QList<int> expected;
+            for (const FormRow& r : dane->Forms().rows())
+                expected << r.FOR_ID;
+            const int total = dane->DocumentCount();
+            ASSERT_EQ(total, expected.size()) << order;
+            const auto ids = [](const QList<FormRow>& rows) {
+                QList<int> out;
+                for (const FormRow& r : rows)
+                    out << r.FOR_ID;
+                return out;
+            };
+            // Forwards in steps of 7 from the first rows; backwards in steps of 5 from the last.
+            QList<FormRow> forwards = dane->DocumentsAfter(nullptr, 7);
+            while (forwards.size() < total) {
+                const QList<FormRow> more = dane->DocumentsAfter(&forwards.last(), 7);
+                ASSERT_FALSE(more.isEmpty()) << order << " after " << forwards.size();
+                forwards << more;
+            }
+            EXPECT_EQ(ids(forwards), expected) << order << " " << type;
+            QList<FormRow> backwards = dane->DocumentsBefore(nullptr, 5);
+            while (backwards.size() < total) {
+                const QList<FormRow> more = dane->DocumentsBefore(&backwards.first(), 5);
+                ASSERT_FALSE(more.isEmpty()) << order << " before " << backwards.size();
+                backwards = more + backwards;
+            }
+            EXPECT_EQ(ids(backwards), expected) << order << " " << type;
+            for (int first : {0, total / 3, total - 10, total - 3})
+                EXPECT_EQ(ids(dane->DocumentsAt(first, 10, total)), expected.mid(first, 10))
+                    << order << " " << first;
         }
     }
 }

@@ -46,13 +46,18 @@ ALTER TABLE FORMS ADD CONSTRAINT PK_FORMS PRIMARY KEY (FOR_ID);
    the stored-document picker (documents of one type). */
 CREATE INDEX FORMS_MASTER_TYP ON FORMS (FOR_MASTER_ID, FOR_TYP);
 CREATE INDEX FORMS_TYP ON FORMS (FOR_TYP);
-/* What the document list sorts and filters on besides the type: name (both directions, so that
-   a list sorted either way shows its first rows without sorting them all), identifier, company.
+/* What the document list sorts and filters on besides the type: name and identifier, each in
+   both directions and ending in the key, so that a list sorted either way is read from its first
+   rows, its last ones or on from any row without sorting them all; the key downwards; the company;
+   the name as the filter looks it up (surname followed by the first name, upper case).
    A database created before these gets them when the program opens it. */
-CREATE INDEX FORMS_NAZWISKO ON FORMS (FOR_NAZWISKO, FOR_IMIE);
-CREATE DESCENDING INDEX FORMS_NAZWISKO_DESC ON FORMS (FOR_NAZWISKO, FOR_IMIE);
-CREATE INDEX FORMS_NIP ON FORMS (FOR_NIP);
+CREATE INDEX FORMS_NAZWISKO ON FORMS (FOR_NAZWISKO, FOR_IMIE, FOR_ID);
+CREATE DESCENDING INDEX FORMS_NAZWISKO_DESC ON FORMS (FOR_NAZWISKO, FOR_IMIE, FOR_ID);
+CREATE INDEX FORMS_NIP ON FORMS (FOR_NIP, FOR_ID);
+CREATE DESCENDING INDEX FORMS_NIP_DESC ON FORMS (FOR_NIP, FOR_ID);
+CREATE DESCENDING INDEX FORMS_ID_DESC ON FORMS (FOR_ID);
 CREATE INDEX FORMS_FIRMA ON FORMS COMPUTED BY (UPPER(FOR_FIRMA));
+CREATE INDEX FORMS_FILTR ON FORMS COMPUTED BY (UPPER(COALESCE(FOR_NAZWISKO, '') || COALESCE(FOR_IMIE, '')));
 
 SET TERM ^ ;
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,6 +166,12 @@ TKonfigPage::TKonfigPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(paren
     ed_Baza = lineEdit("ed_Baza", body);
     btn_Baza = browseButton("btn_Baza", body);
     ed_Haslo = lineEdit("ed_Haslo", body, true);
+    // How long a save waits for a document another workstation is writing before it says so.
+    sp_CzasOczekiwania = new QSpinBox(body);
+    sp_CzasOczekiwania->setObjectName(QStringLiteral("sp_CzasOczekiwania"));
+    sp_CzasOczekiwania->setRange(1, 600);
+    sp_CzasOczekiwania->setSuffix(QStringLiteral(" s"));
+    sp_CzasOczekiwania->setMaximumWidth(100);
     btn_Polacz = new QPushButton(QStringLiteral("Połącz / Testuj połączenie"), body);
     btn_Polacz->setObjectName(QStringLiteral("btn_Polacz"));
     btn_Fabryczne = new QPushButton(QStringLiteral("Przywróć ustawienia fabryczne"), body);
@@ -187,6 +194,8 @@ TKonfigPage::TKonfigPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(paren
     form->addRow(QStringLiteral("Lokalizacja bazy danych: (z punktu widzenia serwera)"),
                  withButton(ed_Baza, btn_Baza, body));
     form->addRow(QStringLiteral("Hasło dostępu do bazy:"), ed_Haslo);
+    form->addRow(QStringLiteral("Czas oczekiwania na dokument zapisywany na innym stanowisku:"),
+                 sp_CzasOczekiwania);
     form->addRow(dbButtons);
     // Where the organisation list comes from and what the loader reads: the button alone says neither.
     auto* oppNote = new QLabel(
@@ -260,6 +269,7 @@ void TKonfigPage::FillControls() {
     ed_Uzytkownik->setText(konfig_.Uzytkownik);
     ed_Baza->setText(konfig_.BazaDanych);
     ed_Haslo->setText(konfig_.Haslo);
+    sp_CzasOczekiwania->setValue(konfig_.CzasOczekiwania);
     CollapseAll();
 }
 
@@ -284,6 +294,7 @@ void TKonfigPage::TakeControls() {
     konfig_.Uzytkownik = ed_Uzytkownik->text();
     konfig_.BazaDanych = ed_Baza->text();
     konfig_.Haslo = ed_Haslo->text();
+    konfig_.CzasOczekiwania = sp_CzasOczekiwania->value();
 }
 
 void TKonfigPage::CollapseAll() {

@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QToolButton;
 class TCollapsiblePanel;
 struct TGlobalKonfig;
@@ -56,6 +57,7 @@ public:
     QLineEdit* ed_Baza;
     QToolButton* btn_Baza;
     QLineEdit* ed_Haslo;
+    QSpinBox* sp_CzasOczekiwania; // CzasOczekiwania: seconds a write waits for a held document
     QPushButton* btn_Polacz;
     QPushButton* btn_Fabryczne;
     QPushButton* btn_WczytajOPP;

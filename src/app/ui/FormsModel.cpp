@@ -61,18 +61,44 @@ TFormsModel::TFormsModel(FormsList kind, QObject* parent)
 void TFormsModel::SetRows(QList<FormRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    read_.clear();
+    windowed_ = false;
     taken_ = int(rows_.size());
     failed_ = false;
     endResetModel();
 }
 
 bool TFormsModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !failed_ && source_ && source_->isOpen() &&
+    return !parent.isValid() && !failed_ && !windowed_ && source_ && source_->isOpen() &&
            (taken_ < source_->recordCount() || !source_->atEnd());
 }
 
+namespace {
+// Rows read at a time where the grid shows them: a few screens.
+constexpr int kPlaceRows = 100;
+} // namespace
+
 void TFormsModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
+    if (window_ && taken_ >= source_->recordCount()) {
+        // Past the rows read first: a place for every row of the list, read as shown.
+        int total = 0;
+        try {
+            total = window_->DocumentCount();
+        } catch (const std::exception&) {
+            failed_ = true;
+            return;
+        }
+        windowed_ = true;
+        read_ = QList<bool>(rows_.size(), true);
+        if (total > rows_.size()) {
+            beginInsertRows(QModelIndex(), int(rows_.size()), total - 1);
+            rows_.resize(total);
+            read_.resize(total, false);
+            endInsertRows();
+        }
+        return;
+    }
     try {
         if (taken_ >= source_->recordCount()) source_->fetchMore(200);
     } catch (const std::exception&) {
@@ -89,9 +115,78 @@ void TFormsModel::fetchMore(const QModelIndex& parent) {
     endInsertRows();
 }
 
+void TFormsModel::RefreshWindow() {
+    if (!windowed_ || !window_) return;
+    int total = int(rows_.size());
+    try {
+        total = window_->DocumentCount();
+    } catch (const std::exception&) {
+        failed_ = true;
+    }
+    if (total < rows_.size()) {
+        beginRemoveRows(QModelIndex(), total, int(rows_.size()) - 1);
+        rows_.resize(total);
+        read_.resize(total);
+        endRemoveRows();
+    } else if (total > rows_.size()) {
+        beginInsertRows(QModelIndex(), int(rows_.size()), total - 1);
+        rows_.resize(total);
+        read_.resize(total, false);
+        endInsertRows();
+    }
+    read_.fill(false);
+    failed_ = false;
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
+}
+
+const FormRow* TFormsModel::RowAt(int row) const {
+    if (row < 0 || row >= rows_.size()) return nullptr;
+    if (windowed_ && !read_[row]) readPlace(row);
+    return rows_[row].FOR_ID != 0 || !windowed_ ? &rows_[row] : nullptr;
+}
+
+void TFormsModel::readPlace(int row) const {
+    const int total = int(rows_.size());
+    // On from the row before, back from the row after, or a whole place counted from an end.
+    int first = row;
+    bool keyed = true;
+    QList<FormRow> rows;
+    try {
+        if (row > 0 && read_[row - 1] && rows_[row - 1].FOR_ID != 0) {
+            rows = window_->DocumentsAfter(&rows_[row - 1], qMin(kPlaceRows, total - row));
+        } else if (row + 1 < total && read_[row + 1] && rows_[row + 1].FOR_ID != 0) {
+            rows = window_->DocumentsBefore(&rows_[row + 1], qMin(kPlaceRows, row + 1));
+            first = row + 1 - int(rows.size());
+        } else {
+            keyed = false;
+            first = row - row % kPlaceRows;
+            rows = window_->DocumentsAt(first, kPlaceRows, total);
+        }
+    } catch (const std::exception&) {
+        // The connection is gone: the place stays empty; "Odśwież" reads the list anew.
+        failed_ = true;
+    }
+    // Rows read on from a row fill the places from the one asked for towards the rows read
+    // before, up to the first place read; rows read by place fill their own places.
+    const bool backwards = first < row;
+    for (int i = backwards ? int(rows.size()) - 1 : 0; i >= 0 && i < rows.size(); i += backwards ? -1 : 1) {
+        const int at = first + i;
+        if (at < 0 || at >= total) continue;
+        if (read_[at]) {
+            if (keyed) break;
+            continue;
+        }
+        rows_[at] = rows[i];
+        read_[at] = true;
+    }
+    // Rows others deleted since the list was counted: their places stay empty until a refresh.
+    read_[row] = true;
+}
+
 int TFormsModel::RowOf(int forId) const {
     for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].FOR_ID == forId) return i;
+        if (rows_[i].FOR_ID == forId && (!windowed_ || read_[i])) return i;
     return -1;
 }
 
@@ -129,7 +224,9 @@ QString TFormsModel::CellText(const FormRow& r, const QString& field) {
 QVariant TFormsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QString text = CellText(rows_[index.row()], columns_[index.column()].field);
+        const FormRow* row = RowAt(index.row());
+        if (!row) return {};
+        const QString text = CellText(*row, columns_[index.column()].field);
         // Long remarks are read whole in the tool tip.
         if (role == Qt::ToolTipRole && text.size() <= columns_[index.column()].displayWidth) return {};
         return text;

@@ -25,11 +25,22 @@ public:
     // takes them from the data module's list (which reads them from its cursor). SetRows then
     // gets the rows the list holds.
     void SetSource(FormsDataSet* source) { source_ = source; }
+    // The registry's document list, far longer than a screen: once the view has scrolled past
+    // the rows read first, the model takes the list's length and holds a place for every row,
+    // reading the rows of a place when it is shown (on from the row before it or back from the
+    // row after it, through the list's order; from the nearer end when nothing near is read).
+    void SetWindow(TDane* dane) { window_ = dane; }
+    bool Windowed() const { return windowed_; }
+    // Windowed: every place is read anew when next shown, the length counted again (after a
+    // save or a refresh), the rows shown so far kept until then.
+    void RefreshWindow();
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // The rows held (windowed: places not read yet are empty rows with FOR_ID 0).
     const QList<FormRow>& Rows() const { return rows_; }
-    const FormRow* RowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
-    int RowOf(int forId) const; // -1 when absent
+    // The row at a place, read when it is not yet; nullptr for none.
+    const FormRow* RowAt(int row) const;
+    int RowOf(int forId) const; // -1 when absent (windowed: among the rows read)
     const QList<Column>& ColumnList() const { return columns_; }
     // The title shown in green; -1 for none.
     void SetMarkedColumn(int column);
@@ -43,12 +54,17 @@ public:
     static QString CellText(const FormRow& row, const QString& field);
 
 private:
+    void readPlace(int row) const;
     QList<Column> columns_;
-    QList<FormRow> rows_;
+    // Mutable: a windowed model reads the rows of a place when the view first asks for them.
+    mutable QList<FormRow> rows_;
+    mutable QList<bool> read_; // windowed: which places hold their row
+    TDane* window_ = nullptr;
+    bool windowed_ = false;
     int marked_ = -1;
     FormsDataSet* source_ = nullptr;
     int taken_ = 0; // rows of the source the model has shown
-    bool failed_ = false;
+    mutable bool failed_ = false;
 };
 
 // A read-only grid of whole rows: bold titles, the chosen row in navy even without the focus,

@@ -170,7 +170,7 @@ TRegistryPage::TRegistryPage(TGlobalKonfig& konfig, QWidget* parent) : QWidget(p
             [this](const QModelIndex& current) {
                 // The attachment list and every button follow the row the person is on.
                 if (reloading_ || !Store()) return;
-                if (const FormRow* row = Model->RowAt(current.row())) Store()->Forms().locate(row->FOR_ID);
+                if (const FormRow* row = Model->RowAt(current.row())) Store()->Forms().locateRow(*row);
             });
 
     SetFilter(false);
@@ -227,10 +227,29 @@ void TRegistryPage::RequeryDocuments() {
     } catch (const std::exception& e) {
         ReportError(e);
     }
-    Reload();
+    showList();
 }
 
 void TRegistryPage::Reload() {
+    TDane* dane = Store();
+    if (!Model->Windowed() || !dane || !dane->Connected() || !dane->Forms().isOpen()) {
+        showList();
+        return;
+    }
+    // A list read where it is shown stays on the place the person is at; what is shown is read anew.
+    reloading_ = true;
+    const int current = grd_Pity->currentIndex().row();
+    Model->RefreshWindow();
+    if (current >= 0) SelectGridRow(grd_Pity, current);
+    try {
+        if (const FormRow* row = Model->RowAt(grd_Pity->currentIndex().row())) dane->Forms().locateRow(*row);
+    } catch (const std::exception&) {
+    }
+    reloading_ = false;
+    updateButtons();
+}
+
+void TRegistryPage::showList() {
     TDane* dane = Store();
     reloading_ = true;
     QList<FormRow> rows;
@@ -242,6 +261,7 @@ void TRegistryPage::Reload() {
     }
     // The rows read so far; the grid asks the list for more as it is scrolled.
     Model->SetSource(listed ? &dane->Forms() : nullptr);
+    Model->SetWindow(listed ? dane : nullptr);
     Model->SetRows(std::move(rows));
     if (current >= 0) SelectGridRow(grd_Pity, current);
     reloading_ = false;
@@ -252,7 +272,8 @@ const FormRow* TRegistryPage::currentRow() {
     TDane* dane = Store();
     if (!dane || !dane->Connected()) return nullptr;
     const FormRow* row = Model->RowAt(grd_Pity->currentIndex().row());
-    if (!row || !dane->Forms().locate(row->FOR_ID)) return nullptr;
+    if (!row) return nullptr;
+    dane->Forms().locateRow(*row);
     return dane->Forms().current();
 }
 

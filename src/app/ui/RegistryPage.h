@@ -80,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the rows the data module's list has read, from its start (after a query).
+    void showList();
     const FormRow* currentRow();
     void filterEdited();
     void updateButtons();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,8 @@ TEST_F(KonfigPageTest, ZapiszTakesAndWritesPoniechajRestores) {
     page.rb_Mazovia->setChecked(true);
     page.ed_SciezkaKPR->setText("/home/kpr 2022  ");
     page.ed_HasloProgramu->setText("tajne");
+    EXPECT_EQ(page.sp_CzasOczekiwania->value(), 10);
+    page.sp_CzasOczekiwania->setValue(25);
     page.btn_Zapisz->click();
     EXPECT_EQ(page.lbl_Status->text(), "Zapisano zmiany!");
     EXPECT_EQ(page.lbl_Status->palette().color(QPalette::WindowText), QColor(0, 128, 0));
@@ -68,6 +71,7 @@ TEST_F(KonfigPageTest, ZapiszTakesAndWritesPoniechajRestores) {
     EXPECT_FALSE(konfig.AutoChkUpdates);
     EXPECT_EQ(konfig.KPR_PL, 0);
     EXPECT_EQ(konfig.HasloProgramu, "tajne");
+    EXPECT_EQ(konfig.CzasOczekiwania, 25);
 
     // Already on disk, as the program would read it after a crash.
     TGlobalKonfig reread;
@@ -76,6 +80,7 @@ TEST_F(KonfigPageTest, ZapiszTakesAndWritesPoniechajRestores) {
     EXPECT_EQ(reread.KPR_PL, 0);
     EXPECT_EQ(reread.SciezkaKPR, "/home/kpr 2022  ");
     EXPECT_EQ(reread.BazaDanych, dbPath);
+    EXPECT_EQ(reread.CzasOczekiwania, 25);
 
     page.ed_SciezkaKPR->setText("/inna");
     page.rb_CP852->setChecked(true);

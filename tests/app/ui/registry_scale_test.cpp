@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<TDane> dane;
 };
 
-TEST_F(RegistryScaleTest, OpensOnItsFirstRowsAndReadsOnAsItScrollsToTheEnd) {
+TEST_F(RegistryScaleTest, OpensOnItsFirstRowsAndJumpsToTheEndReadingOnlyWhatItShows) {
     TRegistryPage page(konfig);
     page.SetStore(dane.get());
     page.resize(1000, 700);
@@ -77,28 +77,44 @@ TEST_F(RegistryScaleTest, OpensOnItsFirstRowsAndReadsOnAsItScrollsToTheEnd) {
     EXPECT_LE(dane->Forms().recordCount(), 1000);
     EXPECT_LE(page.Model->rowCount(), 1000);
 
-    // Scrolling to the end a screen at a time (as the End key of a person holding it down)
-    // brings every declaration, each once, in the order of the list.
+    // The End key (as a person pressing it twice: the grid first reaches the rows read, then the
+    // list's length is known) goes to the last declaration; only the screens shown are read.
     grid->setFocus();
-    int steps = 0;
-    while (page.Model->canFetchMore(QModelIndex()) && steps++ < 5000) {
+    const auto readRows = [&] {
+        int read = 0;
+        for (const FormRow& r : page.Model->Rows())
+            read += r.FOR_ID != 0;
+        return read;
+    };
+    for (int press = 0; press < 3; ++press) {
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QApplication::processEvents();
     }
     ASSERT_EQ(page.Model->rowCount(), Office().declarations);
-    QSet<int> ids;
-    QString previous;
-    for (int r = 0; r < page.Model->rowCount(); ++r) {
-        const FormRow* row = page.Model->RowAt(r);
-        ids.insert(row->FOR_ID);
-        EXPECT_FALSE(row->FOR_MASTER_ID.has_value());
-        // Sorted by surname: the filler's surnames begin with plain letters, whatever follows.
-        if (r > 0 && previous.at(0) > row->FOR_NAZWISKO.at(0)) ADD_FAILURE() << "out of order at row " << r;
-        previous = row->FOR_NAZWISKO;
-    }
-    EXPECT_EQ(ids.size(), Office().declarations);
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(grid->currentIndex().row(), page.Model->rowCount() - 1);
+    EXPECT_EQ(grid->currentIndex().row(), Office().declarations - 1);
+    EXPECT_LE(readRows(), 1000);
+    EXPECT_LE(dane->Forms().recordCount(), 1000);
+    // The registry's current document is the last one, the attachment list on it.
+    ASSERT_NE(dane->Forms().current(), nullptr);
+    EXPECT_EQ(dane->Forms().current()->FOR_ID, page.Model->RowAt(Office().declarations - 1)->FOR_ID);
+
+    // Scrolled up from the end to the middle, then down from the start: every declaration once,
+    // in the order the list's own cursor reads them (as `db list` prints them).
+    const int total = Office().declarations;
+    QList<int> shownIds(total, 0);
+    for (int r = total - 1; r >= total / 2; --r)
+        shownIds[r] = page.Model->RowAt(r)->FOR_ID;
+    for (int r = 0; r < total / 2; ++r)
+        shownIds[r] = page.Model->RowAt(r)->FOR_ID;
+    TDane other(konfig);
+    other.OpenDatabase();
+    other.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), dane->SortOrder(), QString());
+    other.Forms().fetchAll();
+    QList<int> listed;
+    for (const FormRow& r : other.Forms().rows())
+        listed << r.FOR_ID;
+    EXPECT_EQ(shownIds, listed);
+    EXPECT_EQ(QSet<int>(shownIds.begin(), shownIds.end()).size(), total);
 }
 
 // A save in a long list changes its one row and leaves the rows read so far as they are.

@@ -88,7 +88,7 @@ TEST_F(RegistryTest, FilterAndSortingRequeryTheList) {
     EXPECT_EQ(page.Model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "NIP/PESEL");
     EXPECT_EQ(page.Model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Kontekst KPR");
 
-    // Identifier, surname and first name, in any letter case.
+    // The name (surname, then first name) or the identifier beginning with the text, in any letter case.
     page.ed_Filter->setText(QStringLiteral("kow"));
     EXPECT_EQ(page.Model->rowCount(), 2);
     EXPECT_FALSE(page.lbl_Filtr->isHidden());
