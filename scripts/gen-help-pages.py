@@ -269,14 +269,14 @@ def page(code, caption, group, names, layouts, attach):
                    "na załącznik małżonka i z powrotem; wpisane dane zostają.</li>\n")
     if attachment:
         if declarations:
-            out.append("<li>Załącznik do: %s. Dodaje się go na liście załączników otwartego zeznania "
+            out.append("<li>Załącznik do: %s. Dodaje się go na liście załączników otwartego dokumentu "
                        "(<b>Edytuj załączniki</b>, <b>Nowy</b>).</li>\n"
                        % ", ".join(form_link(d, names) for d in declarations))
         else:
             out.append("<li>Program nie przewiduje tego załącznika przy żadnym zeznaniu.</li>\n")
     else:
-        out.append("<li>%s w menu <b>%s</b>; nowy dokument tworzy przycisk <b>Nowy</b> w kartotece "
-                   "dokumentów.</li>\n" % ("Zeznanie" if group == "Zeznania roczne" else "Dokument", esc(group)))
+        out.append("<li>Formularz w gałęzi menu <b>%s</b>; nowy dokument tworzy przycisk <b>Nowy</b> w kartotece "
+                   "dokumentów.</li>\n" % esc(group))
         atts = own_line[1:] if own_line else []
         if atts:
             out.append("<li>Załączniki, które program przewiduje: %s.</li>\n"
@@ -319,7 +319,7 @@ def page(code, caption, group, names, layouts, attach):
             out.append("<tr><td>%d</td><td>%s</td><td>%s</td></tr>\n" % (n, esc(label), esc(where)))
         out.append("</table>\n")
     else:
-        out.append("<p>Ten formularz nie ma pól obliczanych: wszystkie kwoty wpisuje się ręcznie.</p>\n")
+        out.append("<p>Ten formularz nie ma pól obliczanych: wszystkie pola wypełnia się ręcznie.</p>\n")
     if filled:
         out.append("<p>Reguły uzupełniają też pola, które można zmienić: poz. %s.</p>\n"
                    % ", ".join(str(n) for n in filled))
@@ -337,11 +337,11 @@ def page(code, caption, group, names, layouts, attach):
     else:
         out.append("<li>Przycisk <b>Pobierz dane F11</b> nie ma dla tego formularza źródeł danych.</li>\n")
     if attachment and has_import(window, "_EXT"):
-        out.append("<li>Nowy załącznik dostaje z zeznania dane identyfikacyjne, a otwierany ponownie – "
-                   "uzupełnia je z zeznania.</li>\n")
+        out.append("<li>Nowy załącznik dostaje dane identyfikacyjne z dokumentu, do którego jest dołączony; "
+                   "otwierany ponownie – uzupełnia je z niego.</li>\n")
     if not attachment and has_import(window, "_INT"):
-        out.append("<li>Dane z załączników przenoszą do zeznania przyciski <b>z wybranego załącznika</b> "
-                   "i <b>ze wszystkich załączników</b> na liście załączników; po zamknięciu listy zeznanie "
+        out.append("<li>Dane z załączników przenoszą do dokumentu przyciski <b>z wybranego załącznika</b> "
+                   "i <b>ze wszystkich załączników</b> na liście załączników; po zamknięciu listy dokument "
                    "przelicza się.</li>\n")
     out.append("</ul>\n")
 
@@ -356,7 +356,7 @@ def page(code, caption, group, names, layouts, attach):
                    "e-deklarację (z załącznikami) i sprawdzają ją ze schematem – zob. "
                    "<a href=\"../Eksport_e-deklaracji/Eksport_e-deklaracji.html\">Eksport e-deklaracji</a>.</li>\n")
     elif attachment:
-        out.append("<li>Załącznik nie ma własnego pliku XML: trafia do e-deklaracji zeznania, do którego "
+        out.append("<li>Załącznik nie ma własnego pliku XML: trafia do e-deklaracji dokumentu, do którego "
                    "jest dołączony.</li>\n")
     else:
         out.append("<li>Program nie tworzy e-deklaracji tego formularza.</li>\n")
