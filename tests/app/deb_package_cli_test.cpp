@@ -170,7 +170,8 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
             if (const QString v = it.next().captured(1); !verbs.contains(v)) verbs << v;
         EXPECT_TRUE(verbs.contains(QStringLiteral("export"))) << help.out.toStdString();
         for (const QString& v : verbs)
-            EXPECT_TRUE(cliPage.contains(QStringLiteral("\n   ") + v + u'\n')) << "no section for " << v.toStdString();
+            EXPECT_TRUE(cliPage.contains(QStringLiteral("\n   ") + v + u'\n'))
+                << "no section for " << v.toStdString();
     }
 
     // No path: the database the window program opens, in the user's data folder.

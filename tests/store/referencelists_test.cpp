@@ -57,8 +57,8 @@ TEST_F(OppListTest, LoadsEitherSeparatorAndEncoding) {
         {"comma, Windows-1250", ToWin1250(QString::fromUtf8(kCommaList)),
          QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN, ODDZIAŁ"), 0},
         // A spreadsheet saved as text.
-        {"tab, UTF-8", QByteArray(kSemicolonList).replace(';', '\t'), QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN"),
-         1},
+        {"tab, UTF-8", QByteArray(kSemicolonList).replace(';', '\t'),
+         QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

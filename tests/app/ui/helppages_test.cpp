@@ -30,7 +30,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("settings")));
     }
     void TearDown() override { SetAppFolder(QString()); }
 
@@ -70,14 +71,16 @@ TEST_F(HelpPagesTest, F1InEveryFormOpensThatFormsOwnPage) {
         const QTextBlock heading = Heading(help->document());
         ASSERT_TRUE(heading.isValid());
         EXPECT_EQ(heading.text(), OfficialFormName(code));
-        EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), QColor(QStringLiteral("#1f3a6e")));
+        EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(),
+                  QColor(QStringLiteral("#1f3a6e")));
         EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("Co program oblicza")));
         if (const QString shots = qEnvironmentVariable("SUMARIS_SHOTS"); !shots.isEmpty())
             help->window()->grab().save(shots + QStringLiteral("/help_%1.png").arg(code));
         w->Abandon();
     }
     // A window without a page of its own falls back to the page on filling in forms.
-    EXPECT_EQ(FormHelpPage(QStringLiteral("FRMPIT_NIEMA")), HelpPagePath(QStringLiteral("Wypelnianie_formularzy")));
+    EXPECT_EQ(FormHelpPage(QStringLiteral("FRMPIT_NIEMA")),
+              HelpPagePath(QStringLiteral("Wypelnianie_formularzy")));
 }
 
 TEST_F(HelpPagesTest, PagesShareOneStylesheetAndEveryLinkLeadsSomewhere) {
@@ -100,7 +103,8 @@ TEST_F(HelpPagesTest, PagesShareOneStylesheetAndEveryLinkLeadsSomewhere) {
             const QUrl url(target);
             if (!url.scheme().isEmpty()) continue; // a web or mail address
             const QString file = QFileInfo(path).dir().filePath(url.path());
-            EXPECT_TRUE(url.path().isEmpty() || QFileInfo(file).isFile()) << "broken link " << target.toStdString();
+            EXPECT_TRUE(url.path().isEmpty() || QFileInfo(file).isFile())
+                << "broken link " << target.toStdString();
         }
     }
     EXPECT_GT(pages, int(AllFormTypes().size()));
@@ -115,7 +119,8 @@ TEST_F(HelpPagesTest, GeneratedPagesMatchTheDataTheyAreWrittenFrom) {
     QProcess p;
     p.start(python, {QStringLiteral(SOURCE_ROOT "/scripts/gen-help-pages.py"), QStringLiteral("--check")});
     ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString()
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString()
+                               << p.readAllStandardError().toStdString()
                                << "\nrun scripts/gen-help-pages.py and commit the pages";
 }
 
