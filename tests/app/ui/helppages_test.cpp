@@ -19,6 +19,7 @@
 
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
+#include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/ui/HelpViewer.h"
 
@@ -108,6 +109,15 @@ TEST_F(HelpPagesTest, PagesShareOneStylesheetAndEveryLinkLeadsSomewhere) {
         }
     }
     EXPECT_GT(pages, int(AllFormTypes().size()));
+
+    // Every help node of the menu has its page.
+    QFile menu(DataFolder() + QStringLiteral("Menu.dat"));
+    ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
+    for (const QString& line : FromWin1250(menu.readAll()).split(QStringLiteral("\r\n"))) {
+        const QStringList node = line.split(u';');
+        if (node.size() == 4 && node[1] == u"HTML")
+            EXPECT_FALSE(HelpPagePath(HelpTopicOf(node[3])).isEmpty()) << node[3].toStdString();
+    }
 }
 
 TEST_F(HelpPagesTest, GeneratedPagesMatchTheDataTheyAreWrittenFrom) {
