@@ -115,8 +115,9 @@ TEST_F(HelpPagesTest, PagesShareOneStylesheetAndEveryLinkLeadsSomewhere) {
     ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
     for (const QString& line : FromWin1250(menu.readAll()).split(QStringLiteral("\r\n"))) {
         const QStringList node = line.split(u';');
-        if (node.size() == 4 && node[1] == u"HTML")
+        if (node.size() == 4 && node[1] == u"HTML") {
             EXPECT_FALSE(HelpPagePath(HelpTopicOf(node[3])).isEmpty()) << node[3].toStdString();
+        }
     }
 }
 
