@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,6 +141,38 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
     const RunResult help = runAsUser(cli, {QStringLiteral("--help")}, env);
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("db create [PATH]")) << help.out.toStdString();
+
+    // Both programs have a manual page; the tool's page has a section for every verb its
+    // --help lists.
+    const QString man1 = root + QStringLiteral("/usr/share/man/man1/");
+    const auto manual = [&](const char* page) -> QString {
+        const QString file = man1 + QString::fromLatin1(page) + QStringLiteral(".1.gz");
+        EXPECT_TRUE(QFileInfo(file).isFile()) << page;
+        if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty()) return {};
+        QProcessEnvironment manEnv = QProcessEnvironment::systemEnvironment();
+        manEnv.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        manEnv.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+        manEnv.insert(QStringLiteral("MANPAGER"), QStringLiteral("cat"));
+        const RunResult shown = run(QStringLiteral("man"), {QStringLiteral("-l"), file}, manEnv);
+        EXPECT_EQ(shown.status, 0) << page << shown.err.toStdString();
+        EXPECT_TRUE(shown.err.isEmpty()) << page << shown.err.toStdString();
+        return QString::fromUtf8(shown.out);
+    };
+    const QString guiPage = manual("sumaris");
+    const QString cliPage = manual("sumaris-cli");
+    if (!cliPage.isEmpty()) {
+        EXPECT_TRUE(guiPage.contains(QStringLiteral("sumaris-cli(1)")));
+        EXPECT_TRUE(cliPage.contains(QStringLiteral("sumaris(1)")));
+        QStringList verbs;
+        const QRegularExpression verb(QStringLiteral("^  sumaris-cli \\[--utf8\\] (\\S+)"),
+                                      QRegularExpression::MultilineOption);
+        for (auto it = verb.globalMatch(QString::fromUtf8(help.out)); it.hasNext();)
+            if (const QString v = it.next().captured(1); !verbs.contains(v)) verbs << v;
+        EXPECT_TRUE(verbs.contains(QStringLiteral("export"))) << help.out.toStdString();
+        for (const QString& v : verbs)
+            EXPECT_TRUE(cliPage.contains(QStringLiteral("\n   ") + v + u'\n'))
+                << "no section for " << v.toStdString();
+    }
 
     // No path: the database the window program opens, in the user's data folder.
     const RunResult created = runAsUser(cli, {QStringLiteral("db"), QStringLiteral("create")}, env);

@@ -9,7 +9,12 @@
 
 namespace {
 
-// Clearly synthetic rows in the shapes the published list takes.
+// Clearly synthetic rows in the shapes the published list takes. The official column layout of
+// the Institute's list could not be confirmed: our reference data (shared data SOURCES.md) holds
+// no copy of it and describes it only as a CSV or spreadsheet export carrying the KRS number, the
+// name and the town of each organisation. The loader therefore finds those three columns by their
+// titles wherever they stand, under title lines, beside other columns (the row number, the
+// province); these files show such shapes, not a confirmed official one.
 const char* kSemicolonList = "Wykaz organizacji (dane testowe)\n"
                              "Lp.;Numer KRS;Nazwa organizacji;Województwo;Miejscowość\n"
                              "1;12345;FUNDACJA TESTOWA O'BRIEN;MAZOWIECKIE;Łódź\n"
@@ -51,6 +56,9 @@ TEST_F(OppListTest, LoadsEitherSeparatorAndEncoding) {
          QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN"), 1},
         {"comma, Windows-1250", ToWin1250(QString::fromUtf8(kCommaList)),
          QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN, ODDZIAŁ"), 0},
+        // A spreadsheet saved as text.
+        {"tab, UTF-8", QByteArray(kSemicolonList).replace(';', '\t'),
+         QString::fromUtf8("FUNDACJA TESTOWA O'BRIEN"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,12 +72,13 @@ protected:
 };
 
 TEST_F(DeskTest, F1OpensTheHelpOfTheFormOrPageAtHand) {
-    // A form with a page of its own, and one that falls back to the page on filling in forms.
+    // A declaration and an attachment, each with a page of its own (helppages_test holds every
+    // form type to its page).
     const struct {
         const char* type;
         const char* page;
     } forms[] = {{"TFRMPIT_WZ", "help/Formularze/FRMPIT_WZ.html"},
-                 {"TFRMPIT_37", "help/Wypelnianie_formularzy/Wypelnianie_formularzy.html"}};
+                 {"TFRMPIT_37", "help/Formularze/FRMPIT_37.html"}};
     for (const auto& f : forms) {
         SCOPED_TRACE(f.type);
         auto w = FormEditorWindow::Create(QString::fromLatin1(f.type));
