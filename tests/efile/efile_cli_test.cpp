@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "../store/StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/StandinGateway.h"
 

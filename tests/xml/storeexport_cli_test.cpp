@@ -10,7 +10,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 #include "xml/FixtureRepository.h"
