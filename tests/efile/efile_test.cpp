@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "support/StoreFixture.h"
 #include "support/FakeGateway.h"
 #include "support/QtPrint.h"
+#include "support/StoreFixture.h"
 
 #include "efile/AuthorisationData.h"
 #include "efile/Filing.h"
