@@ -12,7 +12,6 @@
 #include "forms/FormTypes.h"
 #include "import/AttachmentFigures.h"
 #include "print/SvgTemplate.h"
-#include "store/Firebird.h"
 
 std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql, const QVariantList& params) {
     auto ds = std::make_unique<ScriptDataset>();

@@ -5,33 +5,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/BulkDocuments.h"
 #include "support/CliRunner.h"
-#include "support/FirebirdServer.h"
+#include "support/ServerFixture.h"
 
 namespace {
 
-class DbStoreCliTest : public ::testing::Test {
+class DbStoreCliTest : public ServerStoreTest {
 protected:
-    static void SetUpTestSuite() {
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        try {
-            server = new TestServer;
-        } catch (const std::exception& e) {
-            startFailure = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << startFailure;
-        static int n = 0;
-        path = server->folder() + QStringLiteral("/cli%1.fb").arg(++n);
-        ASSERT_TRUE(QFile::copy(TemplateDatabase(), path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_NO_FATAL_FAILURE(ServerStoreTest::SetUp());
+        path = CopyTemplate(QStringLiteral("cli"));
         db = server->address() + u':' + path;
     }
     fb::ConnectParams params() const {
@@ -47,13 +31,9 @@ protected:
             .toLongLong();
     }
 
-    static TestServer* server;
-    static std::string startFailure;
     QTemporaryDir dir;
     QString path, db;
 };
-TestServer* DbStoreCliTest::server = nullptr;
-std::string DbStoreCliTest::startFailure;
 
 TEST_F(DbStoreCliTest, EditSavesANewTextAndKeepsNotesAndCompany) {
     QFile first(dir.filePath("first.txt")), second(dir.filePath("second.txt"));

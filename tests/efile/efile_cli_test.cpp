@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "../store/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/StandinGateway.h"
+#include "support/StoreFixture.h"
 
 #include "forms/FormDocument.h"
 #include "store/Filings.h"

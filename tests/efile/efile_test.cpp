@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "../store/StoreFixture.h"
 #include "support/FakeGateway.h"
 #include "support/QtPrint.h"
+#include "support/StoreFixture.h"
 
 #include "efile/AuthorisationData.h"
 #include "efile/Filing.h"
@@ -407,10 +407,7 @@ TEST_F(FilingTest, TheTableIsAddedToAnOlderDatabaseAndTheVersionGoesUp) {
         att.execute(tx, "update WERSJA set WER_SUBVER = 1");
         tx.commit();
     }
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = "SYSDBA";
-    konfig.Haslo = "plumtrees";
+    TGlobalKonfig konfig = KonfigFor(dbPath);
     {
         TDane dane(konfig);
         dane.OpenDatabase();

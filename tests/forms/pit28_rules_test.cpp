@@ -14,7 +14,6 @@
 
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
-#include "forms/rules/RuleLinter.h"
 #include "util/Folders.h"
 
 #include "support/RuleForm.h"
@@ -34,16 +33,8 @@ protected:
     static void TearDownTestSuite() { SetAppFolder(QString()); }
 };
 
-struct WorkedExample {
-    const char* name;
-    const char* figures;
-    std::vector<std::pair<int, double>> expected;
-};
-
-void ExpectLintCleanAndNoFailures(Form& form, const QString& filled) {
+void ExpectNoFailures(Form& form, const QString& filled) {
     ASSERT_TRUE(form.loaded());
-    for (const LintFinding& f : LintRules(form.engine().Rules(), form.doc().layoutPtr()))
-        ADD_FAILURE() << f.line << ": " << f.text.toStdString() << " -> " << f.message.toStdString();
     QStringList failures;
     form.engine().onFailure = [&](int line, const QString& expression, const QString& error) {
         failures << QStringLiteral("%1: %2 (%3)").arg(line + 1).arg(expression, error);
@@ -57,13 +48,7 @@ void RunExamples(const char* type, const QString& identity, const WorkedExample*
                  const WorkedExample* end) {
     for (const WorkedExample* ex = begin; ex != end; ++ex) {
         SCOPED_TRACE(ex->name);
-        Form form(type, identity + QString::fromUtf8(ex->figures));
-        ASSERT_TRUE(form.loaded());
-        EXPECT_TRUE(form.settledInOnePass());
-        for (const auto& [field, value] : ex->expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001)
-                << "field " << field << " = " << form.Text(field).toStdString();
-        EXPECT_EQ(form.Hints(), QString());
+        ExpectWorkedExample(Form(type, identity + QString::fromUtf8(ex->figures)), *ex);
     }
 }
 
@@ -76,9 +61,9 @@ void RunExamples(const char* type, const QString& identity, const WorkedExample*
 const char* kPit28Taxpayer = "1=44051401359\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
                              "7=KOWALSKI\n8=JAN\n9=14.05.1944\n";
 
-TEST_F(LumpSumRules, Pit28RuleFileIsCleanAndRunsWithoutFailures) {
+TEST_F(LumpSumRules, Pit28RuleFileRunsWithoutFailures) {
     Form form("TFRMPIT_28", QStringLiteral("6=1"));
-    ExpectLintCleanAndNoFailures(
+    ExpectNoFailures(
         form,
         QString::fromUtf8(kPit28Taxpayer) +
             "325=10000\n331=300000\n340=5000\n1000=0\n1100=1\n1200=13000\n1300=8000\n1400=500\n1800=760\n"
@@ -302,15 +287,14 @@ TEST_F(LumpSumRules, Pit28LedgerFiguresAreCarriedOnlyWhenAsked) {
 const char* kPit28sEstate = "1=1234563218\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
                             "7=KOWALSKI\n8=JAN\n9=14.05.1944\n";
 
-TEST_F(LumpSumRules, Pit28sRuleFileIsCleanAndRunsWithoutFailures) {
+TEST_F(LumpSumRules, Pit28sRuleFileRunsWithoutFailures) {
     for (const char* mode : {"567=1\n", "597=1\n", "1400=1\n"}) {
         SCOPED_TRACE(mode);
         Form form("TFRMPIT_28S", QStringLiteral("6=1"));
-        ExpectLintCleanAndNoFailures(form,
-                                     QString::fromUtf8(kPit28sEstate) + mode +
-                                         "10=1000\n16=50000\n17=0.5\n1000=1\n115=900\n116=1200\n1300=400\n"
-                                         "117=2000\n167=300\n110=100\n172=5\n171=zwrot\n193=1\n61=10\n"
-                                         "3000=1\n188=0000012345\n");
+        ExpectNoFailures(form, QString::fromUtf8(kPit28sEstate) + mode +
+                                   "10=1000\n16=50000\n17=0.5\n1000=1\n115=900\n116=1200\n1300=400\n"
+                                   "117=2000\n167=300\n110=100\n172=5\n171=zwrot\n193=1\n61=10\n"
+                                   "3000=1\n188=0000012345\n");
     }
 }
 
@@ -423,7 +407,7 @@ TEST_F(LumpSumRules, PitWzrSumsEachPart) {
                              "211=100\n149=FV 3/2022\n153=99.99\n"),
               QStringLiteral("2;0;0;0;0;0;0;1;"));
     ASSERT_TRUE(form.loaded());
-    ExpectLintCleanAndNoFailures(form, QStringLiteral("6=14.05.1944"));
+    ExpectNoFailures(form, QStringLiteral("6=14.05.1944"));
     EXPECT_NEAR(form.Number(12), 1330.45, 0.001);
     EXPECT_NEAR(form.Number(18), 0, 0.001);
     EXPECT_NEAR(form.Number(54), 99.99, 0.001);

@@ -311,15 +311,9 @@ TEST_F(Pit36AttachmentRules, WorkedExamplesOfTaxYear2022) {
     };
     for (const Example& ex : examples) {
         SCOPED_TRACE(ex.name);
-        Attachment form(QString::fromLatin1(ex.type), QString::fromLatin1(ex.series),
-                        Identity(ex.type) + QString::fromUtf8(ex.figures));
-        ASSERT_TRUE(form.loaded());
-        EXPECT_TRUE(form.settled());
-        EXPECT_EQ(form.failures(), QStringList());
-        for (const auto& [field, value] : ex.expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001)
-                << "field " << field << " = " << form.Text(field).toStdString();
-        EXPECT_EQ(form.Hints(), QString());
+        ExpectWorkedExample(Attachment(QString::fromLatin1(ex.type), QString::fromLatin1(ex.series),
+                                       Identity(ex.type) + QString::fromUtf8(ex.figures)),
+                            {ex.name, ex.figures, ex.expected});
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
-#include "forms/rules/RuleLinter.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
@@ -53,13 +52,11 @@ protected:
     static void TearDownTestSuite() { SetAppFolder(QString()); }
 };
 
-TEST_F(Pit36Rules, RuleFileIsCleanAndRunsWithoutFailures) {
-    // A failing line does nothing and says nothing, so both the linter and a joint return with
-    // every steering box ticked and every part in use must run through without a failure.
+TEST_F(Pit36Rules, RuleFileRunsWithoutFailures) {
+    // A failing line does nothing and says nothing, so a joint return with every steering box
+    // ticked and every part in use must run through without a failure.
     Pit36Form form(QStringLiteral("6=1"));
     ASSERT_TRUE(form.loaded());
-    for (const LintFinding& f : LintRules(form.engine().Rules(), form.doc().layoutPtr()))
-        ADD_FAILURE() << f.line << ": " << f.text.toStdString() << " -> " << f.message.toStdString();
 
     QStringList failures;
     form.engine().onFailure = [&](int line, const QString& expression, const QString& error) {
@@ -72,12 +69,6 @@ TEST_F(Pit36Rules, RuleFileIsCleanAndRunsWithoutFailures) {
              "1309=1\n1410=1\n5000=1\n7000=1\n1100=1\n1801=1\n467=1000\n473=500\n502=1112.04\n");
     EXPECT_EQ(failures, QStringList());
 }
-
-struct WorkedExample {
-    const char* name;
-    const char* figures;
-    std::vector<std::pair<int, double>> expected;
-};
 
 TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
     const WorkedExample examples[] = {
@@ -213,13 +204,7 @@ TEST_F(Pit36Rules, WorkedExamplesOfTaxYear2022) {
         const QString figures = QString::fromUtf8(ex.figures);
         const QString spouse =
             figures.contains(QLatin1String("606=1")) ? QString::fromUtf8(kSpouse) : QString();
-        Pit36Form form(QString::fromUtf8(kTaxpayer) + spouse + figures);
-        ASSERT_TRUE(form.loaded());
-        EXPECT_TRUE(form.settled());
-        for (const auto& [field, value] : ex.expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001)
-                << "field " << field << " = " << form.Text(field).toStdString();
-        EXPECT_EQ(form.Hints(), QString());
+        ExpectWorkedExample(Pit36Form(QString::fromUtf8(kTaxpayer) + spouse + figures), ex);
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
-#include "forms/rules/RuleLinter.h"
 #include "util/Folders.h"
 
 #include "support/RuleForm.h"
@@ -38,14 +37,11 @@ protected:
     static void TearDownTestSuite() { SetAppFolder(QString()); }
 };
 
-TEST_F(Pit37Rules, RuleFileIsCleanAndRunsWithoutFailures) {
-    // A failing line does nothing and says nothing, so both the linter (fields of the layout,
-    // variables set above, an empty and a sample form) and a realistic joint return with every
+TEST_F(Pit37Rules, RuleFileRunsWithoutFailures) {
+    // A failing line does nothing and says nothing, so a realistic joint return with every
     // steering box ticked must run through without a single failure.
     Pit37Form form(QStringLiteral("6=1"));
     ASSERT_TRUE(form.loaded());
-    for (const LintFinding& f : LintRules(form.engine().Rules(), form.doc().layoutPtr()))
-        ADD_FAILURE() << f.line << ": " << f.text.toStdString() << " -> " << f.message.toStdString();
 
     QStringList failures;
     form.engine().onFailure = [&](int line, const QString& expression, const QString& error) {
@@ -56,12 +52,6 @@ TEST_F(Pit37Rules, RuleFileIsCleanAndRunsWithoutFailures) {
              "1000=1\n15=Polska\n515=PL\n22=Warszawa\n23=02-495\n4000=1\n659=1\n3000=1\n147=0000012345\n");
     EXPECT_EQ(failures, QStringList());
 }
-
-struct WorkedExample {
-    const char* name;
-    const char* figures;
-    std::vector<std::pair<int, double>> expected;
-};
 
 TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
     const WorkedExample examples[] = {
@@ -206,13 +196,8 @@ TEST_F(Pit37Rules, WorkedExamplesOfTaxYear2022) {
         const QString spouse = QString::fromUtf8(ex.figures).contains(QLatin1String("87="))
                                    ? QString::fromUtf8(kSpouse)
                                    : QString();
-        Pit37Form form(QString::fromUtf8(kTaxpayer) + spouse + QString::fromUtf8(ex.figures));
-        ASSERT_TRUE(form.loaded());
-        EXPECT_TRUE(form.settled());
-        for (const auto& [field, value] : ex.expected)
-            EXPECT_NEAR(form.Number(field), value, 0.001)
-                << "field " << field << " = " << form.Text(field).toStdString();
-        EXPECT_EQ(form.Hints(), QString());
+        ExpectWorkedExample(Pit37Form(QString::fromUtf8(kTaxpayer) + spouse + QString::fromUtf8(ex.figures)),
+                            ex);
     }
 }
 

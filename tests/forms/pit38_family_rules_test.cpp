@@ -19,13 +19,6 @@ namespace {
 const char* kTaxpayer = "1=44051401359\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
                         "8=KOWALSKI\n9=JAN\n10=14.05.1944\n";
 
-struct WorkedExample {
-    const char* name;
-    const char* figures;
-    std::vector<std::pair<int, double>> expected;
-    const char* message = nullptr; // a message the example must show; none at all when null
-};
-
 class Pit38FamilyRules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SetAppFolder(QStringLiteral(SOURCE_ROOT "/data")); }
@@ -34,19 +27,9 @@ protected:
     static void RunExamples(const char* type, const std::vector<WorkedExample>& examples) {
         for (const WorkedExample& ex : examples) {
             SCOPED_TRACE(ex.name);
-            RuleForm form(QString::fromLatin1(type),
-                          QString::fromUtf8(kTaxpayer) + QString::fromUtf8(ex.figures));
-            ASSERT_TRUE(form.loaded());
-            EXPECT_TRUE(form.settledInOnePass());
-            EXPECT_EQ(form.failures(), QStringList());
-            for (const auto& [field, value] : ex.expected)
-                EXPECT_NEAR(form.Number(field), value, 0.001)
-                    << "field " << field << " = " << form.Text(field).toStdString();
-            if (ex.message)
-                EXPECT_TRUE(form.Hints().contains(QString::fromUtf8(ex.message)))
-                    << form.Hints().toStdString();
-            else
-                EXPECT_EQ(form.Hints(), QString());
+            ExpectWorkedExample(RuleForm(QString::fromLatin1(type),
+                                         QString::fromUtf8(kTaxpayer) + QString::fromUtf8(ex.figures)),
+                                ex);
         }
     }
 

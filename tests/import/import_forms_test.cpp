@@ -6,10 +6,10 @@
 
 #include "LedgerFixture.h"
 #include "ScriptedImport.h"
-#include "store/StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/RuleForm.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "forms/FormDocument.h"
 #include "import/ImportRun.h"
@@ -22,10 +22,8 @@ class ImportForms : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = konfig.OLD_Uzytkownik = "SYSDBA";
-        konfig.Haslo = konfig.OLD_Haslo = "plumtrees";
-        konfig.OLD_BazaDanych = dir.filePath("last.fb");
+        konfig = KonfigFor(dbPath);
+        UseLastYear(konfig, dir.filePath("last.fb"));
         // A ledger with one company, chosen in the configuration, its texts in CP-852.
         QDir(dir.path()).mkpath("KPR/FIRMA1");
         ledger = dir.filePath("KPR/FIRMA1") + "/";
@@ -70,23 +68,15 @@ protected:
 };
 
 TEST_F(ImportForms, Pit36FromLastYearsDatabaseCarriesIdentityNotAmounts) {
-    ASSERT_TRUE(QFile::copy(TemplateDatabase(), konfig.OLD_BazaDanych));
-    QFile::setPermissions(konfig.OLD_BazaDanych, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        TGlobalKonfig old = konfig;
-        old.BazaDanych = konfig.OLD_BazaDanych;
-        TDane last(old);
-        last.OpenDatabase();
-        auto doc = FormDocument::create("TFRMPIT_36");
-        doc->ApplyDocumentText(QString::fromUtf8(
-            "5=2021\r\n1=80010112345\r\n2=82020254321\r\n606=1\r\n9=Urząd Skarbowy "
-            "Łódź-Bałuty\r\n609=1004\r\n"
-            "12=KOWALSKA\r\n13=ANNA\r\n14=01.01.1980\r\n22=Łódź\r\n24=KOWALSKI\r\n25=JAN\r\n26=02.02.1982\r\n"
-            "282=150000\r\n283=40000\r\n291=5000\r\n520=0000012345\r\n745=1\r\n546=JAN KOWALSKI\r\n"
-            "549=PL61109010140000071219812874\r\n"));
-        last.SaveDocument(true, *doc, false);
-        last.CommitAndRefresh(true);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLastYearDatabase(
+        konfig, {{"TFRMPIT_36",
+                  QString::fromUtf8(
+                      "5=2021\r\n1=80010112345\r\n2=82020254321\r\n606=1\r\n9=Urząd Skarbowy "
+                      "Łódź-Bałuty\r\n609=1004\r\n"
+                      "12=KOWALSKA\r\n13=ANNA\r\n14=01.01.1980\r\n22=Łódź\r\n24=KOWALSKI\r\n25=JAN\r\n26=02."
+                      "02.1982\r\n"
+                      "282=150000\r\n283=40000\r\n291=5000\r\n520=0000012345\r\n745=1\r\n546=JAN KOWALSKI\r\n"
+                      "549=PL61109010140000071219812874\r\n")}}));
     openStore();
     person.pickAnswers = {0}; // last year's return
     picker.picks = {0};

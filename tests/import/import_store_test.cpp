@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedImport.h"
-#include "store/StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "forms/FormDocument.h"
 #include "import/DocumentImporters.h"
@@ -16,17 +16,9 @@
 
 namespace {
 
-class ImportStore : public StoreTest {
+class ImportStore : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = konfig.OLD_Uzytkownik = "SYSDBA";
-        konfig.Haslo = konfig.OLD_Haslo = "plumtrees";
-        konfig.OLD_BazaDanych = dir.filePath("last.fb");
-        dane = std::make_unique<TDane>(konfig);
-        dane->OpenDatabase();
-    }
+    void Configure(TGlobalKonfig& k) override { UseLastYear(k, dir.filePath("last.fb")); }
     // Stores a document (an attachment of the current declaration when asked) and makes it current.
     int store(const QString& type, const QString& text, bool attachment = false) {
         auto doc = FormDocument::create(type);
@@ -34,8 +26,6 @@ protected:
         dane->SaveDocument(true, *doc, attachment);
         return (attachment ? dane->Zalaczniki() : dane->Forms()).current()->FOR_ID;
     }
-    TGlobalKonfig konfig;
-    std::unique_ptr<TDane> dane;
     ScriptedImport picker;
     ScriptedInteraction person;
 };
@@ -46,18 +36,8 @@ const char* kLastYearPit37 =
 
 TEST_F(ImportStore, LastYearsReturnFillsTheIdentityOnly) {
     // Last year's database: a copy with one PIT-37 in it.
-    {
-        ASSERT_TRUE(QFile::copy(TemplateDatabase(), konfig.OLD_BazaDanych));
-        QFile::setPermissions(konfig.OLD_BazaDanych, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        TGlobalKonfig old = konfig;
-        old.BazaDanych = konfig.OLD_BazaDanych;
-        TDane last(old);
-        last.OpenDatabase();
-        auto doc = FormDocument::create("TFRMPIT_37");
-        doc->ApplyDocumentText(QString::fromUtf8(kLastYearPit37));
-        last.SaveDocument(true, *doc, false);
-        last.CommitAndRefresh(true);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        MakeLastYearDatabase(konfig, {{"TFRMPIT_37", QString::fromUtf8(kLastYearPit37)}}));
     person.pickAnswers = {0}; // "Dane z ubiegłorocznego zeznania PIT-37"
     picker.picks = {0};
     const std::optional<QString> text = ImportFromScript("frmPit_37.imp", QString(), dane.get(), konfig);

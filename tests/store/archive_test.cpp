@@ -3,9 +3,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "forms/FormDocument.h"
 #include "store/Archive.h"
@@ -40,12 +40,8 @@ class ArchiveTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
-        konfig.ArchiwSciezka = dir.path() + "/";
-        konfig.ArchiwUzytkownik = "SYSDBA";
-        konfig.ArchiwHaslo = "plumtrees";
+        konfig = KonfigFor(dbPath);
+        UseArchive(konfig, dir.path() + "/");
         dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
         dane->Notatki = QString::fromUtf8("notatka żółta");

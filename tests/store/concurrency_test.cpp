@@ -5,9 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
-#include "support/FirebirdServer.h"
 #include "support/ScriptedInteraction.h"
+#include "support/ServerFixture.h"
 
 #include "forms/FormDocument.h"
 #include "store/Dane.h"
@@ -23,43 +22,17 @@ std::unique_ptr<FormDocument> pit37(const QString& nip, const QString& surname, 
     return doc;
 }
 
-class ConcurrencyTest : public ::testing::Test {
+class ConcurrencyTest : public ServerStoreTest {
 protected:
-    static void SetUpTestSuite() {
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        try {
-            server = new TestServer;
-        } catch (const std::exception& e) {
-            startFailure = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << startFailure;
-        static int n = 0;
-        konfig.AdresSieciowySerwera = server->address();
-        konfig.BazaDanych = server->folder() + QStringLiteral("/office%1.fb").arg(++n);
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
-        ASSERT_TRUE(QFile::copy(TemplateDatabase(), konfig.BazaDanych));
-        QFile::setPermissions(konfig.BazaDanych, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_NO_FATAL_FAILURE(ServerStoreTest::SetUp());
+        konfig.BazaDanych = CopyTemplate(QStringLiteral("office"));
     }
     void TearDown() override {
         // A test that stopped the server leaves it running for the next.
         if (server && !server->running()) server->restart();
     }
 
-    fb::ConnectParams params() const {
-        fb::ConnectParams p;
-        p.database = ConnectionString(konfig.AdresSieciowySerwera, konfig.BazaDanych);
-        p.user = "SYSDBA";
-        p.password = "plumtrees";
-        return p;
-    }
     // The stored text of a document as a fresh connection reads it; null when it is not there.
     QString storedText(int id) const {
         fb::Attachment att = fb::Attachment::open(params());
@@ -69,13 +42,8 @@ protected:
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     }
 
-    static TestServer* server;
-    static std::string startFailure;
     ScriptedInteraction ui;
-    TGlobalKonfig konfig;
 };
-TestServer* ConcurrencyTest::server = nullptr;
-std::string ConcurrencyTest::startFailure;
 
 // The server dies once the commit has returned, before anything else: the save is kept and
 // reported kept, and closing the dead connection afterwards is no failure either.

@@ -2,9 +2,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "store/GlobalKonfig.h"
 #include "store/ScriptRunner.h"
@@ -61,10 +61,7 @@ TEST_F(StoreTest, FormsTriggersStampInsertsAndCascadeDeletes) {
 
 TEST_F(StoreTest, CreatingOverAnExistingFileFailsAndLeavesItAlone) {
     ScriptedInteraction ui;
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = "SYSDBA";
-    konfig.Haslo = "plumtrees";
+    TGlobalKonfig konfig = KonfigFor(dbPath);
     QStringList statuses;
     const bool created = CreateDatabase(
         konfig, [](DatabaseTarget&) { return true; }, [&](const QString& s) { statuses << s; });

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "StoreFixture.h"
 #include "store/ScriptQueryGuard.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "forms/FormDocument.h"
 #include "forms/FormLayout.h"
@@ -54,16 +54,8 @@ std::unique_ptr<FormDocument> pit37(const QString& nip, const QString& surname, 
     return doc;
 }
 
-class DaneTest : public StoreTest {
+class DaneTest : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
-        dane = std::make_unique<TDane>(konfig);
-        dane->OpenDatabase();
-    }
     // The main documents as another connection sees them after a commit.
     QList<QVariantList> committed(const QString& sql) {
         fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
@@ -80,8 +72,6 @@ protected:
             ids << r.FOR_ID;
         return ids;
     }
-    TGlobalKonfig konfig;
-    std::unique_ptr<TDane> dane;
 };
 
 TEST_F(DaneTest, DocumentRoundTripWithKeysNotesAndCompany) {
@@ -557,9 +547,7 @@ class ConnectTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
+        konfig = KonfigFor(dbPath);
     }
     QStringList boxTexts() const {
         QStringList t;

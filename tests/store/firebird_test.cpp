@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
 #include "support/QtPrint.h"
+#include "support/StoreFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The organisation list loaded from the published file, and the picker searches.
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
 #include "support/QtPrint.h"
+#include "support/StoreFixture.h"
 
 #include "store/ReferenceLists.h"
 #include "util/Encoding.h"

@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 
-#include "StoreFixture.h"
 #include "support/FirebirdServer.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/ServerFixture.h"
 
 using firebird_server::writeFile;
 
@@ -36,36 +36,13 @@ std::unique_ptr<FormDocument> pit37(const QString& nip, const QString& surname, 
     return doc;
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServerStoreTest {
 protected:
-    static void SetUpTestSuite() {
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        try {
-            server = new TestServer;
-        } catch (const std::exception& e) {
-            startFailure = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << startFailure;
-        konfig.AdresSieciowySerwera = server->address();
-        konfig.Uzytkownik = konfig.ArchiwUzytkownik = "SYSDBA";
-        konfig.Haslo = konfig.ArchiwHaslo = "plumtrees";
-        konfig.ArchiwSciezka = server->folder() + "/";
+        ASSERT_NO_FATAL_FAILURE(ServerStoreTest::SetUp());
+        UseArchive(konfig, server->folder() + "/");
     }
 
-    fb::ConnectParams params() const {
-        fb::ConnectParams p;
-        p.database = ConnectionString(konfig.AdresSieciowySerwera, konfig.BazaDanych);
-        p.user = "SYSDBA";
-        p.password = "plumtrees";
-        return p;
-    }
     QList<QVariantList> documents() const {
         fb::Attachment att = fb::Attachment::open(params());
         fb::Transaction tx = att.startTransaction(true);
@@ -85,13 +62,8 @@ protected:
         return texts;
     }
 
-    static TestServer* server;
-    static std::string startFailure;
     ScriptedInteraction ui;
-    TGlobalKonfig konfig;
 };
-TestServer* ServerTest::server = nullptr;
-std::string ServerTest::startFailure;
 
 TEST_F(ServerTest, DocumentsSurviveBackupAndRestoreByTheServer) {
     konfig.BazaDanych = server->folder() + "/nowa.fb";

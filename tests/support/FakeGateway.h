@@ -3,50 +3,20 @@
 // POST's body is handed to `answer`, whose reply is sent back as it is (status line, headers
 // and body), or never when it returns an empty reply (a gateway that does not answer).
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QHash>
-#include <QHostAddress>
 #include <QMutex>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <functional>
+
+#include "support/LoopbackServer.h"
 
 class FakeGateway {
 public:
     using Handler = std::function<QByteArray(const QByteArray& head, const QByteArray& body)>;
 
-    explicit FakeGateway(Handler answer) : answer_(std::move(answer)) {
-        anchor_.moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this] {
-                server_ = new QTcpServer;
-                server_->listen(QHostAddress::LocalHost, 0);
-                port_ = server_->serverPort();
-                QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
-                    while (QTcpSocket* s = server_->nextPendingConnection()) {
-                        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-                        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
-                    }
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~FakeGateway() {
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this] {
-                delete server_;
-                anchor_.moveToThread(QCoreApplication::instance()->thread());
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    explicit FakeGateway(Handler answer) : answer_(std::move(answer)) {}
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/uslugi/dokumenty").arg(port_); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/uslugi/dokumenty").arg(server_.port()); }
     QList<QByteArray> bodies() const {
         QMutexLocker lock(&mutex_);
         return bodies_;
@@ -103,11 +73,8 @@ private:
     }
 
     Handler answer_;
-    QThread thread_;
-    QObject anchor_;
-    QTcpServer* server_ = nullptr;
-    quint16 port_ = 0;
     QHash<QTcpSocket*, QByteArray> pending_;
     mutable QMutex mutex_;
     QList<QByteArray> bodies_, heads_;
+    LoopbackServer server_{[this](QTcpSocket* s) { read(s); }}; // last: stopped first
 };

@@ -1,15 +1,13 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests, in a thread of its own so that a child process
 // can use it too. Answers GET requests from a table of paths: a body, or a redirect.
-#include <QCoreApplication>
 #include <QHash>
-#include <QHostAddress>
 #include <QMutex>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
+
+#include "support/LoopbackServer.h"
 
 class LoopbackHttp {
 public:
@@ -25,31 +23,13 @@ public:
         int dripMs = 0;  // set: after the head, one byte of the body every dripMs, for ever
     };
 
-    explicit LoopbackHttp(QHash<QString, Answer> routes) : routes_(std::move(routes)) {
-        anchor_.moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            &anchor_, [this] { startServer(); }, Qt::BlockingQueuedConnection);
-    }
-    ~LoopbackHttp() { stop(); }
+    explicit LoopbackHttp(QHash<QString, Answer> routes) : routes_(std::move(routes)) {}
 
     // Stops answering; the port is closed.
-    void stop() {
-        if (!thread_.isRunning()) return;
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this] {
-                delete server_;
-                server_ = nullptr;
-                anchor_.moveToThread(QCoreApplication::instance()->thread());
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    void stop() { server_.stop(); }
 
-    quint16 port() const { return port_; }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    quint16 port() const { return server_.port(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QStringList requests() const {
         QMutexLocker lock(&mutex_);
         return requests_;
@@ -60,18 +40,6 @@ public:
     }
 
 private:
-    void startServer() {
-        server_ = new QTcpServer;
-        server_->listen(QHostAddress::LocalHost, 0);
-        port_ = server_->serverPort();
-        QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
-            while (QTcpSocket* socket = server_->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-            }
-        });
-    }
-
     void answer(QTcpSocket* socket) {
         QByteArray& buffer = pending_[socket];
         buffer += socket->readAll();
@@ -109,12 +77,9 @@ private:
     }
 
     QHash<QString, Answer> routes_;
-    QThread thread_;
-    QObject anchor_;
-    QTcpServer* server_ = nullptr;
-    quint16 port_ = 0;
     QHash<QTcpSocket*, QByteArray> pending_;
     mutable QMutex mutex_;
     QStringList requests_;
     QByteArray lastHead_;
+    LoopbackServer server_{[this](QTcpSocket* socket) { answer(socket); }}; // last: stopped first
 };

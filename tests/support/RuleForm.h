@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "forms/FormDocument.h"
 #include "forms/rules/RuleEngine.h"
@@ -64,3 +67,27 @@ private:
     bool settledInOnePass_ = false;
     QStringList failures_;
 };
+
+// A return worked out by hand: the figures typed, the figures the rules must reach and, where
+// the example is about one, a part of the check message it must show.
+struct WorkedExample {
+    const char* name;
+    const char* figures;
+    std::vector<std::pair<int, double>> expected;
+    const char* message = nullptr; // none at all when null
+};
+
+// A form filled with the example's figures: its rules loaded, no line failing, settled in the
+// one pass the window runs, every expected figure reached and no message but the expected one.
+inline void ExpectWorkedExample(const RuleForm& form, const WorkedExample& ex) {
+    ASSERT_TRUE(form.loaded());
+    EXPECT_TRUE(form.settledInOnePass());
+    EXPECT_EQ(form.failures(), QStringList());
+    for (const auto& [field, value] : ex.expected)
+        EXPECT_NEAR(form.Number(field), value, 0.001)
+            << "field " << field << " = " << form.Text(field).toStdString();
+    if (ex.message)
+        EXPECT_TRUE(form.Hints().contains(QString::fromUtf8(ex.message))) << form.Hints().toStdString();
+    else
+        EXPECT_EQ(form.Hints(), QString());
+}

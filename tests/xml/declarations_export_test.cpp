@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "support/ExportedXml.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 #include "xml/FixtureRepository.h"
@@ -15,45 +16,13 @@
 
 namespace {
 
-struct Exported {
-    XmlExportResult result;
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode root() const { return doc->documentElement(); }
-    QString at(const QString& path) const {
-        const XmlNode n = FindXmlNode(root(), path);
-        return n ? n.text() : QStringLiteral("<none>");
-    }
-    QString names(const XmlNode& n) const {
-        QStringList list;
-        for (const XmlNode& c : n.children())
-            list.append(c.name());
-        return list.join(u' ');
-    }
-    QString names(const QString& path) const {
-        const XmlNode n = FindXmlNode(root(), path);
-        return n ? names(n) : QStringLiteral("<none>");
-    }
-    // "name=text" of every child of an element.
-    static QString cells(const XmlNode& n) {
-        QStringList list;
-        for (const XmlNode& c : n.children())
-            list.append(c.localName() + u'=' + c.text());
-        return list.join(u' ');
-    }
-};
-
 QString crlf(const QString& lines) {
     QString text = lines;
     return text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
 Exported exportOf(const QString& type, const QString& text, const QList<StoredAttachment>& attachments = {}) {
-    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-    Exported e;
-    e.result = ExportDeclarationXml(type, crlf(text), attachments);
-    EXPECT_TRUE(e.result.produced) << type.toStdString();
-    e.doc = std::make_unique<XmlDocument>(XmlDocument::parse(e.result.xml, QStringLiteral("out.xml")));
-    return e;
+    return Exported::Of(type, crlf(text), attachments);
 }
 
 StoredAttachment attachment(const char* type, const QString& text) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/ExportedXml.h"
 #include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
@@ -33,29 +34,8 @@ QString declaration(const QString& lines = QString()) {
     return doc->BuildDocumentText() + lines;
 }
 
-struct Exported {
-    XmlExportResult result;
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode root() const { return doc->documentElement(); }
-    // The text of the element a path finds from the document element; "<none>" when absent.
-    QString at(const QString& path) const {
-        const XmlNode n = FindXmlNode(root(), path);
-        return n ? n.text() : QStringLiteral("<none>");
-    }
-    QString names(const QString& path) const {
-        QStringList list;
-        for (const XmlNode& c : FindXmlNode(root(), path).children())
-            list.append(c.name());
-        return list.join(u' ');
-    }
-};
-
 Exported exportPit37(const QString& text, const QList<StoredAttachment>& attachments = {}) {
-    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-    Exported e;
-    e.result = ExportDeclarationXml(QStringLiteral("TFRMPIT_37"), text, attachments);
-    EXPECT_TRUE(e.result.produced);
-    e.doc = std::make_unique<XmlDocument>(XmlDocument::parse(e.result.xml, QStringLiteral("out.xml")));
+    Exported e = Exported::Of(QStringLiteral("TFRMPIT_37"), text, attachments);
 
     XmlValidationOptions fixture;
     fixture.repositoryFolder = SharedFixtureRepository();

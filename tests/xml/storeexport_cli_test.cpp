@@ -10,9 +10,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
+#include "support/StoreFixture.h"
 #include "xml/FixtureRepository.h"
 
 #include "forms/FormDocument.h"

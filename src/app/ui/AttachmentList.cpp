@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <stdexcept>

@@ -11,7 +11,6 @@
 #include <QPageSetupDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <climits>

@@ -6,7 +6,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <optional>

@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextEdit>

@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "DocumentsFixture.h"
+#include "support/RoadSteps.h"
 
 #include "app/ui/AttachmentList.h"
 #include "app/ui/FormsModel.h"
@@ -31,51 +31,6 @@
 #include "print/ui/PrintDialog.h"
 
 namespace {
-
-FormEditorWindow* Editor(const QString& name) {
-    return qobject_cast<FormEditorWindow*>(ModalScript::ActiveModal(name));
-}
-
-TfrmListaZalacznikow* List() {
-    return qobject_cast<TfrmListaZalacznikow*>(
-        ModalScript::ActiveModal(QStringLiteral("frmListaZalacznikow")));
-}
-
-QWidget* Focused() {
-    return QApplication::focusWidget();
-}
-
-void Activate(QWidget* w) {
-    QApplication::setActiveWindow(w);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-}
-
-// Puts the keyboard into field n as a click would, on whichever page it stands.
-QWidget* Field(FormEditorWindow* e, int n) {
-    QWidget* f = e->FieldWidget(n);
-    EXPECT_NE(f, nullptr) << "field " << n;
-    if (!f) return e;
-    for (int p = 0; e->Pages() && p < e->Pages()->count(); ++p)
-        if (e->Pages()->page(p)->isAncestorOf(f) && e->Pages()->currentIndex() != p)
-            e->Pages()->setCurrentIndex(p);
-    f->setFocus(Qt::MouseFocusReason);
-    EXPECT_TRUE(f->hasFocus()) << "field " << n;
-    return f;
-}
-
-// Types into field n and leaves it with Enter, as the keyboard user does.
-void Type(FormEditorWindow* e, int n, const QString& text) {
-    QWidget* f = Field(e, n);
-    TypeText(f, text);
-    PressKey(f, Qt::Key_Return);
-}
-
-// The same over what the field held (an identity brought from the declaration).
-void Retype(FormEditorWindow* e, int n, const QString& text) {
-    PressKey(Field(e, n), Qt::Key_A, Qt::ControlModifier);
-    TypeText(Focused(), text);
-    PressKey(Focused(), Qt::Key_Return);
-}
 
 const QString kOffice = QStringLiteral("URZĄD SKARBOWY WARSZAWA-BIELANY");
 
@@ -91,10 +46,6 @@ void TypeIdentity(FormEditorWindow* e, const QString& id, const QString& surname
     TypeText(Focused(), first);
     PressKey(Focused(), Qt::Key_Return);
     TypeText(Focused(), QStringLiteral("15031982"));
-}
-
-QString Value(FormEditorWindow* e, int n) {
-    return e->Document().GetFieldText(n);
 }
 
 // Every page of the editor as a picture, when SCREENSHOTS names a folder.
@@ -191,6 +142,27 @@ protected:
                         PressKey(menu, Qt::Key_Return);
                     });
     }
+    // A PIT/B added from the attachment list: the identity typed over whatever the attachment
+    // brought from its declaration, revenue and costs typed, the income they give checked.
+    void AddPitB(ModalScript& script, const QString& id, const QString& surname, const QString& first,
+                 const QString& revenue, const QString& costs, const QString& income, const QString& shot) {
+        AddAttachment(script, QStringLiteral("PIT/B"));
+        script.inModal(QStringLiteral("frmPit_B"), [=](QWidget* w) {
+            auto* e = static_cast<FormEditorWindow*>(w);
+            Activate(e);
+            EXPECT_TRUE(e->IsAttachment());
+            Retype(e, 1, id);
+            Retype(e, 3, surname);
+            Retype(e, 4, first);
+            Type(e, 5, revenue);
+            TypeText(Focused(), costs);
+            PressKey(Focused(), Qt::Key_Return);
+            EXPECT_EQ(Value(e, 7), income);
+            EXPECT_EQ(Value(e, 24), income);
+            Shoot(e, shot);
+            PressKey(e, Qt::Key_F2);
+        });
+    }
     // F8 in the editor, the printout sent to a PDF file; then the export to an XML file.
     void PrintAndExport(ModalScript& script, const QString& editor, const QString& pdf, const QString& xml) {
         script.when([editor] { return Editor(editor) != nullptr && !List(); },
@@ -246,6 +218,36 @@ protected:
                     QFile::copy(pdf, folder + u'/' + QFileInfo(pdf).fileName());
                 }
             });
+    }
+
+    // The editor's check messages kept as they stand, then F2.
+    void Save(ModalScript& script, const QString& editor, const QString& shot = QString()) {
+        script.when([editor] { return Editor(editor) != nullptr; },
+                    [this, editor, shot] {
+                        auto* e = Editor(editor);
+                        if (!shot.isEmpty()) Shoot(e, shot);
+                        hints = e->ErrorHint()->toPlainText();
+                        PressKey(e, Qt::Key_F2);
+                    });
+    }
+    // The document opened again from the registry: as it was saved, `field` holding `value`.
+    void ExpectReopensUnchanged(const QString& editor, int field, const QString& value) {
+        ModalScript reopen;
+        reopen.inModal(editor, [field, value](QWidget* w) {
+            auto* e = static_cast<FormEditorWindow*>(w);
+            EXPECT_FALSE(e->IsNew());
+            EXPECT_FALSE(e->IsModified());
+            EXPECT_EQ(Value(e, field), value);
+            PressKey(e, Qt::Key_Escape);
+        });
+        Drive(reopen, Qt::Key_Return);
+        ExpectNothingAsked();
+    }
+    // What the last export wrote.
+    QString ExportedXml() const {
+        QFile file(exported);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << exported.toStdString();
+        return QString::fromUtf8(file.readAll());
     }
 
     // No question and no warning on the way; only the note that the form's schema is not in
@@ -305,35 +307,12 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
         Type(e, 533, QStringLiteral("1"));
         QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
     });
-    AddAttachment(script, QStringLiteral("PIT/B"));
-    script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        Activate(e);
-        EXPECT_TRUE(e->IsAttachment());
-        // Typed over whatever identity the attachment brought from its declaration.
-        Retype(e, 1, QStringLiteral("44051401359"));
-        Retype(e, 3, QStringLiteral("Kowalski"));
-        Retype(e, 4, QStringLiteral("Jan"));
-        Type(e, 5, QStringLiteral("120000"));
-        TypeText(Focused(), QStringLiteral("40000"));
-        PressKey(Focused(), Qt::Key_Return);
-        EXPECT_EQ(Value(e, 7), QStringLiteral("80000"));
-        EXPECT_EQ(Value(e, 24), QStringLiteral("80000"));
-        Shoot(e, QStringLiteral("pit36_pitb"));
-        PressKey(e, Qt::Key_F2);
-    });
-    AddAttachment(script, QStringLiteral("PIT/B"));
-    script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        Activate(e);
-        Retype(e, 1, QStringLiteral("50031200469"));
-        Retype(e, 3, QStringLiteral("Kowalska"));
-        Retype(e, 4, QStringLiteral("Anna"));
-        Type(e, 5, QStringLiteral("60000"));
-        TypeText(Focused(), QStringLiteral("20000"));
-        PressKey(Focused(), Qt::Key_Return);
-        PressKey(e, Qt::Key_F2);
-    });
+    AddPitB(script, QStringLiteral("44051401359"), QStringLiteral("Kowalski"), QStringLiteral("Jan"),
+            QStringLiteral("120000"), QStringLiteral("40000"), QStringLiteral("80000"),
+            QStringLiteral("pit36_pitb"));
+    AddPitB(script, QStringLiteral("50031200469"), QStringLiteral("Kowalska"), QStringLiteral("Anna"),
+            QStringLiteral("60000"), QStringLiteral("20000"), QStringLiteral("40000"),
+            QStringLiteral("pit36_pitbm"));
     // The spouse's PIT/B becomes PIT/B(M) with "P/M".
     script.when(
         [] { return List() && !Editor(QStringLiteral("frmPit_B")) && List()->Model->rowCount() == 2; },
@@ -401,9 +380,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
     types.sort();
     EXPECT_EQ(types, (QStringList{"TFRMPIT_B", "TFRMPIT_BM", "TFRMPIT_O"}));
 
-    QFile file(exported);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << exported.toStdString();
-    const QString x = QString::fromUtf8(file.readAll());
+    const QString x = ExportedXml();
     EXPECT_TRUE(x.contains(QStringLiteral(">PIT-36<"))) << x.left(400).toStdString();
     // The taxpayer's PIT/B and the spouse's, each under its own element.
     EXPECT_EQ(x.count(QStringLiteral("<pb:KodFormularza kodSystemowy=\"PIT/B (20)\"")), 2) << x.toStdString();
@@ -412,16 +389,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
     EXPECT_TRUE(x.contains(QStringLiteral("<po:Zalacznik_PIT_O>"))) << x.toStdString();
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("PIT-36")));
 
-    ModalScript reopen;
-    reopen.inModal(QStringLiteral("frmPit_36"), [](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        EXPECT_FALSE(e->IsNew());
-        EXPECT_FALSE(e->IsModified());
-        EXPECT_EQ(Value(e, 401), QStringLiteral("40000"));
-        PressKey(e, Qt::Key_Escape);
-    });
-    Drive(reopen, Qt::Key_Return);
-    ExpectNothingAsked();
+    ExpectReopensUnchanged(QStringLiteral("frmPit_36"), 401, QStringLiteral("40000"));
 }
 
 // A sole trader on the flat rate: PIT-36L with PIT/B and PIT/O (an IKZE payment).
@@ -446,20 +414,9 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
         Type(e, 183, QStringLiteral("1"));
         QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
     });
-    AddAttachment(script, QStringLiteral("PIT/B"));
-    script.inModal(QStringLiteral("frmPit_B"), [&](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        Activate(e);
-        Retype(e, 1, QStringLiteral("5260250995"));
-        Retype(e, 3, QStringLiteral("Nowak"));
-        Retype(e, 4, QStringLiteral("Piotr"));
-        Type(e, 5, QStringLiteral("200000"));
-        TypeText(Focused(), QStringLiteral("80000"));
-        PressKey(Focused(), Qt::Key_Return);
-        EXPECT_EQ(Value(e, 24), QStringLiteral("120000"));
-        Shoot(e, QStringLiteral("pit36l_pitb"));
-        PressKey(e, Qt::Key_F2);
-    });
+    AddPitB(script, QStringLiteral("5260250995"), QStringLiteral("Nowak"), QStringLiteral("Piotr"),
+            QStringLiteral("200000"), QStringLiteral("80000"), QStringLiteral("120000"),
+            QStringLiteral("pit36l_pitb"));
     AddAttachment(script, QStringLiteral("PIT/O"));
     script.inModal(QStringLiteral("frmPit_O"), [&](QWidget* w) {
         auto* e = static_cast<FormEditorWindow*>(w);
@@ -484,13 +441,7 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
                     Type(Editor(QStringLiteral("frmPit_36L")), 143, QStringLiteral("3000"));
                 });
     PrintAndExport(script, QStringLiteral("frmPit_36L"), pdf, xml);
-    script.when([] { return Editor(QStringLiteral("frmPit_36L")) != nullptr; },
-                [&] {
-                    auto* e = Editor(QStringLiteral("frmPit_36L"));
-                    Shoot(e, QStringLiteral("pit36l"));
-                    hints = e->ErrorHint()->toPlainText();
-                    PressKey(e, Qt::Key_F2);
-                });
+    Save(script, QStringLiteral("frmPit_36L"), QStringLiteral("pit36l"));
     Drive(script, Qt::Key_Insert);
     EXPECT_TRUE(xmlErrors.isEmpty()) << xmlErrors.toStdString();
     ExpectNothingAsked();
@@ -501,22 +452,12 @@ TEST_F(DeclarationRoadTest, Pit36LWithPitBAndPitO) {
     EXPECT_EQ(rows[0].FOR_TYP, QStringLiteral("TFRMPIT_36L"));
     EXPECT_EQ(rows[0].FOR_NIP, QStringLiteral("5260250995"));
 
-    QFile file(exported);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << exported.toStdString();
-    const QString x = QString::fromUtf8(file.readAll());
+    const QString x = ExportedXml();
     EXPECT_TRUE(x.contains(QStringLiteral("<pb:Zalacznik_PIT_B>"))) << x.toStdString();
     EXPECT_TRUE(x.contains(QStringLiteral("<po:Zalacznik_PIT_O>"))) << x.toStdString();
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("PIT-36L")));
 
-    ModalScript reopen;
-    reopen.inModal(QStringLiteral("frmPit_36L"), [](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        EXPECT_FALSE(e->IsModified());
-        EXPECT_EQ(Value(e, 33), QStringLiteral("120000"));
-        PressKey(e, Qt::Key_Escape);
-    });
-    Drive(reopen, Qt::Key_Return);
-    ExpectNothingAsked();
+    ExpectReopensUnchanged(QStringLiteral("frmPit_36L"), 33, QStringLiteral("120000"));
 }
 
 // An investor's PIT-38 with a PIT/ZG; then a DZ-1 with two children and a PIT-4R typed in.
@@ -571,21 +512,13 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
                 });
     PrintAndExport(script, QStringLiteral("frmPit_38"), out.filePath(QStringLiteral("pit38.pdf")),
                    out.filePath(QStringLiteral("pit38.xml")));
-    script.when([] { return Editor(QStringLiteral("frmPit_38")) != nullptr; },
-                [&] {
-                    auto* e = Editor(QStringLiteral("frmPit_38"));
-                    Shoot(e, QStringLiteral("pit38"));
-                    hints = e->ErrorHint()->toPlainText();
-                    PressKey(e, Qt::Key_F2);
-                });
+    Save(script, QStringLiteral("frmPit_38"), QStringLiteral("pit38"));
     Drive(script, Qt::Key_Insert);
     EXPECT_TRUE(xmlErrors.isEmpty()) << xmlErrors.toStdString();
     ExpectNothingAsked();
     EXPECT_TRUE(hints.isEmpty()) << hints.toStdString();
     {
-        QFile file(exported);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString x = QString::fromUtf8(file.readAll());
+        const QString x = ExportedXml();
         EXPECT_TRUE(x.contains(QStringLiteral("<pzg:Zalacznik_PIT_ZG>")));
         // The dividends typed in their box are exported in the position PIT-38 reads them from.
         EXPECT_TRUE(x.contains(QStringLiteral("<pzg:P_32>5000"))) << x.toStdString();
@@ -623,12 +556,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
     });
     PrintAndExport(dz, QStringLiteral("frmPit_DZ"), out.filePath(QStringLiteral("dz1.pdf")),
                    out.filePath(QStringLiteral("dz1.xml")));
-    dz.when([] { return Editor(QStringLiteral("frmPit_DZ")) != nullptr; },
-            [&] {
-                auto* e = Editor(QStringLiteral("frmPit_DZ"));
-                hints = e->ErrorHint()->toPlainText();
-                PressKey(e, Qt::Key_F2);
-            });
+    Save(dz, QStringLiteral("frmPit_DZ"));
     // The check message comes first, as a question; the accountant exports all the same.
     const qsizetype askedBefore = interaction.boxes.size();
     interaction.boxAnswers.append(BoxResult::Yes);
@@ -644,9 +572,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
     EXPECT_EQ(interaction.boxes[askedBefore].kind, BoxYesNo);
     ExpectNothingAsked();
     {
-        QFile file(exported);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString x = QString::fromUtf8(file.readAll());
+        const QString x = ExportedXml();
         EXPECT_TRUE(x.contains(QStringLiteral("<P_C1>10251201233</P_C1>")) &&
                     x.contains(QStringLiteral("<P_C1>12281504562</P_C1>")))
             << x.toStdString();
@@ -677,27 +603,14 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
     });
     PrintAndExport(r4, QStringLiteral("frmPit_4R"), out.filePath(QStringLiteral("pit4r.pdf")),
                    out.filePath(QStringLiteral("pit4r.xml")));
-    r4.when([] { return Editor(QStringLiteral("frmPit_4R")) != nullptr; },
-            [&] {
-                auto* e = Editor(QStringLiteral("frmPit_4R"));
-                hints = e->ErrorHint()->toPlainText();
-                PressKey(e, Qt::Key_F2);
-            });
+    Save(r4, QStringLiteral("frmPit_4R"));
     Drive(r4, Qt::Key_Insert);
     EXPECT_TRUE(xmlErrors.isEmpty()) << xmlErrors.toStdString();
     ExpectNothingAsked();
     EXPECT_TRUE(hints.isEmpty()) << hints.toStdString();
     EXPECT_TRUE(PdfText(out.filePath(QStringLiteral("pit4r.pdf"))).contains(QStringLiteral("PIT-4R")));
-    ModalScript reopen;
-    reopen.inModal(QStringLiteral("frmPit_4R"), [](QWidget* w) {
-        auto* e = static_cast<FormEditorWindow*>(w);
-        EXPECT_FALSE(e->IsModified());
-        EXPECT_EQ(Value(e, 122), QStringLiteral("1700"));
-        PressKey(e, Qt::Key_Escape);
-    });
-    Drive(reopen, Qt::Key_Return);
     EXPECT_EQ(Committed().size(), 4);
-    ExpectNothingAsked();
+    ExpectReopensUnchanged(QStringLiteral("frmPit_4R"), 122, QStringLiteral("1700"));
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/AppWindows.h"
 #include "app/ui/CollapsiblePanel.h"
@@ -27,9 +27,7 @@ protected:
         StoreTest::SetUp();
         iniPath = dir.filePath("Sumaris.ini");
         SetSettingsFile(iniPath);
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
+        konfig = KonfigFor(dbPath);
         konfig.SciezkaKPR = "/home/kpr";
         konfig.KPR_PL = 1;
         konfig.AutoChkUpdates = true;

@@ -2,8 +2,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/OppProposal.h"
 #include "store/Dane.h"
@@ -20,9 +20,7 @@ protected:
     }
     void TearDown() override { SetSettingsFile(QString()); }
     std::unique_ptr<TDane> open(const QString& path) {
-        konfig.BazaDanych = path;
-        konfig.Uzytkownik = kDefaultUser;
-        konfig.Haslo = kDefaultPassword;
+        konfig = KonfigFor(path);
         auto dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
         EXPECT_TRUE(dane->Connected());

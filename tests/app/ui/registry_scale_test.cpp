@@ -10,9 +10,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/BulkDocuments.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/FormsModel.h"
 #include "app/ui/RegistryPage.h"
@@ -49,9 +49,7 @@ class RegistryScaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        konfig.BazaDanych = Office().path;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
+        konfig = KonfigFor(Office().path);
         dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
     }

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "DocumentsFixture.h"
 #include "support/DaneAccess.h"
 #include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
+#include "support/RoadSteps.h"
 
 #include "app/ui/AttachmentList.h"
 #include "app/ui/CompanyPage.h"
@@ -234,10 +234,6 @@ protected:
     void Select(int id) {
         dane->QueryDocuments(QString(), QString(), QString(), QString());
         ASSERT_TRUE(dane->Forms().locate(id));
-    }
-    static TfrmListaZalacznikow* List() {
-        return qobject_cast<TfrmListaZalacznikow*>(
-            ModalScript::ActiveModal(QStringLiteral("frmListaZalacznikow")));
     }
     static void SelectRow(TfrmListaZalacznikow* list, int row) { SelectGridRow(list->grd_Zalaczniki, row); }
 };

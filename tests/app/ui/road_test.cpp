@@ -12,8 +12,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "DocumentsFixture.h"
 #include "app/ui/CloseOnSignal.h"
+#include "support/RoadSteps.h"
 
 #include "support/QtPrint.h"
 #include <csignal>
@@ -30,37 +30,6 @@
 #include "forms/ui/PageControl.h"
 
 namespace {
-
-FormEditorWindow* Editor(const QString& name) {
-    return qobject_cast<FormEditorWindow*>(ModalScript::ActiveModal(name));
-}
-
-TfrmListaZalacznikow* List() {
-    return qobject_cast<TfrmListaZalacznikow*>(
-        ModalScript::ActiveModal(QStringLiteral("frmListaZalacznikow")));
-}
-
-// Puts the keyboard into field n as a click would, on whichever page it stands.
-QWidget* Field(FormEditorWindow* e, int n) {
-    QWidget* f = e->FieldWidget(n);
-    EXPECT_NE(f, nullptr) << "field " << n;
-    if (!f) return e;
-    for (int p = 0; e->Pages() && p < e->Pages()->count(); ++p)
-        if (e->Pages()->page(p)->isAncestorOf(f) && e->Pages()->currentIndex() != p)
-            e->Pages()->setCurrentIndex(p);
-    f->setFocus(Qt::MouseFocusReason);
-    EXPECT_TRUE(f->hasFocus()) << "field " << n;
-    return f;
-}
-
-QWidget* Focused() {
-    return QApplication::focusWidget();
-}
-
-void Activate(QWidget* w) {
-    QApplication::setActiveWindow(w);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-}
 
 // The same form filled in by its document and rules alone: what the editor must have stored.
 std::unique_ptr<FormDocument> Filled(const QString& type, const QString& series, const QString& values,

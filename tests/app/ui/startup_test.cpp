@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/AppWindows.h"
 #include "store/Dane.h"

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "DocumentsFixture.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/UpdatePages.h"
 #include "store/GlobalKonfig.h"
+#include "support/DocumentsFixture.h"
 #include "support/LoopbackHttp.h"
 #include "support/ScriptedInteraction.h"
 

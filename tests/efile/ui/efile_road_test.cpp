@@ -14,7 +14,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
-#include "app/ui/DocumentsFixture.h"
+#include "support/DocumentsFixture.h"
 #include "support/StandinGateway.h"
 
 #include "app/ui/RegistryPage.h"

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "../LedgerFixture.h"
-#include "store/StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/AttachmentList.h"
 #include "app/ui/StoreEditing.h"
@@ -61,9 +61,7 @@ class LedgerWindows : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = "SYSDBA";
-        konfig.Haslo = "plumtrees";
+        konfig = KonfigFor(dbPath);
         QDir(dir.path()).mkpath("KPR/FIRMA1");
         ledger = dir.filePath("KPR/FIRMA1") + "/";
         WriteRecords(dir.filePath("KPR/spisfirm.dat"), {CompanyRecord("Firma", "FIRMA1", "")});

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/AttachmentList.h"
 #include "app/ui/StoreEditing.h"
@@ -89,26 +89,12 @@ TEST(AskYearMonths, ReturnsTheCheckedMonths) {
 class ImportWindows : public StoreTest {};
 
 TEST_F(ImportWindows, F11FillsANewPit37FromLastYearsDatabase) {
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = konfig.OLD_Uzytkownik = "SYSDBA";
-    konfig.Haslo = konfig.OLD_Haslo = "plumtrees";
-    konfig.OLD_BazaDanych = dir.filePath("last.fb");
-    ASSERT_TRUE(QFile::copy(TemplateDatabase(), konfig.OLD_BazaDanych));
-    QFile::setPermissions(konfig.OLD_BazaDanych, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        TGlobalKonfig old = konfig;
-        old.BazaDanych = konfig.OLD_BazaDanych;
-        TDane last(old);
-        last.OpenDatabase();
-        for (const char* text : {"1=80010112345\r\n12=KOWALSKA\r\n13=ANNA\r\n22=Łódź\r\n52=54000\r\n",
-                                 "1=75030354321\r\n12=NOWAK\r\n13=JAN\r\n22=Kraków\r\n"}) {
-            auto doc = FormDocument::create("TFRMPIT_37");
-            doc->ApplyDocumentText(QString::fromUtf8(text));
-            last.SaveDocument(true, *doc, false);
-        }
-        last.CommitAndRefresh(true);
-    }
+    TGlobalKonfig konfig = KonfigFor(dbPath);
+    UseLastYear(konfig, dir.filePath("last.fb"));
+    ASSERT_NO_FATAL_FAILURE(MakeLastYearDatabase(
+        konfig, {{"TFRMPIT_37",
+                  QString::fromUtf8("1=80010112345\r\n12=KOWALSKA\r\n13=ANNA\r\n22=Łódź\r\n52=54000\r\n")},
+                 {"TFRMPIT_37", QStringLiteral("1=75030354321\r\n12=NOWAK\r\n13=JAN\r\n22=Kraków\r\n")}}));
     TDane dane(konfig);
     dane.OpenDatabase();
     StoreEditorHost host(dane);
@@ -144,10 +130,7 @@ TEST_F(ImportWindows, F11FillsANewPit37FromLastYearsDatabase) {
 }
 
 TEST_F(ImportWindows, AttachmentTakesTheIdentityAndGivesItsTotals) {
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = "SYSDBA";
-    konfig.Haslo = "plumtrees";
+    TGlobalKonfig konfig = KonfigFor(dbPath);
     TDane dane(konfig);
     dane.OpenDatabase();
     StoreEditorHost host(dane);

@@ -13,9 +13,10 @@
 #include <memory>
 
 #include "../PrintTestSupport.h"
-#include "store/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
+#include "support/WhenShown.h"
 
 #include "app/ui/StoreEditing.h"
 #include "forms/FormDocument.h"
@@ -27,24 +28,6 @@
 #include "util/Encoding.h"
 
 namespace {
-
-// Runs `then` once a window of type T other than `previous` is the active modal one (or, for a
-// menu, the active popup); gives up after ten seconds.
-template <typename T>
-void WhenShown(std::function<void(T*)> then, QWidget* previous = nullptr, int tries = 200) {
-    QTimer::singleShot(50, [then, previous, tries] {
-        QWidget* w =
-            std::is_same_v<T, QMenu> ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (auto* t = qobject_cast<T*>(w); t && w != previous) {
-            then(t);
-            return;
-        }
-        if (tries > 0)
-            WhenShown<T>(then, previous, tries - 1);
-        else
-            ADD_FAILURE() << "window not shown: " << T::staticMetaObject.className();
-    });
-}
 
 void Screenshot(QWidget* w, const QString& name) {
     const QByteArray dir = qgetenv("SCREENSHOT_DIR");
@@ -146,10 +129,7 @@ TEST_F(Pit37PrintRoad, EditorAndCommandLinePrintTheSamePages) {
         put("TFRMPIT_O", "1;0;", "171=5260250995\r\n173=Fundacja Polna\r\n174=1500\r\n", pit37)};
     ASSERT_FALSE(pit37.isEmpty());
 
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = "SYSDBA";
-    konfig.Haslo = "plumtrees";
+    TGlobalKonfig konfig = KonfigFor(dbPath);
     auto dane = std::make_unique<TDane>(konfig);
     dane->OpenDatabase();
     ASSERT_TRUE(dane->Forms().locate(pit37.toInt()));

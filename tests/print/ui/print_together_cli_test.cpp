@@ -17,10 +17,11 @@
 #include <utility>
 
 #include "../PrintTestSupport.h"
-#include "store/StoreFixture.h"
 #include "support/CliRunner.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
+#include "support/WhenShown.h"
 
 #include "app/ui/FormsModel.h"
 #include "app/ui/RegistryPage.h"
@@ -35,24 +36,6 @@
 #include "util/Settings.h"
 
 namespace {
-
-// Runs `then` once a window of type T other than `previous` is the active modal one (or, for a
-// menu, the active popup); gives up after ten seconds.
-template <typename T>
-void WhenShown(std::function<void(T*)> then, QWidget* previous = nullptr, int tries = 200) {
-    QTimer::singleShot(50, [then, previous, tries] {
-        QWidget* w =
-            std::is_same_v<T, QMenu> ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (auto* t = qobject_cast<T*>(w); t && w != previous) {
-            then(t);
-            return;
-        }
-        if (tries > 0)
-            WhenShown<T>(then, previous, tries - 1);
-        else
-            ADD_FAILURE() << "window not shown: " << T::staticMetaObject.className();
-    });
-}
 
 QStringList Words(const QString& pdf) {
     QStringList out;
@@ -150,10 +133,7 @@ TEST_F(PrintTogether, Pit36WithFourAttachmentsPrintsAsOnePdfEverywhere) {
     const CliResult only37 = RunCliTool({"print", "--db", dbPath, "--all", "--type", "PIT-37", "-o", folder});
     EXPECT_EQ(QString::fromUtf8(only37.out).count('\n'), 1);
 
-    TGlobalKonfig konfig;
-    konfig.BazaDanych = dbPath;
-    konfig.Uzytkownik = "SYSDBA";
-    konfig.Haslo = "plumtrees";
+    TGlobalKonfig konfig = KonfigFor(dbPath);
     auto dane = std::make_unique<TDane>(konfig);
     dane->OpenDatabase();
     ScriptedInteraction person;

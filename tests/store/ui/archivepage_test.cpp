@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
@@ -15,21 +15,9 @@
 
 namespace {
 
-class ArchivePageTest : public StoreTest {
+class ArchivePageTest : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = kDefaultUser;
-        konfig.Haslo = kDefaultPassword;
-        konfig.ArchiwSciezka = dir.path() + "/";
-        konfig.ArchiwUzytkownik = kDefaultUser;
-        konfig.ArchiwHaslo = kDefaultPassword;
-        dane = std::make_unique<TDane>(konfig);
-        dane->OpenDatabase();
-    }
-    TGlobalKonfig konfig;
-    std::unique_ptr<TDane> dane;
+    void Configure(TGlobalKonfig& k) override { UseArchive(k, dir.path() + "/"); }
     ScriptedInteraction interaction;
 };
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "store/GlobalKonfig.h"
 #include "store/ui/NewDatabaseWizard.h"
@@ -67,9 +67,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        konfig.BazaDanych = dir.filePath("brak.fb");
-        konfig.Uzytkownik = kDefaultUser;
-        konfig.Haslo = kDefaultPassword;
+        konfig = KonfigFor(dir.filePath("brak.fb"));
     }
     // Answers the wizard once it shows: a custom path, then OK or "Anuluj".
     void answer(const QString& path, bool ok) {

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
@@ -132,18 +132,8 @@ TEST(TaxOfficePicker, EnterInTheSearchTakesOnlyASingleMatchAndOtherwiseShowsTheL
     EXPECT_EQ(picker.Chosen().value(0), "2206");
 }
 
-class PickFromDatabase : public StoreTest {
+class PickFromDatabase : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = kDefaultUser;
-        konfig.Haslo = kDefaultPassword;
-        dane = std::make_unique<TDane>(konfig);
-        dane->OpenDatabase();
-    }
-    TGlobalKonfig konfig;
-    std::unique_ptr<TDane> dane;
     ScriptedInteraction interaction;
 };
 

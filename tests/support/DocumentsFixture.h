@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "store/StoreFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StoreFixture.h"
 
 #include "app/ui/AppWindows.h"
 #include "store/Dane.h"
@@ -114,9 +114,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("settings")));
         SetSettingsFile(dir.filePath(QStringLiteral("Sumaris.ini")));
-        konfig.BazaDanych = dbPath;
-        konfig.Uzytkownik = QStringLiteral("SYSDBA");
-        konfig.Haslo = QStringLiteral("plumtrees");
+        konfig = KonfigFor(dbPath);
         dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
         App = AppWindows();
