@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "import/ImportEngine.h"
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 #include "print/ScriptPrinter.h"
 #include "print/SvgTemplate.h"
 #include "util/Encoding.h"
@@ -138,7 +138,7 @@ void Template20FullPagePaths(benchmark::State& state) {
     svg += "</svg>";
     for (auto _ : state) {
         const auto tpl = SvgTemplate::Parse(svg, "paths.svg");
-        TMWPrintObject engine;
+        PageRecorder engine;
         engine.Start();
         tpl->Render(engine, {}, SvgRenderOptions());
         engine.Finish();

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "forms/FormDocument.h"
+#include "print/PagePainter.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
@@ -34,7 +35,7 @@ void PrintPit37WithPitOToPdf(benchmark::State& state) {
              {std::pair{QString("TFRMPIT_37"), kPit37}, std::pair{QString("TFRMPIT_O"), kPitO}}) {
             const QList<PrintTemplateEntry> list = BuildPrintList(type);
             RunTemplate(list.first(), type, text, PrintOptions(), printer, &error);
-            WritePdf(printer.Engine(), dir.filePath(type + ".pdf"));
+            WritePdf(printer.Engine().Document(), dir.filePath(type + ".pdf"));
         }
     }
 }
@@ -56,7 +57,7 @@ void PrintPit36WithPitBToPdf(benchmark::State& state) {
              {std::pair{QString("TFRMPIT_36"), kPit36}, std::pair{QString("TFRMPIT_B"), kPitB}}) {
             const QList<PrintTemplateEntry> list = BuildPrintList(type);
             RunTemplate(list.first(), type, text, PrintOptions(), printer, &error);
-            WritePdf(printer.Engine(), dir.filePath(type + ".pdf"));
+            WritePdf(printer.Engine().Document(), dir.filePath(type + ".pdf"));
         }
     }
 }
@@ -80,7 +81,7 @@ void PreviewPageAtZoom(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const QImage page =
-            RenderPage(printer.Engine(), i % printer.Engine().PageCount(), 96 * scales[i % 5]);
+            RenderPage(printer.Engine().Document(), i % printer.Engine().PageCount(), 96 * scales[i % 5]);
         benchmark::DoNotOptimize(page.constBits());
         ++i;
     }
@@ -159,7 +160,7 @@ void Print100StoredDeclarationsWithAttachments(benchmark::State& state) {
         for (int id : ids) {
             TScriptPrinter printer;
             RunDocuments(StoredPrintItems(dane, id), nullptr, PrintOptions(), printer);
-            WritePdf(printer.Engine(), dir.filePath(QStringLiteral("%1.pdf").arg(id)));
+            WritePdf(printer.Engine().Document(), dir.filePath(QStringLiteral("%1.pdf").arg(id)));
             pages += printer.Engine().PageCount();
         }
     }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 #include "print/SvgTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const auto tpl = SvgTemplate::Parse(bytes, QStringLiteral("fuzz.svg"));
-        TMWPrintObject engine;
+        PageRecorder engine;
         engine.Start();
         const QMap<QString, QVariant> vars = {{QStringLiteral("1"), QStringLiteral("1234567890")},
                                               {QStringLiteral("12"), 1234.5},

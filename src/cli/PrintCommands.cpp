@@ -9,6 +9,7 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "print/PagePainter.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
@@ -44,7 +45,7 @@ PrintOptions takePrintOptions(QStringList& args, const QString& zeroDefault) {
 }
 
 void writeOutput(TScriptPrinter& printer, const QString& out, const QString& title) {
-    WritePdf(printer.Engine(), out, title);
+    WritePdf(printer.Engine().Document(), out, title);
 }
 
 // A file name made safe as one name in one folder (names come from what the person typed).

@@ -96,8 +96,7 @@ QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& do
 
 // The rows the template has no place for, on pages of their own after the form, so that
 // nothing typed is missing from the printout.
-void PrintRowsOffTemplate(TMWPrintObject& engine, const QString& formName,
-                          const QList<RowOffTemplate>& rows) {
+void PrintRowsOffTemplate(PageRecorder& engine, const QString& formName, const QList<RowOffTemplate>& rows) {
     engine.NewPage();
     engine.Measurement = MeasureType::MM;
     const double left = 15, bottom = engine.PageHeight() - 15;
@@ -151,7 +150,7 @@ bool runReport(const PrintTemplateEntry& entry, const QString& typeCode, const Q
         *error = QStringLiteral("Brak stron do wydruku");
         return false;
     }
-    TMWPrintObject& engine = printer.Engine();
+    PageRecorder& engine = printer.Engine();
     const QSizeF size = tpl->PageSizeMm(render.pages.first());
     const bool landscape = size.width() > size.height();
     const double longSide = std::max(size.width(), size.height());
@@ -287,7 +286,7 @@ QList<PrintItem> WithFreshFigures(QList<PrintItem> items) {
 DocumentsRun RunDocuments(const QList<PrintItem>& items, const PrintTemplateEntry* firstEntry,
                           const PrintOptions& options, TScriptPrinter& printer, PrintProgress* progress) {
     DocumentsRun run;
-    TMWPrintObject together;
+    PageRecorder together;
     if (progress)
         progress->Open(QStringLiteral("Przygotowuję wydruk......."), QStringLiteral("Porzuć"), true,
                        int(std::max<qsizetype>(1, items.size())));

@@ -7,7 +7,7 @@
 
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 #include "print/SvgTemplate.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -396,7 +396,7 @@ private:
     const FormLayout& layout_;
     QString title_;
     QMap<int, QString> values_;
-    TMWPrintObject measure_;
+    PageRecorder measure_;
     QStringList out_;
     double x_ = kLeft, y_ = 0, lineH_ = 0;
 };

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <optional>
 
+#include "print/PageRecorder.h"
 #include "print/PrintList.h"
-#include "print/PrintObject.h"
 #include "util/Folders.h"
 #include "util/Numbers.h"
 
@@ -788,7 +788,7 @@ double ascentInches(const PrintFont& font) {
     return v;
 }
 
-QStringList wrap(TMWPrintObject& engine, const QString& text, double widthMm) {
+QStringList wrap(PageRecorder& engine, const QString& text, double widthMm) {
     QStringList lines;
     QString line;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
@@ -912,7 +912,7 @@ QSet<QString> SvgTemplate::ReferencedVariables() const {
     return out;
 }
 
-void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& vars,
+void SvgTemplate::Render(PageRecorder& engine, const QMap<QString, QVariant>& vars,
                          const SvgRenderOptions& options) const {
     QList<int> pages;
     for (int p : options.pages)
@@ -940,7 +940,7 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
                     engine.DrawFilledBox(0, it.fill, false, r.left(), r.top(), r.right(), r.bottom());
                 if (it.stroke.isValid() && it.strokeMm > 0) {
                     engine.SetPenColor(it.stroke);
-                    engine.LineWidthFactor = it.strokeMm * k / 25.4 * TMWPrintObject::kRecordingDpi;
+                    engine.LineWidthFactor = it.strokeMm * k / 25.4 * PageRecorder::kRecordingDpi;
                     engine.DrawFrame(1, false, r.left(), r.top(), r.right(), r.bottom());
                 }
                 break;
@@ -948,7 +948,7 @@ void SvgTemplate::Render(TMWPrintObject& engine, const QMap<QString, QVariant>& 
             case Item::Line: {
                 if (it.strokeMm <= 0) break;
                 engine.SetPenColor(it.stroke);
-                engine.LineWidthFactor = it.strokeMm * k / 25.4 * TMWPrintObject::kRecordingDpi;
+                engine.LineWidthFactor = it.strokeMm * k / 25.4 * PageRecorder::kRecordingDpi;
                 const QPointF a = at(it.a), b = at(it.b);
                 engine.DrawLine(1, false, a.x(), a.y(), b.x(), b.y());
                 break;

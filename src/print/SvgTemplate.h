@@ -29,7 +29,7 @@
 #include <memory>
 #include <stdexcept>
 
-class TMWPrintObject;
+class PageRecorder;
 
 class SvgTemplateError : public std::runtime_error {
 public:
@@ -57,7 +57,7 @@ public:
     QSet<QString> ReferencedVariables() const;
     // Draws the chosen pages onto an open engine, each on a page of its own (the first on the
     // engine's current page).
-    void Render(TMWPrintObject& engine, const QMap<QString, QVariant>& variables,
+    void Render(PageRecorder& engine, const QMap<QString, QVariant>& variables,
                 const SvgRenderOptions& options) const;
 
     struct Data;

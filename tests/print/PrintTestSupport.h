@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 #include "print/ScriptPrinter.h"
 
 struct PdfWord {
@@ -56,7 +56,7 @@ inline bool RunScript(TScriptPrinter& printer, const QString& script,
 }
 
 // The text commands of a printed page, in order.
-inline QList<PrintCommand> TextsOf(const TMWPrintObject& engine, int pageIndex) {
+inline QList<PrintCommand> TextsOf(const PageRecorder& engine, int pageIndex) {
     QList<PrintCommand> out;
     if (pageIndex >= engine.PageCount()) return out;
     for (const PrintCommand& c : engine.Pages()[pageIndex].commands)

@@ -9,7 +9,8 @@
 
 #include "../support/ScriptedInteraction.h"
 #include "PrintTestSupport.h"
-#include "print/PrintObject.h"
+#include "print/PagePainter.h"
+#include "print/PageRecorder.h"
 #include "print/ScriptPrinter.h"
 
 namespace {
@@ -21,10 +22,10 @@ PrintFont font(double size = 10) {
     return f;
 }
 
-QList<PdfWord> pdfWords(const TMWPrintObject& engine) {
+QList<PdfWord> pdfWords(const PageRecorder& engine) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("out.pdf");
-    EXPECT_TRUE(WritePdf(engine, pdf));
+    EXPECT_TRUE(WritePdf(engine.Document(), pdf));
     return ReadPdfWords(pdf);
 }
 
@@ -36,7 +37,7 @@ QList<PdfWord> onPage(const QList<PdfWord>& words, int page) {
 }
 
 TEST(PrintEngine, HeaderFooterAndPageNumbersOnEveryPage) {
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Measurement = MeasureType::MM;
     engine.PrintPageNumbers = true;
     engine.ShowTotalPages = true;
@@ -55,7 +56,7 @@ TEST(PrintEngine, HeaderFooterAndPageNumbersOnEveryPage) {
     ASSERT_EQ(engine.PageCount(), 3);
 
     if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty())
-        RenderPage(engine, 2, 60).save(folder + "/header-footer.png");
+        RenderPage(engine.Document(), 2, 60).save(folder + "/header-footer.png");
     const QList<PdfWord> words = pdfWords(engine);
     const double pageWidth = PaperInches(PaperSize::A4).width() * 25.4;
     for (int page = 1; page <= 3; ++page) {
@@ -106,7 +107,7 @@ TEST(PrintEngine, PageNumberFormats) {
         }
     }
     ScriptedInteraction person;
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Start();
     EXPECT_FALSE(engine.SetPageNumberFormat("Strona", TextAlign::Left, font(), 10));
     ASSERT_EQ(person.boxes.size(), 1);
@@ -115,7 +116,7 @@ TEST(PrintEngine, PageNumberFormats) {
 
 TEST(PrintEngine, ColumnsAndMarginAlignedText) {
     ScriptedInteraction person;
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Measurement = MeasureType::MM;
     engine.Start();
     engine.SetFont(font(12));
@@ -150,7 +151,7 @@ TEST(PrintEngine, ColumnsAndMarginAlignedText) {
 }
 
 TEST(PrintEngine, KeepTogetherMovesAWrappedTextThatDoesNotFitToANewPage) {
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Measurement = MeasureType::MM;
     engine.Start();
     engine.SetFont(font(10));
@@ -170,7 +171,7 @@ TEST(PrintEngine, KeepTogetherMovesAWrappedTextThatDoesNotFitToANewPage) {
 }
 
 TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Measurement = MeasureType::Inches;
     engine.Start();
     // A frame closed on all sides, flooded from inside: the fill stops at the border.
@@ -193,7 +194,7 @@ TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
     engine.LineTo(6, 8);
     engine.Finish();
 
-    const QImage page = RenderPage(engine, 0, 50);
+    const QImage page = RenderPage(engine.Document(), 0, 50);
     if (const QString folder = qEnvironmentVariable("SCREENSHOTS"); !folder.isEmpty())
         page.save(folder + "/shapes.png");
     const auto at = [&](double x, double y) { return QColor(page.pixel(int(x * 50), int(y * 50))); };
@@ -210,14 +211,14 @@ TEST(PrintEngine, FurtherShapesAtTheirPlaces) {
 }
 
 TEST(PrintEngine, LineWidthFactorZeroGivesHairlinesMillimetresStay) {
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Measurement = MeasureType::MM;
     engine.LineWidthFactor = 0;
     engine.Start();
     engine.DrawFrame(3, false, 10, 10, 60, 60);
     engine.DrawFrame(3, true, 100, 10, 150, 60);
     engine.Finish();
-    const QImage page = RenderPage(engine, 0, 254); // 10 dots per millimetre
+    const QImage page = RenderPage(engine.Document(), 0, 254); // 10 dots per millimetre
     const auto grey = [&](double xmm, double ymm) { return qGray(page.pixel(int(xmm * 10), int(ymm * 10))); };
     EXPECT_LT(grey(10, 30), 200);  // the hairline is there
     EXPECT_EQ(grey(11, 30), 255);  // and thin
@@ -271,24 +272,24 @@ TEST(PrintEngine, CancelledPdfLeavesNoFileAndKeepsAnEarlierOne) {
     QTemporaryDir dir;
     const QString fresh = dir.filePath("fresh.pdf");
     CancellingProgress atSecondPage(2);
-    EXPECT_FALSE(WritePdf(printer.Engine(), fresh, QString(), {}, &atSecondPage));
+    EXPECT_FALSE(WritePdf(printer.Engine().Document(), fresh, QString(), {}, &atSecondPage));
     EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_EQ(atSecondPage.texts, QStringList{"Drukowanie.......|Przerwij wydruk"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()); // no temporary file left
 
     const QString earlier = dir.filePath("earlier.pdf");
-    ASSERT_TRUE(WritePdf(printer.Engine(), earlier));
+    ASSERT_TRUE(WritePdf(printer.Engine().Document(), earlier));
     QFile f(earlier);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
     CancellingProgress atOnce(1);
-    EXPECT_FALSE(WritePdf(printer.Engine(), earlier, QString(), {2}, &atOnce));
+    EXPECT_FALSE(WritePdf(printer.Engine().Document(), earlier, QString(), {2}, &atOnce));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
 
     CancellingProgress never(1000);
-    EXPECT_TRUE(WritePdf(printer.Engine(), fresh, QString(), {}, &never));
+    EXPECT_TRUE(WritePdf(printer.Engine().Document(), fresh, QString(), {}, &never));
     EXPECT_EQ(never.positions, (QList<int>{33, 66, 100}));
     EXPECT_EQ(onPage(ReadPdfWords(fresh), 3).size(), 1);
 }
@@ -300,14 +301,14 @@ TEST(PrintEngine, AppendedDocumentsKeepTheirSheetsAndNumbers) {
     ASSERT_TRUE(RunScript(a4, "FORM=A4\nMEASURE=MM\nFOOTER 10\nT=100,2|STR 'Strona '+PAGE\nENDFOOTER\n"
                               "PAGE 0,0\nT=20,30|one\nPAGE 0,0\nT=20,30|two\n"));
     ASSERT_TRUE(RunScript(a5, "FORM=A5\nLANDSCAPE\nMEASURE=MM\nPAGE 0,0\nT=20,30|three\n"));
-    TMWPrintObject together;
+    PageRecorder together;
     together.AppendPages(a4.Engine());
     together.AppendPages(a5.Engine());
     ASSERT_EQ(together.PageCount(), 3);
     EXPECT_EQ(together.Pages()[2].number, 1);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("together.pdf");
-    ASSERT_TRUE(WritePdf(together, pdf));
+    ASSERT_TRUE(WritePdf(together.Document(), pdf));
     // The sheets as the PDF states them (whole points: the writer rounds, within 0.5 pt).
     QProcess info;
     info.start("pdfinfo", {"-box", "-f", "1", "-l", "3", pdf});

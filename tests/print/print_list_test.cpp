@@ -69,7 +69,7 @@ TEST(PrintList, UserFunctions) {
 
 namespace {
 
-int filledBoxes(const TMWPrintObject& engine) {
+int filledBoxes(const PageRecorder& engine) {
     int n = 0;
     for (const PrintPage& p : engine.Pages())
         for (const PrintCommand& c : p.commands)

@@ -10,14 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
+#include "print/PrintFolders.h"
 #include "print/ScriptPrinter.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
+#include "util/Settings.h"
 
 namespace {
 
-int CountOf(const TMWPrintObject& engine, PrintCommand::Kind kind) {
+int CountOf(const PageRecorder& engine, PrintCommand::Kind kind) {
     int n = 0;
     for (const PrintPage& p : engine.Pages())
         for (const PrintCommand& c : p.commands)
@@ -137,7 +139,7 @@ TEST(ScriptHostile, ALongValueIsShortenedToWhatFits) {
     const QString printed = texts[0].text;
     ASSERT_FALSE(printed.isEmpty());
     EXPECT_TRUE(value.startsWith(printed));
-    TMWPrintObject& engine = printer.Engine();
+    PageRecorder& engine = printer.Engine();
     engine.SetFont(texts[0].font);
     EXPECT_LE(engine.TextWidth(printed), 40.0);
     EXPECT_GT(engine.TextWidth(printed + u'W'), 40.0);
@@ -171,7 +173,34 @@ TEST(ScriptHostile, PicturesAreSharedBarcodesAreBarsAndMemoryHasABudget) {
     qint64 kept = 0;
     for (const PrintPage& p : many.Engine().Pages())
         kept += p.commands.size();
-    EXPECT_LT(kept * qint64(sizeof(PrintCommand)), TMWPrintObject::kMaxRecordedBytes);
+    EXPECT_LT(kept * qint64(sizeof(PrintCommand)), PageRecorder::kMaxRecordedBytes);
+}
+
+// The folders the person chose for scripts and templates are kept in the settings file; a
+// script reads from them, and a file anywhere else is refused by name.
+TEST(ScriptHostile, ScriptsReadOnlyFromTheFoldersChosenInTheSettings) {
+    QTemporaryDir settings, chosen, other;
+    SetSettingsFile(settings.filePath("Sumaris.ini"));
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(chosen.filePath("p.png")));
+    ASSERT_TRUE(picture.save(other.filePath("p.png")));
+    AddChosenScriptFolder(chosen.path());
+    AddChosenScriptFolder(chosen.path() + "/"); // kept once
+    EXPECT_EQ(ChosenScriptFolders(), QStringList{QDir::cleanPath(chosen.path())});
+
+    const auto script = [](const QString& file) {
+        return QStringLiteral("PAGE 0,0\nI=0,0,10,10|%1\n").arg(file);
+    };
+    TScriptPrinter printer;
+    EXPECT_TRUE(RunScript(printer, script(chosen.filePath("p.png")))) << printer.lastError().toStdString();
+    EXPECT_EQ(CountOf(printer.Engine(), PrintCommand::Graphic), 1);
+    EXPECT_FALSE(RunScript(printer, script(other.filePath("p.png"))));
+    EXPECT_EQ(printer.lastError(), QStringLiteral("Plik spoza folderów danych i skryptów: ") +
+                                       QDir::toNativeSeparators(other.filePath("p.png")));
+    EXPECT_EQ(CountOf(printer.Engine(), PrintCommand::Graphic), 0);
+    SetSettingsFile(QString());
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
-#include "print/PrintObject.h"
+#include "print/PagePainter.h"
+#include "print/PageRecorder.h"
 #include "print/ScriptPrinter.h"
 #include "util/Encoding.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr double kMm = 25.4;
 
 // Positions of the texts of a page, in millimetres.
-QList<QPair<QString, QPointF>> placed(const TMWPrintObject& engine, int page = 0) {
+QList<QPair<QString, QPointF>> placed(const PageRecorder& engine, int page = 0) {
     QList<QPair<QString, QPointF>> out;
     for (const PrintCommand& c : TextsOf(engine, page))
         out.append({c.text, c.p1 * kMm});
@@ -36,7 +37,7 @@ TEST(ScriptRun, TextPlacementReadBackFromPdf) {
                           {{7, "0,50"}, {8, "Zażółć gęślą"}}));
     QTemporaryDir dir;
     const QString pdf = dir.filePath("out.pdf");
-    WritePdf(printer.Engine(), pdf);
+    WritePdf(printer.Engine().Document(), pdf);
     const QList<PdfWord> words = ReadPdfWords(pdf);
 
     const PdfWord* abc = FindWord(words, "ABC");

@@ -10,6 +10,7 @@
 #include "PrintTestSupport.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
+#include "print/PagePainter.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/SvgTemplate.h"
@@ -19,7 +20,7 @@ namespace {
 
 const QString kFixture = QStringLiteral(TEST_FIXTURES "/report.svg");
 
-int filledBoxes(const TMWPrintObject& engine) {
+int filledBoxes(const PageRecorder& engine) {
     int n = 0;
     for (const PrintPage& p : engine.Pages())
         for (const PrintCommand& c : p.commands)
@@ -33,7 +34,7 @@ QList<PdfWord> printFixture(const QString& doc, const PrintOptions& options, QTe
     QString error;
     EXPECT_TRUE(RunTemplate(entry, "TFRMPIT_37", doc, options, printer, &error)) << error.toStdString();
     const QString pdf = dir.filePath("r.pdf");
-    WritePdf(printer.Engine(), pdf);
+    WritePdf(printer.Engine().Document(), pdf);
     return ReadPdfWords(pdf);
 }
 
@@ -171,7 +172,7 @@ TEST(SvgTemplate, ShapesStayVectorsAndPicturesComeOnlyFromTheTemplateOrTheDataFo
         svg += "<path id='p" + QByteArray::number(i) + "' d='M 0 0 L 210 297 L 0 297 Z' fill='#ccc'/>";
     svg += "</svg>";
     const auto tpl = SvgTemplate::Parse(svg, "paths.svg");
-    TMWPrintObject engine;
+    PageRecorder engine;
     engine.Start();
     tpl->Render(engine, {}, SvgRenderOptions());
     engine.Finish();
@@ -183,7 +184,7 @@ TEST(SvgTemplate, ShapesStayVectorsAndPicturesComeOnlyFromTheTemplateOrTheDataFo
     EXPECT_EQ(drawings, 20);
     EXPECT_EQ(pictures, 0);
     // On paper they are the template's grey.
-    const QImage page = RenderPage(engine, 0, 30);
+    const QImage page = RenderPage(engine.Document(), 0, 30);
     EXPECT_EQ(page.pixelColor(10, page.height() - 10), QColor(0xcc, 0xcc, 0xcc));
 
     const QByteArray png = [] {

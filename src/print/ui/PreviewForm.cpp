@@ -1,5 +1,6 @@
 #include "print/ui/PreviewForm.h"
 
+#include "print/PagePainter.h"
 #include "print/ui/PrintBarForm.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent) {
+bool PrintPages(const PageRecorder& engine, QPrinter& printer, QWidget* parent) {
     if (engine.PageCount() == 0) return false; // nothing recorded (or a cancelled run): no empty sheet
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     // Without a printer Qt falls back to PDF output with no file: that is no printer either.
@@ -53,7 +54,7 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
     if (toFile) {
         // A PDF file is written whole or not at all.
         try {
-            done = WritePdf(engine, printer.outputFileName(), engine.Title, range, progress);
+            done = WritePdf(engine.Document(), printer.outputFileName(), engine.Title, range, progress);
         } catch (const std::exception& e) {
             QMessageBox::warning(parent, QStringLiteral("Uwaga!"),
                                  QStringLiteral("Nie udało się zapisać wydruku do pliku:\n") +
@@ -110,7 +111,7 @@ bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent
     return done;
 }
 
-TPreviewForm::TPreviewForm(const TMWPrintObject& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
+TPreviewForm::TPreviewForm(const PageRecorder& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
     setMinimumWidth(480);
@@ -196,7 +197,7 @@ void TPreviewForm::render() {
     const double screenDpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     const double scale = kScales[std::clamp(zoom_->currentIndex(), 0, 4)];
     try {
-        image_ = RenderPage(engine_, page_ - 1, screenDpi * scale);
+        image_ = RenderPage(engine_.Document(), page_ - 1, screenDpi * scale);
     } catch (const std::exception&) {
         QMessageBox::warning(this, QStringLiteral("Uwaga!"),
                              QStringLiteral("Nie udało się wyświetlić strony."));

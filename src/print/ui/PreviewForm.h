@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QImage>
 
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 
 class QComboBox;
 class QLabel;
@@ -17,14 +17,14 @@ class QScrollArea;
 // progress window can cancel the job; a printer set to a PDF file writes the file whole or not
 // at all. Without an installed printer (and not printing to a file) it says "There are no
 // printers installed.". False when nothing was printed or the job was cancelled.
-bool PrintPages(const TMWPrintObject& engine, QPrinter& printer, QWidget* parent);
+bool PrintPages(const PageRecorder& engine, QPrinter& printer, QWidget* parent);
 
 class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
     static constexpr double kScales[5] = {0.52, 0.64, 0.78, 0.94, 1.00};
 
-    TPreviewForm(const TMWPrintObject& engine, QWidget* parent = nullptr);
+    TPreviewForm(const PageRecorder& engine, QWidget* parent = nullptr);
     void SetZoomIndex(int index);
     int ZoomIndex() const;
     void ShowPage(int page); // 1-based, clamped
@@ -43,7 +43,7 @@ private:
     void pageEdited();
     void print();
 
-    const TMWPrintObject& engine_;
+    const PageRecorder& engine_;
     int page_ = 1;
     QImage image_;
     QComboBox* zoom_;

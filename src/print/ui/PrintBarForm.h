@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "print/PrintObject.h"
+#include "print/PageRecorder.h"
 
 class QLabel;
 class QProgressBar;
@@ -42,7 +42,7 @@ private:
 //   printer.Run(); // a cancel there leaves printer.Engine().Cancelled() and no pages
 class ScopedPrintProgress {
 public:
-    ScopedPrintProgress(TMWPrintObject& engine, QWidget* parent) : engine_(engine), bar_(parent) {
+    ScopedPrintProgress(PageRecorder& engine, QWidget* parent) : engine_(engine), bar_(parent) {
         engine_.Progress = &bar_;
     }
     ~ScopedPrintProgress() { engine_.Progress = nullptr; }
@@ -51,6 +51,6 @@ public:
     TPrintBarForm& Window() { return bar_; }
 
 private:
-    TMWPrintObject& engine_;
+    PageRecorder& engine_;
     TPrintBarForm bar_;
 };

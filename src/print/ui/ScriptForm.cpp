@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/PrintFolders.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintBarForm.h"
 #include "print/ui/ScriptWindows.h"
@@ -90,7 +91,7 @@ void TfrmScript::Refresh() {
 bool TfrmScript::run() {
     status_->setText(QStringLiteral("Trwa przygotowanie wydruku..."));
     QApplication::processEvents();
-    TMWPrintObject& engine = script_.Engine();
+    PageRecorder& engine = script_.Engine();
     engine.Progress = bar_;
     const bool ok = script_.Run();
     engine.Progress = nullptr;
@@ -142,6 +143,7 @@ void TfrmScript::ChangeScript() {
         this, QStringLiteral("Wybierz formularz..."), QFileInfo(script_.ScriptFile).absolutePath(),
         QStringLiteral("Formularze (*.ark,*.scr) (*.scr *.ark);;Wszystkie pliki (*.*) (*)"));
     if (file.isEmpty()) return;
+    AddChosenScriptFolder(QFileInfo(file).absolutePath());
     script_.ScriptFile = file;
     Refresh();
 }
