@@ -3,8 +3,10 @@
 # build-fuzz/ and runs each for SECONDS (default 60) with the seeds of fuzz/corpus/<harness>/
 # and the shipped data files the harness parses.
 #   fuzz/run.sh [SECONDS] [harness ...]      e.g. fuzz/run.sh 300 xml_fuzz rules_fuzz
+#   nice -n 10 fuzz/run.sh 300               every harness for five minutes, at low priority
 # New inputs go to build-fuzz/corpus/<harness>/, findings to build-fuzz/artifacts/; the
-# figures of each run are in build-fuzz/<harness>.log and summed up at the end.
+# figures of each run are in build-fuzz/<harness>.log and summed up after each harness: executions,
+# coverage and the CPU seconds the run got (less than SECONDS on a busy machine or under nice).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TIME=${1:-60}
@@ -15,7 +17,8 @@ ALL=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 HARNESSES=${*:-$ALL}
 
 # Builds share the machine: one at a time, through the same lock as scripts/build.sh.
-(
+# FUZZ_NO_BUILD=1 runs the harnesses as last built, without waiting for the lock.
+[ -n "${FUZZ_NO_BUILD:-}" ] || (
   flock 9
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     CXX=clang++ cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -37,7 +40,8 @@ for h in $HARNESSES; do
   mkdir -p "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h"
   # shellcheck disable=SC2046
   echo "== $h: ${TIME}s"
-  if ! "$BUILD_DIR/$h" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+  if ! /usr/bin/time -o "$BUILD_DIR/$h.time" -f '%U %S' \
+      "$BUILD_DIR/$h" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$h-" \
       "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h" $(shipped_seeds "$h") >"$BUILD_DIR/$h.log" 2>&1; then
     echo "   FINDING: see $BUILD_DIR/$h.log and $BUILD_DIR/artifacts/"
@@ -45,6 +49,7 @@ for h in $HARNESSES; do
   fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD_DIR/$h.log" | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$BUILD_DIR/$h.log" | tail -1 || true)
-  echo "   executions: ${runs:-?}  ${cov:-}"
+  cpu=$(awk '/^[0-9.]+ [0-9.]+$/ { printf "%.0f", $1 + $2 }' "$BUILD_DIR/$h.time" 2>/dev/null || true)
+  echo "   executions: ${runs:-?}  ${cov:-}  cpu: ${cpu:-?} s"
 done
 exit $status
