@@ -22,6 +22,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
+#include "util/TaxYear.h"
 #include "util/Words.h"
 
 namespace {
@@ -217,6 +218,11 @@ int RunCli(QStringList args) {
             Interaction* p;
             ~Restore() { SetInteraction(p); }
         } restore{previous};
+        // What the data folder holds is for its tax year; without a sound year no command that
+        // reads it may run. Amounts in words and pictures need no data folder.
+        if (command != u"words" && command != u"picture")
+            if (const QString problem = TaxYearProblem(); !problem.isEmpty())
+                throw std::runtime_error(problem.toStdString());
         if (command == u"form") return formCommand(args, out);
         if (command == u"eval") return evalCommand(args, out);
         if (command == u"lint") return lintCommand(args, out);
