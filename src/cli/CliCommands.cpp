@@ -23,6 +23,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
+#include "util/TaxYear.h"
 #include "util/Words.h"
 
 namespace {
@@ -221,6 +222,11 @@ int RunCli(QStringList args) {
             Interaction* p;
             ~Restore() { SetInteraction(p); }
         } restore{previous};
+        // What the data folder holds is for its tax year; without a sound year no command that
+        // reads it may run. Amounts in words and pictures need no data folder.
+        if (command != u"words" && command != u"picture")
+            if (const QString problem = TaxYearProblem(); !problem.isEmpty())
+                throw std::runtime_error(problem.toStdString());
         // Every command but these few works with forms: a list of forms that cannot be read is
         // told as what it is, not as an unknown form type.
         static const QStringList formless = {"eval", "words", "picture", "update", "db"};

@@ -9,8 +9,10 @@
 #include "util/Settings.h"
 
 namespace {
-const QString kGroup = QStringLiteral("Software/Morvek/Sumaris2022/EDeklaracje");
+QString group() {
+    return SettingsGroup(QStringLiteral("EDeklaracje"));
 }
+} // namespace
 
 EfileSettings::EfileSettings()
     : productionUrl(QString::fromLatin1(efile::kProductionUrl)),
@@ -21,7 +23,7 @@ EfileSettings::EfileSettings()
 EfileSettings EfileSettings::Load() {
     EfileSettings s;
     auto ini = OpenSettings();
-    ini->beginGroup(kGroup);
+    ini->beginGroup(group());
     s.production = ini->value(QStringLiteral("Bramka")).toString().trimmed().toLower() == u"produkcja";
     const auto text = [&](const char* key, QString& v) {
         const QString t = ini->value(QString::fromLatin1(key)).toString().trimmed();
@@ -48,7 +50,7 @@ EfileSettings EfileSettings::Load() {
 
 void EfileSettings::Save() const {
     auto ini = OpenSettings();
-    ini->beginGroup(kGroup);
+    ini->beginGroup(group());
     ini->setValue(QStringLiteral("Bramka"),
                   production ? QStringLiteral("produkcja") : QStringLiteral("test"));
     ini->setValue(QStringLiteral("AdresProdukcyjny"), productionUrl);

@@ -1,6 +1,7 @@
 #pragma once
 // Where and how the program talks to the e-declarations gateway; kept in the settings file under
-// "Software/Morvek/Sumaris2022/EDeklaracje". The test gateway is used until the person switches.
+// SettingsGroup("EDeklaracje") ("Software/Morvek/Sumaris2022/EDeklaracje"). The test gateway is used until
+// the person switches.
 #include <QString>
 #include <QUrl>
 

@@ -314,7 +314,7 @@ void FormDocument::ApplyDocumentText(const QString& text) {
 void FormDocument::ProposeNewValues() {
     for (const auto& f : fields_)
         if (f->def().taxYear && f->kind() == FieldKind::Edit && f->text().isEmpty())
-            setText(f.get(), QString::number(kTaxYear));
+            setText(f.get(), TaxYearText());
 }
 
 KeyValues FormDocument::keyValues() const {

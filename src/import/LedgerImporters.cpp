@@ -260,13 +260,21 @@ bool PersonPicker::Execute(LedgerRecord& person, LedgerRecord& pit11) {
 
 // ---- TKPREmployee
 
-TKPREmployee::TKPREmployee() : Year(kTaxYear) {
-    kprPath_ = QStringLiteral("c:\\kpr_2022");
+QString Pit11FileName() {
+    return TaxYearText() + QStringLiteral("pits.rek");
+}
+
+QString LumpSumFileName() {
+    return TaxYearText() + QStringLiteral("p28a.rek");
+}
+
+TKPREmployee::TKPREmployee() : Year(TaxYear()) {
+    kprPath_ = QStringLiteral("c:\\kpr_") + TaxYearText();
 }
 
 void TKPREmployee::SetYear(int year) {
     Year = year;
-    PIT11FileName = QStringLiteral("2022pits.rek");
+    PIT11FileName = Pit11FileName();
 }
 
 QString TKPREmployee::Description() const {
@@ -437,7 +445,7 @@ void TKPRTotal::SelectAllMonths() {
 
 bool TKPRTotal::AskYearMonths() {
     SelectAllMonths();
-    Year = kTaxYear; // the year the returns are for, whatever the clock says
+    Year = TaxYear(); // the year the returns are for, whatever the clock says
     return CurrentImportInteraction().askYearAndMonths(Year, Months, QString());
 }
 
@@ -535,7 +543,7 @@ bool TKPRRyczalt::DoImport(const QString&) {
                                "w KPR i ponów import."));
         return false;
     }
-    const QString file = QStringLiteral("2022p28a.rek");
+    const QString file = LumpSumFileName();
     if (!FindLumpSumRecord(LedgerFilePath(KPRPath(), file), rNIP, lumpSum)) {
         ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem importu z pliku\r"), KPRPath(), file,
                                         QStringLiteral("\r") + kCheckFile +

@@ -7,6 +7,13 @@
 #include "import/ImportEngine.h"
 #include "import/LedgerRecords.h"
 #include "import/Pit5.h"
+#include "util/TaxYear.h"
+
+// The ledger's yearly files named by the tax year of the data folder (TaxYear): the persons'
+// PIT-11 data, "2022pits.rek" in 2022, and the lump-sum figures, "2022p28a.rek". The year an
+// import definition gives an importer does not change them.
+QString Pit11FileName();
+QString LumpSumFileName();
 
 class TWelkorDataImporter : public TBaseDataImporter {
 public:
@@ -61,7 +68,7 @@ class TKPREmployee : public TWelkorDataImporter {
 public:
     TKPREmployee();
     QString UOPFileName = QStringLiteral("dane_pr8.rek");
-    QString PIT11FileName = QStringLiteral("2022pits.rek");
+    QString PIT11FileName = Pit11FileName();
     int ImportMode = uopEmployee;
     QString Caption;
     int Year;
@@ -114,7 +121,7 @@ public:
 
 class TKPRRyczalt : public TWelkorDataImporter {
 public:
-    int Year = 2022;
+    int Year = TaxYear();
     QString rNIP;
     QString UOPFileName = QStringLiteral("dane_pr8.rek");
     int ImportMode = uopBoss;
@@ -137,7 +144,7 @@ public:
 
 class TWelkorPIT5Importer : public TWelkorDataImporter {
 public:
-    int Year = 2022;
+    int Year = TaxYear();
     int Month = 12;
     const PropertyTable& Properties() const override;
     Pit5WorkArea work;

@@ -13,6 +13,7 @@
 #include "store/Dane.h"
 #include "store/Firebird.h"
 #include "util/Interaction.h"
+#include "util/TaxYear.h"
 #include "util/Texts.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,14 @@ int main(int argc, char** argv) {
     QtInteraction interaction;
     SetInteraction(&interaction);
 
+    // The data folder says which tax year the program is for; without a sound year it cannot
+    // open the right database nor read the right forms.
+    if (const QString problem = TaxYearProblem(); !problem.isEmpty()) {
+        ShowBox(BoxError, problem);
+        SetInteraction(nullptr);
+        return 1;
+    }
+
     // From here on a termination signal ends the start-up's dialogs as cancelled.
     CloseOnTerminationSignals(nullptr);
 
@@ -37,7 +46,7 @@ int main(int argc, char** argv) {
     Splash->show();
     Splash->repaint();
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sumaris 2022"));
+    QGuiApplication::setApplicationDisplayName(ProgramTitle());
     TestMode = CommandLineSwitch(QStringLiteral("/TEST")) == QStringLiteral("/TEST");
 
     CreateApplicationWindows([] { Splash->Step(); });

@@ -7,17 +7,12 @@
 
 #include "util/Encoding.h"
 #include "util/Numbers.h"
-#include "util/Settings.h"
 
 void WriteScriptFile(const QString& path, const QString& text) {
     QSaveFile f(path);
     const QByteArray bytes = ToWin1250(text);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error(("Nie można zapisać pliku " + path + ": " + f.errorString()).toStdString());
-}
-
-QString CalibrationIniFile() {
-    return QFileInfo(SettingsFile()).absolutePath() + QStringLiteral("/morvekdruki.ini");
 }
 
 void ScriptCalibration::Open(const QString& fileName) {

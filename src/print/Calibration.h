@@ -9,10 +9,6 @@
 // it was. Throws std::runtime_error when it cannot be written.
 void WriteScriptFile(const QString& path, const QString& text);
 
-// The INI file and section where the calibration window keeps its place.
-QString CalibrationIniFile(); // "morvekdruki.ini" beside the program's settings file
-inline const char* const kCalibrationSection = "ustawxyform";
-
 struct FormPageInfo {
     int line = 0;          // index of the PAGE line in the text
     double x = 0, y = 0;   // offset read from the line

@@ -12,6 +12,7 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Numbers.h"
+#include "util/TaxYear.h"
 #include "util/Texts.h"
 
 QStringList ReadPrintList(const QString& typeCode, const QString& listFile) {
@@ -123,8 +124,8 @@ QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, cons
                                                const QString& versionText) {
     QMap<QString, QVariant> vars;
     vars.insert(QStringLiteral("shaddows"), options.graphics);
-    vars.insert(QStringLiteral("wer"), QStringLiteral("Sumaris 2022 ") + versionText.toLower());
-    vars.insert(QStringLiteral("wer1"), QStringLiteral("Wydruk z programu Sumaris 2022"));
+    vars.insert(QStringLiteral("wer"), ProgramTitle() + u' ' + versionText.toLower());
+    vars.insert(QStringLiteral("wer1"), QStringLiteral("Wydruk z programu ") + ProgramTitle());
     QString text = documentText;
     text.replace(u'\r', QString());
     for (QString line : text.split(u'\n')) {
@@ -208,7 +209,7 @@ public:
         out_ << "FOOTER 8"
              << "FONT=ARIAL,6";
         out_ << "L=10,0,190,0|1,MM|SHADE 128";
-        out_ << "T=10,1.5|Sumaris 2022|ARIAL,6";
+        out_ << QStringLiteral("T=10,1.5|%1|ARIAL,6").arg(ProgramTitle());
         out_ << "T=200,1.5,R|STR 'Strona '+PAGE|ARIAL,6";
         out_ << "ENDFOOTER";
         newPage(true);

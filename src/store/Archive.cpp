@@ -210,7 +210,7 @@ QString ProposedBackupFile(const QString& folder, const QString& databasePath, c
 
 QString BrowseStartFile(const QString& editText) {
     if (!editText.trimmed().isEmpty()) return editText;
-    return ProgramDataFolder() + QStringLiteral("_Sumaris2022.gbk");
+    return ProgramDataFolder() + u'_' + ProgramYearName() + QStringLiteral(".gbk");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ bool TDane::Connect(bool atStartup) {
     try {
         openConnection();
         const int year = DatabaseYear();
-        if (year != 2022)
+        if (year != TaxYear())
             ShowBox(BoxError,
                     QStringLiteral("Nawiązano połączenia z bazą danych z roku %1!\n\n"
                                    "Uzywanie tej wersji program z wybraną bazą może skutkować utratą danych! "

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "util/Folders.h"
+#include "util/TaxYear.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ void readBool(const QSettings& s, const QString& key, bool* out, bool whenUnread
         *out = true;
 }
 
-// The ledger's own folder on this platform (the earlier platform used "c:\KPR_2022").
-QString defaultLedgerPath() {
-    return QDir::homePath() + QStringLiteral("/KPR_2022");
-}
-
 void restrictToOwner(const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -57,16 +53,21 @@ QString ProgramDataFolder() {
     // Always the user's own folder: an installed program's folder (/opt/sumaris2022) is not
     // the user's to write, and the data folder beside it stays as shipped.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                     QStringLiteral("/Morvek/Sumaris2022/");
+                     QStringLiteral("/Morvek/") + ProgramYearName() + u'/';
     QDir().mkpath(folder);
     return folder;
 }
 
 QString DefaultDatabasePath() {
     // A database an earlier installation kept beside the program stays in use where it is.
-    const QString besideProgram = AppFolder() + QStringLiteral("_Sumaris2022.FB");
+    const QString name = u'_' + ProgramYearName() + QStringLiteral(".FB");
+    const QString besideProgram = AppFolder() + name;
     if (QFileInfo(besideProgram).isFile()) return besideProgram;
-    return ProgramDataFolder() + QStringLiteral("_Sumaris2022.FB");
+    return ProgramDataFolder() + name;
+}
+
+QString DefaultLedgerPath() {
+    return QDir::homePath() + QStringLiteral("/KPR_") + TaxYearText();
 }
 
 void TGlobalKonfig::ResetArchiveSettings() {
@@ -85,8 +86,9 @@ void TGlobalKonfig::ResetDatabaseSettings() {
 
 void TGlobalKonfig::LoadSettings(const std::function<void(const QString&)>& status) {
     if (status) status(QStringLiteral("Odczyt konfiguracji"));
-    QSettings s(SettingsFile(), QSettings::IniFormat);
-    s.beginGroup(QString::fromLatin1(kConfigGroup));
+    const auto settings = OpenSettings();
+    QSettings& s = *settings;
+    s.beginGroup(ConfigGroup());
     auto text = [&](const char* key) { return readString(s, QString::fromLatin1(key)).trimmed(); };
     readBool(s, QStringLiteral("KprSpisNag"), &KprSpisNag, false);
     AdresSieciowySerwera = text("AdresSieciowySerwera");
@@ -115,7 +117,7 @@ void TGlobalKonfig::LoadSettings(const std::function<void(const QString&)>& stat
 
     // Last year's own database becomes the source for imports from last year.
     if (OLD_BazaDanych.isEmpty()) {
-        s.beginGroup(QString::fromLatin1(kLastYearConfigGroup));
+        s.beginGroup(LastYearConfigGroup());
         OLD_AdresSieciowySerwera = readString(s, QStringLiteral("AdresSieciowySerwera")).trimmed();
         OLD_BazaDanych = readString(s, QStringLiteral("BazaDanych")).trimmed();
         OLD_Uzytkownik = readString(s, QStringLiteral("Uzytkownik")).trimmed();
@@ -130,8 +132,9 @@ void TGlobalKonfig::ApplySettingsDefaults() {
     if ((BazaDanych + Uzytkownik + Haslo).trimmed().isEmpty()) {
         // First start of this year's program: carry last year's settings over to a database of
         // the same name and place for this year.
-        QSettings s(SettingsFile(), QSettings::IniFormat);
-        s.beginGroup(QString::fromLatin1(kLastYearConfigGroup));
+        const auto settings = OpenSettings();
+        QSettings& s = *settings;
+        s.beginGroup(LastYearConfigGroup());
         auto text = [&](const char* key, int max) {
             return readString(s, QString::fromLatin1(key)).trimmed().left(max);
         };
@@ -143,33 +146,31 @@ void TGlobalKonfig::ApplySettingsDefaults() {
         int ledgerCodePage = 0;
         readInt(s, QStringLiteral("KPR_PL"), &ledgerCodePage);
         AdresSieciowySerwera = server;
-        BazaDanych = QString(path).replace(QStringLiteral("2021"), QStringLiteral("2022"));
+        // Last year's number in the paths becomes this year's.
+        const auto thisYears = [](QString text) {
+            return TaxYear() == 0 ? text : text.replace(TaxYearText(1), TaxYearText());
+        };
+        BazaDanych = thisYears(path);
         Uzytkownik = user;
         Haslo = password;
-        SciezkaKPR = QString(ledger).replace(QStringLiteral("2021"), QStringLiteral("2022"));
+        SciezkaKPR = thisYears(ledger);
         KPR_PL = ledgerCodePage;
     }
     if (BazaDanych.isEmpty()) BazaDanych = DefaultDatabasePath();
     if (Uzytkownik.isEmpty()) Uzytkownik = QString::fromLatin1(kDefaultUser);
     if (Haslo.isEmpty()) Haslo = QString::fromLatin1(kDefaultPassword);
     if (SciezkaKPR.isEmpty()) {
-        SciezkaKPR = defaultLedgerPath();
+        SciezkaKPR = DefaultLedgerPath();
         KPR_PL = kDefaultLedgerCodePage;
     }
 }
 
 bool TGlobalKonfig::SaveSettings(const std::function<void()>& storeProgramPassword) {
     const QString path = SettingsFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Create the file private before anything is written into it; the writer keeps the
-    // permissions of an existing file.
-    if (!QFileInfo::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) f.close();
-    }
+    const auto settings = OpenSettings(); // made private when missing
     restrictToOwner(path);
-    QSettings s(path, QSettings::IniFormat);
-    s.beginGroup(QString::fromLatin1(kConfigGroup));
+    QSettings& s = *settings;
+    s.beginGroup(ConfigGroup());
     s.setValue(QStringLiteral("KprSpisNag"), int(KprSpisNag));
     s.setValue(QStringLiteral("AdresSieciowySerwera"), AdresSieciowySerwera);
     s.setValue(QStringLiteral("BazaDanych"), BazaDanych);

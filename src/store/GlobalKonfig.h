@@ -1,12 +1,12 @@
 #pragma once
-// All settings in one record, read once at start and written once at exit. They live in an
-// INI file in the user's configuration folder, in groups named after the registry keys of
-// the program's earlier platform ("Software/Morvek/Sumaris2022/Config"); the previous
-// year's group is read to carry its settings over. The file holds database passwords and is
-// kept readable by its owner only.
+// All settings in one record, read once at start and written once at exit, in the settings
+// file's group ConfigGroup() (util/Settings.h); last year's group is read to carry its
+// settings over. Names and paths that carry the tax year are built from the data folder's
+// year (util/TaxYear.h).
 #include <QString>
 
 #include "util/Settings.h"
+#include "util/TaxYear.h"
 #include <functional>
 
 // Where updates are published unless the settings name another server (a host of ours).
@@ -60,15 +60,14 @@ struct TGlobalKonfig {
 // The one instance the program reads.
 TGlobalKonfig& GlobalKonfig();
 
-// Registry-style group names.
-inline constexpr const char* kConfigGroup = "Software/Morvek/Sumaris2022/Config";
-inline constexpr const char* kLastYearConfigGroup = "Software/Morvek/Sumaris2021/Config";
-
 // The folder for the program's own files (database, backups, downloads): the user's data
 // folder ("~/.local/share/Morvek/Sumaris2022/"), made when missing. Ends with "/".
 QString ProgramDataFolder();
 // ProgramDataFolder() + "_Sumaris2022.FB"; a "_Sumaris2022.FB" already beside the executable
 // (an earlier installation's) is kept instead.
 QString DefaultDatabasePath();
+// The ledger's own folder on this platform, "~/KPR_2022" (the earlier platform used
+// "c:\KPR_2022").
+QString DefaultLedgerPath();
 inline constexpr const char* kDefaultUser = "SYSDBA";
 inline constexpr const char* kDefaultPassword = "plumtrees";

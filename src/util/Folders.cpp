@@ -5,10 +5,44 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "util/TaxYear.h"
+
 namespace {
 QString& appFolderOverride() {
     static QString folder;
     return folder;
+}
+
+// The data folder found beside a program folder, kept until the program folder changes.
+struct FoundDataFolder {
+    QString appFolder;
+    QString dataFolder;
+};
+FoundDataFolder& foundDataFolder() {
+    static FoundDataFolder found;
+    return found;
+}
+
+// The data folders beside the program ("_BIN" and a year), the newest year first; one that
+// holds its year file comes before one that does not.
+QString findDataFolder(const QString& appFolder) {
+    QDir dir(appFolder);
+    const QStringList names = dir.entryList({QString::fromLatin1(kDataFolderPrefix) + u'*'},
+                                            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QString best;
+    int bestYear = 0;
+    bool bestHasFile = false;
+    for (const QString& name : names) {
+        const int year = DataFolderNameYear(name);
+        if (year == 0) continue;
+        const bool hasFile = !FindDataFile(QString::fromLatin1(kTaxYearFileName), appFolder + name).isEmpty();
+        if (best.isEmpty() || hasFile > bestHasFile || (hasFile == bestHasFile && year > bestYear)) {
+            best = name;
+            bestYear = year;
+            bestHasFile = hasFile;
+        }
+    }
+    return best.isEmpty() ? QString() : appFolder + best + u'/';
 }
 } // namespace
 
@@ -20,11 +54,18 @@ QString AppFolder() {
 }
 
 QString DataFolder() {
-    return AppFolder() + QStringLiteral("_BIN2022/");
+    const QString app = AppFolder();
+    FoundDataFolder& found = foundDataFolder();
+    if (found.appFolder == app && !found.dataFolder.isEmpty()) return found.dataFolder;
+    const QString folder = findDataFolder(app);
+    // Nothing found yet is looked for again next time (a test may make the folder later).
+    found = {app, folder};
+    return folder.isEmpty() ? app + QString::fromLatin1(kDataFolderPrefix) + u'/' : folder;
 }
 
 void SetAppFolder(const QString& folder) {
     appFolderOverride() = folder;
+    foundDataFolder() = {};
 }
 
 QString UserDocumentsFolder() {

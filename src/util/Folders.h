@@ -4,7 +4,9 @@
 
 // Folder of the running executable, with a trailing "/".
 QString AppFolder();
-// AppFolder() followed by "_BIN2022/".
+// The data folder beside the executable: AppFolder() followed by "_BIN", its tax year and "/"
+// (see TaxYear.h). Of several, the newest year's that holds its year file. With none, AppFolder()
+// followed by "_BIN/", where nothing is found.
 QString DataFolder();
 // Overrides the executable's folder (tests, tools run from elsewhere). Empty restores the default.
 void SetAppFolder(const QString& folder);

@@ -1,4 +1,5 @@
 #include "xml/HttpSchemaFetcher.h"
+#include "util/TaxYear.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -10,7 +11,7 @@ bool HttpSchemaFetcher::fetch(const QUrl& url, QByteArray* body, QString* error)
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sumaris 2022"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, ProgramTitle());
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
     QTimer timer;

@@ -17,6 +17,7 @@
 #include "forms/FormTypes.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "util/TaxYear.h"
 #include "xml/HttpSchemaFetcher.h"
 #include "xml/LibXmlSupport.h"
 #include "xml/XmlDom.h"
@@ -613,7 +614,7 @@ XmlValidationResult ValidateXml(const QString& schemaLocation, const QString& da
         ShowBox(BoxWarning, result.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage(textMode),
                 result.offline ? QString() : QStringLiteral("Błąd"));
     else if (result.status == XmlValidationStatus::LoadFailed)
-        ShowBox(BoxInfo, XmlLoadFailedMessage(data, result.detail), QStringLiteral("Sumaris 2022"));
+        ShowBox(BoxInfo, XmlLoadFailedMessage(data, result.detail), ProgramTitle());
     return result;
 }
 

@@ -1,5 +1,6 @@
 // Settings in the INI file (first start, last year's carry-over, the private file) and the
 // program password's encoding.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
 #include "util/Folders.h"
+#include "util/Settings.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ class KonfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The program folder with its data folder, which gives the tax year.
+        ASSERT_TRUE(QDir(dir.path()).mkpath("_BIN2022"));
+        QFile year(dir.filePath("_BIN2022/rok.dat"));
+        ASSERT_TRUE(year.open(QIODevice::WriteOnly));
+        year.write("rok=2022\r\n");
+        year.close();
         SetAppFolder(dir.path());
         SetSettingsFile(dir.filePath("conf/Sumaris.ini"));
         // The user's data folder of a fresh home.
@@ -57,7 +65,7 @@ protected:
             qputenv("XDG_DATA_HOME", previousDataHome);
     }
     QByteArray previousDataHome;
-    void write(const char* group, const QList<QPair<QString, QVariant>>& values) {
+    void write(const QString& group, const QList<QPair<QString, QVariant>>& values) {
         QSettings s(SettingsFile(), QSettings::IniFormat);
         s.beginGroup(group);
         for (const auto& [k, v] : values)
@@ -100,7 +108,7 @@ TEST_F(KonfigTest, ADatabaseBesideTheProgramAndConfiguredPathsStayWhereTheyAre) 
     first.LoadSettings();
     EXPECT_EQ(first.BazaDanych, AppFolder() + "_Sumaris2022.FB");
     // A configured path is kept as configured.
-    write(kConfigGroup, {{"BazaDanych", "/dane/_Sumaris2022.FB"}, {"ArchiwSciezka", "/kopie/"}});
+    write(ConfigGroup(), {{"BazaDanych", "/dane/_Sumaris2022.FB"}, {"ArchiwSciezka", "/kopie/"}});
     TGlobalKonfig k;
     k.LoadSettings();
     EXPECT_EQ(k.BazaDanych, "/dane/_Sumaris2022.FB");
@@ -108,12 +116,12 @@ TEST_F(KonfigTest, ADatabaseBesideTheProgramAndConfiguredPathsStayWhereTheyAre) 
 }
 
 TEST_F(KonfigTest, LastYearsSettingsCarryOver) {
-    write(kLastYearConfigGroup, {{"AdresSieciowySerwera", " serwer "},
-                                 {"BazaDanych", "/dane/2021/_Sumaris2021.FB"},
-                                 {"Uzytkownik", "JAN"},
-                                 {"Haslo", "tajne"},
-                                 {"SciezkaKPR", "/kpr/KPR_2021"},
-                                 {"KPR_PL", 0}});
+    write(LastYearConfigGroup(), {{"AdresSieciowySerwera", " serwer "},
+                                  {"BazaDanych", "/dane/2021/_Sumaris2021.FB"},
+                                  {"Uzytkownik", "JAN"},
+                                  {"Haslo", "tajne"},
+                                  {"SciezkaKPR", "/kpr/KPR_2021"},
+                                  {"KPR_PL", 0}});
     TGlobalKonfig k;
     k.LoadSettings();
     EXPECT_EQ(k.AdresSieciowySerwera, "serwer");
@@ -156,7 +164,58 @@ TEST_F(KonfigTest, SavedSettingsReadBackFromAPrivateFile) {
     EXPECT_FALSE(r.AutoChkUpdates);
     EXPECT_EQ(r.Sortowanie, "FOR_NIP DESC");
     QSettings raw(SettingsFile(), QSettings::IniFormat);
-    EXPECT_EQ(raw.value(QString(kConfigGroup) + "/FullScreen").toString(), "1");
+    EXPECT_EQ(raw.value(ConfigGroup() + "/FullScreen").toString(), "1");
+}
+
+TEST_F(KonfigTest, OldSettingsFilesCarryOverOnFirstStart) {
+    // What an earlier version left: the settings file, and the calibration window's place in a
+    // file of its own beside it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("conf"));
+    for (const char* name : {"Sumaris.ini", "morvekdruki.ini"})
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(TEST_FIXTURES "/old-settings/") + name, dir.filePath("conf/") + name));
+    const QByteArray oldCalibration = [&] {
+        QFile f(dir.filePath("conf/morvekdruki.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    TGlobalKonfig k;
+    k.LoadSettings();
+    EXPECT_EQ(k.BazaDanych, "/dane/_Sumaris2022.FB");
+    EXPECT_EQ(k.Uzytkownik, "JAN");
+    EXPECT_EQ(k.Haslo, "tajne");
+    EXPECT_EQ(k.SciezkaKPR, "/kpr/KPR_2022");
+    EXPECT_EQ(k.KPR_PL, 0);
+    {
+        const auto s = OpenSettings();
+        const PrintDialogSettings print = PrintDialogSettings::Read(*s);
+        EXPECT_TRUE(print.bigLetters);
+        EXPECT_TRUE(print.graphics); // not stored: the default
+        EXPECT_EQ(print.zeroAs, "0,00");
+        EXPECT_EQ(print.mode, 2);
+        EXPECT_EQ(print.pdfFolder, "");
+        s->beginGroup(FormPosGroup());
+        EXPECT_EQ(s->value("frmMain/Left").toInt(), 10);
+        EXPECT_EQ(s->value("ustawxyform/Left").toInt(), 40);
+        EXPECT_EQ(s->value("ustawxyform/Top").toInt(), 60);
+        EXPECT_EQ(s->value("ustawxyform/Width").toInt(), 700);
+        EXPECT_EQ(s->value("ustawxyform/Height").toInt(), 540);
+        // The window moved since: its new place is not undone by the old file.
+        s->setValue("ustawxyform/Width", 800);
+        s->endGroup();
+        CarryOverOldSettings(*s);
+        EXPECT_EQ(s->value(FormPosGroup() + "/ustawxyform/Width").toInt(), 800);
+        EXPECT_EQ(s->value(SettingsGroup("EDeklaracje") + "/Bramka").toString(), "produkcja");
+    }
+    // Saved at the end of the run, every old value is still there; the old file is left alone.
+    ASSERT_TRUE(k.SaveSettings());
+    QSettings raw(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value(ConfigGroup() + "/BazaDanych").toString(), "/dane/_Sumaris2022.FB");
+    EXPECT_EQ(raw.value(FormPosGroup() + "/frmPrint/Tryb").toInt(), 2);
+    EXPECT_EQ(raw.value(FormPosGroup() + "/ustawxyform/Left").toInt(), 40);
+    QFile old(dir.filePath("conf/morvekdruki.ini"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), oldCalibration);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace {
 
 TEST(Folders, LookUpsIgnoreCaseAndAcceptBothSeparators) {
     QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("_BIN2022/EXPR")));
     SetAppFolder(dir.path());
-    ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("EXPR")));
     QFile f(DataFolder() + QStringLiteral("EXPR/FRMPIT_37.EXP"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();

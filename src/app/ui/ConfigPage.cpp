@@ -72,7 +72,7 @@ QLabel* boldLabel(const QString& text, QWidget* parent) {
 }
 
 QString ledgerFolderDefault() {
-    return QDir::homePath() + QStringLiteral("/KPR_2022");
+    return DefaultLedgerPath();
 }
 } // namespace
 

@@ -41,6 +41,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Splitters.h"
+#include "util/TaxYear.h"
 
 namespace {
 const QSize kDesignSize(1166, 822);
@@ -55,7 +56,7 @@ QFont boldFont(const QWidget* w) {
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("MORVEK Sumaris 2022"));
+    setWindowTitle(QStringLiteral("MORVEK ") + ProgramTitle());
     setWindowIcon(QIcon(LogoPicture(64)));
     setMinimumSize(800, 450);
 

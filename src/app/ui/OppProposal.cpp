@@ -14,7 +14,6 @@ const QString kOppProposalText = QStringLiteral(
     "programu.\n\nCzy wczytać wykaz teraz?");
 
 namespace {
-const QString kGroup = QStringLiteral("Software/Morvek/Sumaris2022/Questions");
 const QString kKey = QStringLiteral("OppListAskedFor");
 } // namespace
 
@@ -27,7 +26,7 @@ bool ProposeOppList(TDane& dane, const std::function<void()>& choose) {
     const TGlobalKonfig& k = dane.konfig();
     const QString database = k.AdresSieciowySerwera.trimmed() + u'|' + k.BazaDanych.trimmed();
     auto settings = OpenSettings();
-    settings->beginGroup(kGroup);
+    settings->beginGroup(SettingsGroup(QStringLiteral("Questions")));
     QStringList asked = settings->value(kKey).toStringList();
     if (asked.contains(database)) return false;
     asked << database;

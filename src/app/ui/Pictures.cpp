@@ -8,6 +8,8 @@
 #include <functional>
 #include <numbers>
 
+#include "util/TaxYear.h"
+
 namespace {
 const QColor kNavy(0x1f, 0x3a, 0x6e);
 const QColor kRed(0xc8, 0x28, 0x2d);
@@ -227,7 +229,7 @@ QPixmap BannerTitlePicture() {
     p.drawText(QRect(h + 8, 2, 260, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sumaris"));
     const int w = p.fontMetrics().horizontalAdvance(QStringLiteral("Sumaris "));
     p.setPen(kRed);
-    p.drawText(QRect(h + 8 + w, 2, 120, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("2022"));
+    p.drawText(QRect(h + 8 + w, 2, 120, 36), Qt::AlignLeft | Qt::AlignVCenter, TaxYearText());
     QFont small;
     small.setPixelSize(13);
     p.setFont(small);
@@ -264,7 +266,7 @@ QPixmap BannerDecorationPicture() {
     f.setBold(true);
     p.setFont(f);
     p.setPen(kNavy);
-    p.drawText(page.adjusted(0, 16, 0, 0), Qt::AlignCenter, QStringLiteral("2022"));
+    p.drawText(page.adjusted(0, 16, 0, 0), Qt::AlignCenter, TaxYearText());
     return pm;
 }
 

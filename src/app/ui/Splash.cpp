@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/Pictures.h"
+#include "util/TaxYear.h"
 
 TSplash* Splash = nullptr;
 
@@ -29,7 +30,7 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
 
     auto* picture = new QLabel(frame);
     picture->setPixmap(LogoPicture(72));
-    auto* title = new QLabel(QStringLiteral("Sumaris 2022"), frame);
+    auto* title = new QLabel(ProgramTitle(), frame);
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);

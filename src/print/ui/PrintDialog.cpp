@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <functional>
@@ -26,11 +26,9 @@
 #include "print/ui/PrintBarForm.h"
 #include "print/ui/ScriptWindows.h"
 #include "store/Dane.h"
+#include "util/Folders.h"
 #include "util/Interaction.h"
-
-namespace {
-const QString kGroup = QStringLiteral("Software/Morvek/Sumaris2022/FormPos");
-}
+#include "util/Settings.h"
 
 TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("frmPrint"));
@@ -123,27 +121,18 @@ TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), se
     layout->addWidget(pagesBox_);
     layout->addStretch();
 
-    bool big = false, graphics = true;
-    QString zeroAs = QStringLiteral("-,--");
-    if (settings_) {
-        settings_->beginGroup(kGroup);
-        big = settings_->value(QStringLiteral("frmPrint/PrintBigLetters"), false).toBool();
-        graphics = settings_->value(QStringLiteral("frmPrint/PrintGraphics"), true).toBool();
-        chkAttachments_->setChecked(settings_->value(QStringLiteral("frmPrint/Zalaczniki"), false).toBool());
-        zeroAs = settings_->value(QStringLiteral("frmPrint/Zero"), zeroAs).toString();
-        const auto index = [&](QComboBox* c, const char* key) {
-            const int i = settings_->value(QStringLiteral("frmPrint/") + QLatin1String(key), 0).toInt();
-            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
-        };
-        index(cbbKolej_, "Kolejnosc");
-        index(cbbParzyste_, "Parzyste");
-        index(cbbDuplex_, "Duplex");
-        index(cbbTryb_, "Tryb");
-        settings_->endGroup();
-    }
-    chkBig_->setChecked(big);
-    chkGraphics_->setChecked(graphics);
-    cbbZero_->setCurrentText(zeroAs);
+    const PrintDialogSettings kept =
+        settings_ ? PrintDialogSettings::Read(*settings_) : PrintDialogSettings();
+    chkBig_->setChecked(kept.bigLetters);
+    chkGraphics_->setChecked(kept.graphics);
+    chkAttachments_->setChecked(kept.attachments);
+    cbbZero_->setCurrentText(kept.zeroAs);
+    const auto index = [](QComboBox* c, int i) { c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0); };
+    index(cbbKolej_, kept.order);
+    index(cbbParzyste_, kept.pages);
+    index(cbbDuplex_, kept.duplex);
+    index(cbbTryb_, kept.mode);
+    pdfFolder_ = kept.pdfFolder;
     printerLabel_->setText(PrinterLabel());
     resize(620, 300);
 }
@@ -296,11 +285,32 @@ bool TfrmPrint::Pokaz() {
     return true;
 }
 
+QString TfrmPrint::PdfFolder() const {
+    if (!pdfFolder_.isEmpty() && QFileInfo(pdfFolder_).isDir()) return AddBackslash(pdfFolder_);
+    return UserDocumentsFolder();
+}
+
 void TfrmPrint::UstawDrukarke() {
-    // The system dialog chooses a printer, or a PDF file.
+    // The system dialog chooses a printer, or a PDF file. A PDF file is offered in PdfFolder():
+    // a printer already writing PDF (there is no other) gets its file name there; otherwise the
+    // dialog proposes its file in the working folder, which is PdfFolder() while it is open.
+    const QString folder = PdfFolder();
+    const bool proposed =
+        printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty();
+    if (proposed) printer_.setOutputFileName(folder + QStringLiteral("wydruk.pdf"));
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(folder);
     QPrintDialog dialog(&printer_, this);
     dialog.setWindowTitle(QStringLiteral("Wybierz drukarkę"));
-    dialog.exec();
+    const int result = dialog.exec();
+    QDir::setCurrent(workingFolder);
+    if (result != QDialog::Accepted && proposed) printer_.setOutputFileName(QString()); // as it was
+    // A PDF written elsewhere than in the documents folder: that folder is offered next time.
+    if (result == QDialog::Accepted && printer_.outputFormat() == QPrinter::PdfFormat &&
+        !printer_.outputFileName().isEmpty()) {
+        const QString chosen = AddBackslash(QFileInfo(printer_.outputFileName()).absolutePath());
+        pdfFolder_ = chosen == UserDocumentsFolder() ? QString() : chosen;
+    }
     printerLabel_->setText(PrinterLabel());
 }
 
@@ -340,16 +350,17 @@ void TfrmPrint::EdycjaArkusza() {
 
 void TfrmPrint::saveOptions() {
     if (!settings_) return;
-    settings_->beginGroup(kGroup);
-    settings_->setValue(QStringLiteral("frmPrint/PrintBigLetters"), chkBig_->isChecked());
-    settings_->setValue(QStringLiteral("frmPrint/PrintGraphics"), chkGraphics_->isChecked());
-    settings_->setValue(QStringLiteral("frmPrint/Zalaczniki"), chkAttachments_->isChecked());
-    settings_->setValue(QStringLiteral("frmPrint/Zero"), cbbZero_->currentText());
-    settings_->setValue(QStringLiteral("frmPrint/Kolejnosc"), cbbKolej_->currentIndex());
-    settings_->setValue(QStringLiteral("frmPrint/Parzyste"), cbbParzyste_->currentIndex());
-    settings_->setValue(QStringLiteral("frmPrint/Duplex"), cbbDuplex_->currentIndex());
-    settings_->setValue(QStringLiteral("frmPrint/Tryb"), cbbTryb_->currentIndex());
-    settings_->endGroup();
+    PrintDialogSettings kept;
+    kept.bigLetters = chkBig_->isChecked();
+    kept.graphics = chkGraphics_->isChecked();
+    kept.attachments = chkAttachments_->isChecked();
+    kept.zeroAs = cbbZero_->currentText();
+    kept.order = cbbKolej_->currentIndex();
+    kept.pages = cbbParzyste_->currentIndex();
+    kept.duplex = cbbDuplex_->currentIndex();
+    kept.mode = cbbTryb_->currentIndex();
+    kept.pdfFolder = pdfFolder_;
+    kept.Write(*settings_);
 }
 
 void TfrmPrint::done(int result) {

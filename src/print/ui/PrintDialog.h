@@ -22,7 +22,7 @@ class TScriptPrinter;
 class TfrmPrint : public QDialog {
     Q_OBJECT
 public:
-    // settings: where the options are kept between runs (group FormPos); may be null.
+    // settings: where the options are kept between runs (PrintDialogSettings); may be null.
     explicit TfrmPrint(QSettings* settings = nullptr, QWidget* parent = nullptr);
     ~TfrmPrint() override;
 
@@ -42,7 +42,11 @@ public:
     bool Prepare(TScriptPrinter& printer);
     bool Drukuj();
     bool Pokaz(); // preview, modal
+    // "&Ustaw drukarkę F4": the system's printer dialog, a PDF file offered in PdfFolder().
     void UstawDrukarke();
+    // Where a PDF file is offered: the folder the person last chose (kept in the settings) while
+    // it exists, otherwise the documents folder. Ends with "/".
+    QString PdfFolder() const;
     void Wspolrzedne();
     // Report templates open in the SVG editor (Inkscape), scripts in the script editor.
     void EdycjaArkusza();
@@ -59,6 +63,7 @@ private:
     void rebuildPageBoxes(int count);
 
     QSettings* settings_;
+    QString pdfFolder_; // chosen for PDF files; empty: the documents folder
     PrintTemplateEntry entry_;
     QString typeCode_, documentText_, versionText_;
     QList<PrintItem> attachments_, documents_;

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,15 +11,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <climits>
 #include <cmath>
 
 #include "util/Encoding.h"
 #include "util/Interaction.h"
+#include "util/Settings.h"
 #include "util/ui/WindowPlacement.h"
 
 TfrmEditScript::TfrmEditScript(QWidget* parent) : QDialog(parent) {
@@ -194,32 +192,12 @@ TfrmUstawXY::TfrmUstawXY(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmUstawXY::restorePlacement() {
-    QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
-    ini.beginGroup(QString::fromLatin1(kCalibrationSection));
-    const int left = ini.value(QStringLiteral("Left"), INT_MIN).toInt();
-    const int top = ini.value(QStringLiteral("Top"), INT_MIN).toInt();
-    const int width = ini.value(QStringLiteral("Width"), 0).toInt();
-    const int height = ini.value(QStringLiteral("Height"), 0).toInt();
-    ini.endGroup();
-    if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0) return;
-    QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect wanted(left, top, std::max(width, minimumSizeHint().width()),
-                       std::max(height, minimumSizeHint().height()));
-    setGeometry(screen ? FitToScreen(wanted, screen->availableGeometry()) : wanted);
+    RestoreWindowPlacement(*this, QString::fromLatin1(kCalibrationWindowName),
+                           PlacementParts::PositionAndSize);
 }
 
 void TfrmUstawXY::done(int result) {
-    if (isVisible()) {
-        QSettings ini(CalibrationIniFile(), QSettings::IniFormat);
-        ini.beginGroup(QString::fromLatin1(kCalibrationSection));
-        const QRect r = geometry();
-        ini.setValue(QStringLiteral("Left"), r.left());
-        ini.setValue(QStringLiteral("Top"), r.top());
-        ini.setValue(QStringLiteral("Width"), r.width());
-        ini.setValue(QStringLiteral("Height"), r.height());
-        ini.endGroup();
-    }
+    SaveWindowPlacement(*this, QString::fromLatin1(kCalibrationWindowName), PlacementParts::PositionAndSize);
     QDialog::done(result);
 }
 

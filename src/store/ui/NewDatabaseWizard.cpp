@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "store/GlobalKonfig.h"
+#include "util/TaxYear.h"
 
 namespace {
 QLabel* wrapped(const QString& text, QWidget* parent) {
@@ -53,9 +54,10 @@ TfrmNewDatabase::TfrmNewDatabase(QWidget* parent) : QDialog(parent) {
         wrapped(QStringLiteral(
                     "Wykryto brak bazy danych (zgodnie z ustawieniami konfiguracji programu). Jeżeli jest to "
                     "pierwsze uruchomienie programu to ukazanie się tego kreatora jest uzasadnione. W "
-                    "przypadku, gdy baza danych programu Sumaris 2022 została wcześniej zainstalowana, a "
+                    "przypadku, gdy baza danych programu %1 została wcześniej zainstalowana, a "
                     "mimo to pojawił się ten kreator, może to świadczyć o niewłaściwej konfiguracji "
-                    "programu lub o braku pliku danych w podanej lokalizacji."),
+                    "programu lub o braku pliku danych w podanej lokalizacji.")
+                    .arg(ProgramTitle()),
                 this);
 
     auto* attempt =

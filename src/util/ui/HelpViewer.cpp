@@ -10,6 +10,7 @@
 
 #include "util/CodePage.h"
 #include "util/Folders.h"
+#include "util/TaxYear.h"
 
 namespace {
 QPointer<QDialog> g_help;
@@ -39,7 +40,7 @@ QTextBrowser* ShowHelpWindow(QWidget* parent, const QString& pagePath, const QSt
         auto* dialog = new QDialog(parent, Qt::Window);
         dialog->setObjectName(QStringLiteral("frmPomoc"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("Pomoc – Sumaris 2022"));
+        dialog->setWindowTitle(QStringLiteral("Pomoc – ") + ProgramTitle());
         dialog->resize(760, 600);
         auto* browser = new QTextBrowser(dialog);
         browser->setObjectName(QStringLiteral("Web"));

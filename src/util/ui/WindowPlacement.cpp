@@ -35,7 +35,7 @@ bool has(PlacementParts parts, PlacementParts part) {
 
 bool RestoreWindowPlacement(QWidget& window, const QString& name, PlacementParts parts) {
     auto settings = OpenSettings();
-    settings->beginGroup(kFormPosGroup);
+    settings->beginGroup(FormPosGroup());
     const int left = settings->value(name + QStringLiteral("/Left"), INT_MIN).toInt();
     const int top = settings->value(name + QStringLiteral("/Top"), INT_MIN).toInt();
     const int width = settings->value(name + QStringLiteral("/Width"), 0).toInt();
@@ -75,7 +75,7 @@ void SaveWindowPlacement(const QWidget& window, const QString& name, PlacementPa
     const QRect normal = maximised || window.isMinimized() ? window.normalGeometry() : window.geometry();
     if (!normal.isValid()) return;
     auto settings = OpenSettings();
-    settings->beginGroup(kFormPosGroup);
+    settings->beginGroup(FormPosGroup());
     if (has(parts, PlacementParts::Position)) {
         settings->setValue(name + QStringLiteral("/Left"), normal.left());
         settings->setValue(name + QStringLiteral("/Top"), normal.top());

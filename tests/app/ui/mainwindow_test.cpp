@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, PlacementFromALargerScreenComesBackWithinReach) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     {
         auto settings = OpenSettings();
-        settings->beginGroup(kFormPosGroup);
+        settings->beginGroup(FormPosGroup());
         settings->setValue("frmMain/Left", screen.right() + 400);
         settings->setValue("frmMain/Top", -200);
         settings->setValue("frmMain/Width", screen.width() + 900);

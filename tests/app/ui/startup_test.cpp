@@ -33,9 +33,9 @@ protected:
     }
     void configure(const QString& database) {
         QSettings s(iniPath, QSettings::IniFormat);
-        s.setValue(QString(kConfigGroup) + "/BazaDanych", database);
-        s.setValue(QString(kConfigGroup) + "/Uzytkownik", "SYSDBA");
-        s.setValue(QString(kConfigGroup) + "/Haslo", "plumtrees");
+        s.setValue(ConfigGroup() + "/BazaDanych", database);
+        s.setValue(ConfigGroup() + "/Uzytkownik", "SYSDBA");
+        s.setValue(ConfigGroup() + "/Haslo", "plumtrees");
     }
     void start() {
         App.Dane = CreateDataModule([this](const QString& s) { statuses << s; });
@@ -59,7 +59,7 @@ TEST_F(StartupTest, ConnectsToTheConfiguredDatabaseAndSavesAtTheEnd) {
     DestroyApplicationWindows();
     EXPECT_EQ(App.Dane, nullptr);
     QSettings s(iniPath, QSettings::IniFormat);
-    EXPECT_EQ(s.value(QString(kConfigGroup) + "/FullScreen").toInt(), 1);
+    EXPECT_EQ(s.value(ConfigGroup() + "/FullScreen").toInt(), 1);
 
     // The next start reads the password back from the database.
     GlobalKonfig() = TGlobalKonfig();

@@ -1,5 +1,5 @@
 // The script runner window and the progress window: keys, a cancel in the middle of a run,
-// and where the calibration window keeps its place.
+// and the calibration window keeping its place in the settings file.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -142,7 +142,7 @@ TEST(PrintRunner, PrintingToAPdfFileThroughTheProgressWindow) {
     EXPECT_EQ(FindWord(words, "two")->page, 2);
 }
 
-TEST(PrintRunner, CalibrationWindowKeepsItsPlaceInItsIniFile) {
+TEST(PrintRunner, CalibrationWindowKeepsItsPlaceInTheSettingsFile) {
     QTemporaryDir dir;
     SetSettingsFile(dir.filePath("Sumaris.ini"));
     const QString script = writeScript(dir, "PAGE 10,20\n");
@@ -154,9 +154,9 @@ TEST(PrintRunner, CalibrationWindowKeepsItsPlaceInItsIniFile) {
         QApplication::processEvents();
         QTest::keyClick(&window, Qt::Key_Escape);
     }
-    const QString ini = dir.filePath("morvekdruki.ini");
-    ASSERT_TRUE(QFile::exists(ini));
-    QSettings settings(ini, QSettings::IniFormat);
+    EXPECT_FALSE(QFile::exists(dir.filePath("morvekdruki.ini"))); // no second file
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.beginGroup(FormPosGroup());
     EXPECT_EQ(settings.value("ustawxyform/Width").toInt(), 700);
     EXPECT_EQ(settings.value("ustawxyform/Height").toInt(), 540);
     TfrmUstawXY again;

@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
@@ -11,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../PrintTestSupport.h"
@@ -19,7 +23,9 @@
 #include "print/ui/PrintDialog.h"
 #include "print/ui/ScriptWindows.h"
 #include "util/Encoding.h"
+#include "util/Folders.h"
 #include "util/Interaction.h"
+#include "util/Settings.h"
 #include <algorithm>
 
 namespace {
@@ -74,6 +80,71 @@ TEST(PrintWindows, PrintDialogKeepsItsOptions) {
     TfrmPrint again(&settings);
     EXPECT_TRUE(again.Options().upperCase);
     EXPECT_EQ(again.Options().zeroAs, "0,00");
+}
+
+TEST(PrintWindows, PdfFilesGoToTheDocumentsFolderUnlessThePersonChoseAnother) {
+    QTemporaryDir dir;
+    // A home of its own whose documents folder is "Dokumenty", as the desktop names it.
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", dir.filePath("home").toLocal8Bit());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home/Dokumenty")));
+    QFile userDirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   "/user-dirs.dirs");
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n");
+    userDirs.close();
+    struct Restore {
+        QByteArray home;
+        QString userDirs;
+        ~Restore() {
+            qputenv("HOME", home);
+            QFile::remove(userDirs);
+        }
+    } restore{previousHome, userDirs.fileName()};
+    ASSERT_EQ(UserDocumentsFolder(), dir.filePath("home/Dokumenty/"));
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    const QString chosen = dir.filePath("wydruki/");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    // F4 opens the system's dialog: asked for a PDF file it proposes one in the documents
+    // folder; the person writes into another folder instead.
+    QString offered;
+    const auto choosePdf = [&](const QString& file) {
+        QTimer::singleShot(0, [&, file] {
+            auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(print);
+            auto* printers = print->findChild<QComboBox*>("printers");
+            auto* name = print->findChild<QLineEdit*>("filename");
+            if (!printers || !name) {
+                print->reject();
+                FAIL() << "the system dialog has no printer list or file name";
+            }
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)" comes last
+            offered = name->text();
+            name->setText(file);
+            print->accept();
+        });
+    };
+    {
+        TfrmPrint dialog(&settings);
+        EXPECT_EQ(dialog.PdfFolder(), UserDocumentsFolder());
+        choosePdf(chosen + "pit.pdf");
+        QTest::keyClick(&dialog, Qt::Key_F4);
+        EXPECT_TRUE(offered.startsWith(UserDocumentsFolder())) << offered.toStdString();
+        EXPECT_EQ(dialog.PrinterLabel(), chosen + "pit.pdf");
+        EXPECT_EQ(dialog.PdfFolder(), chosen);
+        dialog.reject();
+    }
+    // The chosen folder is kept for the next time, as long as it exists.
+    EXPECT_EQ(TfrmPrint(&settings).PdfFolder(), chosen);
+    {
+        TfrmPrint dialog(&settings);
+        choosePdf(UserDocumentsFolder() + "pit.pdf"); // back to the documents folder
+        dialog.UstawDrukarke();
+        dialog.reject();
+    }
+    EXPECT_EQ(TfrmPrint(&settings).PdfFolder(), UserDocumentsFolder());
+    settings.setValue(FormPosGroup() + "/frmPrint/FolderPdf", dir.filePath("usuniety/"));
+    EXPECT_EQ(TfrmPrint(&settings).PdfFolder(), UserDocumentsFolder());
 }
 
 TEST(PrintWindows, DialogPrintsTheSamePagesAsTheCommandLine) {
