@@ -15,6 +15,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
+#include "util/TaxYear.h"
 
 // The traffic of the download client, for the system's debug output (off unless enabled with
 // QT_LOGGING_RULES="sumaris.update.debug=true").
@@ -23,7 +24,9 @@ Q_LOGGING_CATEGORY(lcUpdate, "sumaris.update", QtWarningMsg)
 namespace {
 const QString kUpdateFolder = QStringLiteral("Aktualizacje");
 const QString kRemoteHelpFolder = QStringLiteral("zdalny");
-const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Sumaris 2022)";
+QByteArray userAgent() {
+    return "Mozilla/3.0 (compatible; " + ProgramTitle().toLatin1() + ')';
+}
 } // namespace
 
 QString InstallerUrl(const QString& server) {
@@ -97,7 +100,7 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setRawHeader("Accept", "text/html, */*");
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     qCDebug(lcUpdate) << "GET" << url.toString();
 
     state_.status = QStringLiteral("Łączenie: ") + url.host();

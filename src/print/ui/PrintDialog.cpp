@@ -285,32 +285,42 @@ bool TfrmPrint::Pokaz() {
     return true;
 }
 
-QString TfrmPrint::PdfFolder() const {
-    if (!pdfFolder_.isEmpty() && QFileInfo(pdfFolder_).isDir()) return AddBackslash(pdfFolder_);
+QString PdfFolderOffered(const QString& chosen) {
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir()) return AddBackslash(chosen);
     return UserDocumentsFolder();
 }
 
-void TfrmPrint::UstawDrukarke() {
-    // The system dialog chooses a printer, or a PDF file. A PDF file is offered in PdfFolder():
-    // a printer already writing PDF (there is no other) gets its file name there; otherwise the
-    // dialog proposes its file in the working folder, which is PdfFolder() while it is open.
-    const QString folder = PdfFolder();
-    const bool proposed =
-        printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty();
-    if (proposed) printer_.setOutputFileName(folder + QStringLiteral("wydruk.pdf"));
+bool ChoosePrinter(QPrinter& printer, QWidget* parent, const QString& caption, QString* pdfFolder) {
+    // A printer already writing PDF (there is no other) gets its file name in the folder;
+    // otherwise the system dialog proposes its file in the working folder, which is the
+    // folder while it is open.
+    const QString folder = PdfFolderOffered(pdfFolder ? *pdfFolder : QString());
+    const bool proposed = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+    if (proposed) printer.setOutputFileName(folder + QStringLiteral("wydruk.pdf"));
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(folder);
-    QPrintDialog dialog(&printer_, this);
-    dialog.setWindowTitle(QStringLiteral("Wybierz drukarkę"));
-    const int result = dialog.exec();
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(caption);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     QDir::setCurrent(workingFolder);
-    if (result != QDialog::Accepted && proposed) printer_.setOutputFileName(QString()); // as it was
-    // A PDF written elsewhere than in the documents folder: that folder is offered next time.
-    if (result == QDialog::Accepted && printer_.outputFormat() == QPrinter::PdfFormat &&
-        !printer_.outputFileName().isEmpty()) {
-        const QString chosen = AddBackslash(QFileInfo(printer_.outputFileName()).absolutePath());
-        pdfFolder_ = chosen == UserDocumentsFolder() ? QString() : chosen;
+    if (!accepted) {
+        if (proposed) printer.setOutputFileName(QString()); // as it was
+        return false;
     }
+    // A PDF written elsewhere than in the documents folder: that folder is offered next time.
+    if (pdfFolder && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString chosen = AddBackslash(QFileInfo(printer.outputFileName()).absolutePath());
+        *pdfFolder = chosen == UserDocumentsFolder() ? QString() : chosen;
+    }
+    return true;
+}
+
+QString TfrmPrint::PdfFolder() const {
+    return PdfFolderOffered(pdfFolder_);
+}
+
+void TfrmPrint::UstawDrukarke() {
+    ChoosePrinter(printer_, this, QStringLiteral("Wybierz drukarkę"), &pdfFolder_);
     printerLabel_->setText(PrinterLabel());
 }
 

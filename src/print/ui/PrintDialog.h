@@ -80,6 +80,14 @@ private:
     QLabel* printerLabel_;
 };
 
+// Where a PDF file is offered: the folder the person chose (`chosen`) while it exists, otherwise
+// the documents folder. Ends with "/".
+QString PdfFolderOffered(const QString& chosen);
+// The system's printer dialog, with a PDF file offered in PdfFolderOffered(*pdfFolder). When the
+// person accepts a PDF file, *pdfFolder becomes its folder (empty for the documents folder).
+// Returns whether the person accepted.
+bool ChoosePrinter(QPrinter& printer, QWidget* parent, const QString& caption, QString* pdfFolder);
+
 // From the form editor: the template captions of a form, and printing one of them (a
 // declaration's attachments may print with it).
 QStringList PrintTemplateCaptions(const QString& typeCode);

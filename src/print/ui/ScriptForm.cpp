@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +14,9 @@
 #include "print/PrintFolders.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintBarForm.h"
+#include "print/ui/PrintDialog.h"
 #include "print/ui/ScriptWindows.h"
+#include "util/Settings.h"
 
 TfrmScript::TfrmScript(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmScript"));
@@ -126,9 +127,13 @@ bool TfrmScript::Print() {
 }
 
 void TfrmScript::SetupPrinter() {
-    QPrintDialog dialog(&printer_, this);
-    dialog.setWindowTitle(QStringLiteral("Ustaw drukarkę"));
-    dialog.exec();
+    // PDF files go where the print dialog puts them, and a folder chosen here is kept for both.
+    const auto settings = OpenSettings();
+    PrintDialogSettings kept = PrintDialogSettings::Read(*settings);
+    const QString before = kept.pdfFolder;
+    if (ChoosePrinter(printer_, this, QStringLiteral("Ustaw drukarkę"), &kept.pdfFolder) &&
+        kept.pdfFolder != before)
+        kept.Write(*settings);
     Refresh();
 }
 
