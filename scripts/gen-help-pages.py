@@ -253,7 +253,11 @@ def page(code, caption, group, names, layouts, attach):
     spouse = is_spouse(caption)
     base = code[:-1] if spouse else code
     layout = layouts[base]
-    written, messages = rules(find_file(os.path.join(DATA, "EXPR"), window + ".EXP"))
+    # A spouse copy without a rule file of its own computes with its base form's.
+    rule_file = find_file(os.path.join(DATA, "EXPR"), window + ".EXP")
+    if rule_file is None and spouse:
+        rule_file = find_file(os.path.join(DATA, "EXPR"), base[1:] + ".EXP")
+    written, messages = rules(rule_file)
     declarations = [line[0] for line in attach if code in line[1:]]
     own_line = next((line for line in attach if line[0] == code), None)
     attachment = group.startswith("Załączniki")
