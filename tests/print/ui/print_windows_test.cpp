@@ -88,8 +88,9 @@ TEST(PrintWindows, PdfFilesGoToTheDocumentsFolderUnlessThePersonChoseAnother) {
     const QByteArray previousHome = qgetenv("HOME");
     qputenv("HOME", dir.filePath("home").toLocal8Bit());
     ASSERT_TRUE(QDir().mkpath(dir.filePath("home/Dokumenty")));
-    QFile userDirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                   "/user-dirs.dirs");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile userDirs(config + "/user-dirs.dirs");
     ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
     userDirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n");
     userDirs.close();
