@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "store/GlobalKonfig.h"
 #include "util/Settings.h"
 
 namespace {
@@ -11,7 +10,7 @@ const QString kKey = QStringLiteral("FolderySkryptow");
 
 QStringList ChosenScriptFolders() {
     const auto settings = OpenSettings();
-    settings->beginGroup(QString::fromLatin1(kConfigGroup));
+    settings->beginGroup(ConfigGroup());
     QStringList folders;
     for (const QString& f : settings->value(kKey).toStringList())
         if (!f.trimmed().isEmpty()) folders.append(f);
@@ -22,7 +21,7 @@ void AddChosenScriptFolder(const QString& folder) {
     if (folder.trimmed().isEmpty()) return;
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     const auto settings = OpenSettings();
-    settings->beginGroup(QString::fromLatin1(kConfigGroup));
+    settings->beginGroup(ConfigGroup());
     QStringList folders = settings->value(kKey).toStringList();
     for (const QString& f : folders)
         if (QDir::cleanPath(f) == clean) return;
