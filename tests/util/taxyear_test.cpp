@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/FormTypesFile.h"
 #include "support/QtPrint.h"
 
 #include "forms/FormDocument.h"
@@ -161,6 +162,7 @@ TEST_F(TaxYearTest, ANewFormProposesTheDataFoldersYear) {
     makeDataFolder("_BIN2030", "rok=2030\n");
     ASSERT_TRUE(
         QFile::link(QStringLiteral(SOURCE_ROOT "/data/_BIN2022/LAYOUT"), dir.filePath("_BIN2030/LAYOUT")));
+    ASSERT_TRUE(CopyShippedFormTypes(dir.filePath("_BIN2030")));
     SetAppFolder(dir.path());
     auto doc = FormDocument::create(QStringLiteral("TFRMPIT_37"));
     doc->ProposeNewValues();
