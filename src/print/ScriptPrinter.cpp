@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "print/PrintFolders.h"
 #include "print/ScriptMessages.h"
 #include "print/ScriptReader.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "util/Settings.h"
 
 TScriptPrinter::TScriptPrinter() : Title(ScriptMessage(ScriptMsg::DefaultTitle)) {}
 TScriptPrinter::~TScriptPrinter() = default;

@@ -33,7 +33,7 @@ public:
     ScriptDatabase* Database = nullptr; // not owned; none: SQL datasets fail
     // Folders a script may read from (INCLUDE, pictures) besides the data folder, the program's
     // folder, the folder of ScriptFile and those the person chose for scripts and templates in
-    // the settings (ChosenScriptFolders, read at every run).
+    // the settings (ChosenScriptFolders in util/Settings, read at every run).
     QStringList ReadFolders;
 
     void AddParam(int n, const QString& text);

@@ -21,6 +21,7 @@ QSet<QString>& carriedOver() {
 }
 
 const QString kPrintPrefix = QStringLiteral("frmPrint/");
+const QString kScriptFoldersKey = QStringLiteral("FolderySkryptow"); // in the configuration group
 
 // The file made private before anything is written into it: the writer keeps the permissions
 // of an existing file.
@@ -124,4 +125,25 @@ void PrintDialogSettings::Write(QSettings& settings) const {
     else
         set("FolderPdf", pdfFolder);
     settings.endGroup();
+}
+
+QStringList ChosenScriptFolders() {
+    const auto settings = OpenSettings();
+    settings->beginGroup(ConfigGroup());
+    QStringList folders;
+    for (const QString& f : settings->value(kScriptFoldersKey).toStringList())
+        if (!f.trimmed().isEmpty()) folders.append(f);
+    return folders;
+}
+
+void AddChosenScriptFolder(const QString& folder) {
+    if (folder.trimmed().isEmpty()) return;
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    const auto settings = OpenSettings();
+    settings->beginGroup(ConfigGroup());
+    QStringList folders = settings->value(kScriptFoldersKey).toStringList();
+    for (const QString& f : folders)
+        if (QDir::cleanPath(f) == clean) return;
+    folders.append(clean);
+    settings->setValue(kScriptFoldersKey, folders);
 }

@@ -6,6 +6,7 @@
 // The file holds database passwords and is kept readable by its owner only.
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The settings file; SetSettingsFile overrides it (tests, portable installs), empty restores it.
@@ -32,6 +33,13 @@ inline constexpr const char* kCalibrationWindowName = "ustawxyform";
 // Carries what the old places hold into the settings file. Values the settings file already
 // has win, the old files stay as they are; running it again changes nothing.
 void CarryOverOldSettings(QSettings& settings);
+
+// The folders the person chose for print scripts and templates (configuration group, key
+// "FolderySkryptow", a list). Scripts read files (INCLUDE, pictures) only under the data folder,
+// the program's folder, their own folder and these.
+QStringList ChosenScriptFolders();
+// Adds a folder to them once (a script chosen from it in the script window).
+void AddChosenScriptFolder(const QString& folder);
 
 // The print dialog's options, kept between runs in FormPos under "frmPrint/".
 struct PrintDialogSettings {

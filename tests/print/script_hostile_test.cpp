@@ -11,7 +11,6 @@
 
 #include "PrintTestSupport.h"
 #include "print/PageRecorder.h"
-#include "print/PrintFolders.h"
 #include "print/ScriptPrinter.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "print/PrintFolders.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintBarForm.h"
 #include "print/ui/PrintDialog.h"
