@@ -5,6 +5,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev libqt6svg6-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libxml2-dev libxml2-utils python3
+  man-db  # the package test renders the manual pages it ships
   file  # CPack reads the executables' libraries through it when the package test builds the .deb
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libgtest-dev libgmock-dev googletest libbenchmark-dev
