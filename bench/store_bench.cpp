@@ -22,6 +22,7 @@
 
 #include "store/Dane.h"
 #include "store/DatabaseCreation.h"
+#include "store/DocumentCounter.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
@@ -160,11 +161,23 @@ bool configure(benchmark::State& state, TGlobalKonfig& konfig) {
 
 const QString kByName = QStringLiteral("FOR_NAZWISKO ASC");
 
-void BM_OpenRegistryFirstScreen(benchmark::State& state) {
+// A workstation's data module on the office's database (embedded or on the server, as the
+// benchmark's argument says); empty when the server could not be started.
+struct Workstation {
     TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    std::unique_ptr<TDane> dane;
+    explicit Workstation(benchmark::State& state) {
+        if (!configure(state, konfig)) return;
+        dane = std::make_unique<TDane>(konfig);
+        dane->OpenDatabase();
+    }
+    explicit operator bool() const { return dane != nullptr; }
+};
+
+void BM_OpenRegistryFirstScreen(benchmark::State& state) {
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     for (auto _ : state) {
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
         if (dane.Forms().recordCount() < 40) state.SkipWithError("no first screen");
@@ -174,13 +187,71 @@ void BM_OpenRegistryFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRegistryFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The End key in the registry: the list's length for the scroll bar and its last screen, read
-// through the descending index.
+// The first screen of the registry sorted by each of its columns, either way (the grid's titles):
+// argument 1 picks the order.
+const char* const kOrders[] = {"FOR_NIP ASC",
+                               "FOR_NIP DESC",
+                               "FOR_NAZWISKO ASC",
+                               "FOR_NAZWISKO DESC",
+                               "FOR_TYP ASC",
+                               "FOR_TYP DESC",
+                               "FOR_DATA_WYPELNIENIA ASC",
+                               "FOR_DATA_WYPELNIENIA DESC",
+                               "FOR_FIRMA ASC",
+                               "FOR_FIRMA DESC",
+                               "FOR_UWAGI ASC",
+                               "FOR_UWAGI DESC"};
+void BM_SortedFirstScreen(benchmark::State& state) {
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
+    const QString order = QString::fromLatin1(kOrders[state.range(1)]);
+    for (auto _ : state) {
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), order, QString());
+        if (dane.Forms().recordCount() < 40) state.SkipWithError("no first screen");
+    }
+    state.SetLabel((order + QStringLiteral(": ") + dane.DocumentListPlan()).toStdString());
+}
+BENCHMARK(BM_SortedFirstScreen)
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(0, 11, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The list's length for the registry's scroll bar: counted on a connection of its own while the
+// first screen is shown (Firebird visits every row to count them), so nobody waits for it unless
+// the End key is pressed within that time.
+void BM_CountApart(benchmark::State& state) {
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+    int total = 0;
+    for (auto _ : state)
+        total = CountDocumentsApart(*dane.DocumentCountApart());
+    state.counters["rows_listed"] = total;
+}
+BENCHMARK(BM_CountApart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The End key in the registry, the list's length known: its last screen, read through the
+// descending index.
 void BM_ScrollToEnd(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
+    dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
+    const int total = CountDocumentsApart(*dane.DocumentCountApart());
+    for (auto _ : state)
+        if (dane.DocumentsAt(total - 100, 100, total).size() != 100) state.SkipWithError("no last screen");
+    state.counters["rows_listed"] = total;
+}
+BENCHMARK(BM_ScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The End key pressed at once after the list opened: the list read anew, its length counted
+// and its last screen read, one after the other (the worst case).
+void BM_OpenAndScrollToEnd(benchmark::State& state) {
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     int total = 0;
     for (auto _ : state) {
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
@@ -189,14 +260,13 @@ void BM_ScrollToEnd(benchmark::State& state) {
     }
     state.counters["rows_listed"] = total;
 }
-BENCHMARK(BM_ScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenAndScrollToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Scrolling on a screen from a row shown (down from the first screen, up from the last).
 void BM_ScrollOnFromARow(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
     const int total = dane.DocumentCount();
     const QList<FormRow> first = dane.DocumentsAt(0, 100, total);
@@ -214,10 +284,9 @@ BENCHMARK(BM_ScrollOnFromARow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 // A jump into the middle of the list (the scroll bar dragged there): read by place, the rows
 // before it walked through the index.
 void BM_JumpToTheMiddle(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QString());
     const int total = dane.DocumentCount();
     for (auto _ : state)
@@ -226,10 +295,9 @@ void BM_JumpToTheMiddle(benchmark::State& state) {
 BENCHMARK(BM_JumpToTheMiddle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OpenOneDocument(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     dane.QueryDocuments(QStringLiteral("TFRMPIT_37"), QString(), kByName, QString());
     auto form = FormDocument::create(QStringLiteral("TFRMPIT_37"));
     int i = 0;
@@ -241,10 +309,9 @@ void BM_OpenOneDocument(benchmark::State& state) {
 BENCHMARK(BM_OpenOneDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_SaveOne(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     dane.QueryDocuments(QStringLiteral("TFRMPIT_37"), QString(), kByName, QString());
     auto form = FormDocument::create(QStringLiteral("TFRMPIT_37"));
     dane.LoadDocument(*form, false);
@@ -258,10 +325,9 @@ void BM_SaveOne(benchmark::State& state) {
 BENCHMARK(BM_SaveOne)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_FilterBySurname(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     for (auto _ : state)
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("kowalczyk1"));
     state.counters["rows_read"] = dane.Forms().recordCount();
@@ -271,10 +337,9 @@ BENCHMARK(BM_FilterBySurname)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->It
 
 // A surname nobody has: every row is looked at, none is shown.
 void BM_FilterMatchingNothing(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     for (auto _ : state)
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName,
                             QStringLiteral("nieistniejacy"));
@@ -285,10 +350,9 @@ BENCHMARK(BM_FilterMatchingNothing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // Writers, each with its own connection, saving documents of their own (a declaration opened
 // from the list, changed, saved and committed). Throughput: items_per_second over all threads.
 void BM_Writers(benchmark::State& state) {
-    TGlobalKonfig konfig;
-    if (!configure(state, konfig)) return;
-    TDane dane(konfig);
-    dane.OpenDatabase();
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
     // Each writer works on declarations of its own type and surname: no two save the same row.
     static const QStringList types = {"TFRMPIT_37", "TFRMPIT_36",  "TFRMPIT_28", "TFRMPIT_38",
                                       "TFRMPIT_39", "TFRMPIT_36L", "TFRMPIT_4R"};

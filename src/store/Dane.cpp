@@ -97,6 +97,7 @@ void TDane::openConnection() {
 }
 
 void TDane::closeConnection(bool commit) {
+    WaitForCountsApart();
     db_Forms_.close();
     db_SelectForm_.close();
     db_Zalaczniki_.close();
@@ -374,6 +375,11 @@ fb::Transaction& TDane::windowTransaction() {
 int TDane::DocumentCount() {
     if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
     return att_.scalar(windowTransaction(), formsQuery_.countSql(), formsQuery_.params).toInt();
+}
+
+std::optional<DocumentCountQuery> TDane::DocumentCountApart() const {
+    if (!att_.isOpen() || !pending_.isEmpty()) return std::nullopt;
+    return MakeDocumentCountQuery(params_, formsQuery_.countSql(), formsQuery_.params);
 }
 
 QList<FormRow> TDane::DocumentsAfter(const FormRow* row, int count) {

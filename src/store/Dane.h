@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "store/DatabaseCreation.h"
+#include "store/DocumentCounter.h"
 #include "store/DocumentListQuery.h"
 #include "store/DocumentRows.h"
 #include "store/Firebird.h"
@@ -101,6 +102,9 @@ public:
     // row on through the order's index; the first rows (no row) or the last ones; rows by their
     // place, counted from the nearer end of the list. Read committed: what others commit shows.
     int DocumentCount();
+    // The same count, to be run apart (CountDocumentsApart, on another thread): nothing while
+    // this connection holds unsaved work, which only DocumentCount sees.
+    std::optional<DocumentCountQuery> DocumentCountApart() const;
     QList<FormRow> DocumentsAfter(const FormRow* row, int count);
     QList<FormRow> DocumentsBefore(const FormRow* row, int count);
     QList<FormRow> DocumentsAt(int first, int count, int total);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <chrono>
 
 #include "util/Texts.h"
 
@@ -58,6 +59,13 @@ QList<TFormsModel::Column> TFormsModel::Columns(FormsList kind) {
 TFormsModel::TFormsModel(FormsList kind, QObject* parent)
     : QAbstractTableModel(parent), columns_(Columns(kind)) {}
 
+TFormsModel::~TFormsModel() {
+    // A count posts its result to this model: none may outlive it.
+    if (counting_.valid()) counting_.wait();
+    for (std::future<int>& f : retired_)
+        f.wait();
+}
+
 void TFormsModel::SetRows(QList<FormRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -65,7 +73,75 @@ void TFormsModel::SetRows(QList<FormRow> rows) {
     windowed_ = false;
     taken_ = int(rows_.size());
     failed_ = false;
+    forgetCount();
     endResetModel();
+    // A list longer than its first rows: its length is wanted as soon as the grid scrolls past them.
+    if (window_ && source_ && source_->isOpen() && !source_->atEnd()) startCount();
+}
+
+void TFormsModel::forgetCount() {
+    ++countGeneration_;
+    knownTotal_ = -1;
+    std::erase_if(retired_, [](const std::future<int>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (counting_.valid()) retired_.push_back(std::move(counting_));
+}
+
+bool TFormsModel::startCount() {
+    const std::optional<DocumentCountQuery> query = window_ ? window_->DocumentCountApart() : std::nullopt;
+    if (!query) return false;
+    const int generation = countGeneration_;
+    counting_ = std::async(std::launch::async, [this, generation, q = *query]() mutable {
+        int total = -1;
+        try {
+            total = CountDocumentsApart(std::move(q));
+        } catch (const std::exception&) {
+            // Counted again where it is needed (and the failure then shown there).
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, total] { countArrived(generation, total); }, Qt::QueuedConnection);
+        return total;
+    });
+    return true;
+}
+
+void TFormsModel::countArrived(int generation, int total) {
+    if (generation != countGeneration_ || total < 0) return;
+    knownTotal_ = total;
+    if (windowed_) resizeWindow(total);
+}
+
+void TFormsModel::WaitForCount() {
+    if (counting_.valid()) counting_.wait();
+}
+
+int TFormsModel::takeCount() {
+    if (knownTotal_ >= 0) return knownTotal_;
+    if (counting_.valid()) {
+        // The grid has reached the end of the rows read before the count came: it waits for it.
+        const int total = counting_.get();
+        if (total >= 0) {
+            knownTotal_ = total;
+            return total;
+        }
+    }
+    knownTotal_ = window_->DocumentCount();
+    return knownTotal_;
+}
+
+void TFormsModel::resizeWindow(int total) {
+    if (total < rows_.size()) {
+        beginRemoveRows(QModelIndex(), total, int(rows_.size()) - 1);
+        rows_.resize(total);
+        read_.resize(total);
+        endRemoveRows();
+    } else if (total > rows_.size()) {
+        beginInsertRows(QModelIndex(), int(rows_.size()), total - 1);
+        rows_.resize(total);
+        read_.resize(total, false);
+        endInsertRows();
+    }
 }
 
 bool TFormsModel::canFetchMore(const QModelIndex& parent) const {
@@ -84,7 +160,7 @@ void TFormsModel::fetchMore(const QModelIndex& parent) {
         // Past the rows read first: a place for every row of the list, read as shown.
         int total = 0;
         try {
-            total = window_->DocumentCount();
+            total = takeCount();
         } catch (const std::exception&) {
             failed_ = true;
             return;
@@ -117,25 +193,18 @@ void TFormsModel::fetchMore(const QModelIndex& parent) {
 
 void TFormsModel::RefreshWindow() {
     if (!windowed_ || !window_) return;
-    int total = int(rows_.size());
-    try {
-        total = window_->DocumentCount();
-    } catch (const std::exception&) {
-        failed_ = true;
-    }
-    if (total < rows_.size()) {
-        beginRemoveRows(QModelIndex(), total, int(rows_.size()) - 1);
-        rows_.resize(total);
-        read_.resize(total);
-        endRemoveRows();
-    } else if (total > rows_.size()) {
-        beginInsertRows(QModelIndex(), int(rows_.size()), total - 1);
-        rows_.resize(total);
-        read_.resize(total, false);
-        endInsertRows();
+    failed_ = false;
+    forgetCount();
+    if (!startCount()) {
+        // Unsaved work of this connection changes the list: only its own transaction counts it.
+        try {
+            knownTotal_ = window_->DocumentCount();
+            resizeWindow(knownTotal_);
+        } catch (const std::exception&) {
+            failed_ = true;
+        }
     }
     read_.fill(false);
-    failed_ = false;
     if (!rows_.isEmpty())
         emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QTableView>
+#include <future>
+#include <vector>
 
 #include "store/Dane.h"
 
@@ -20,6 +22,7 @@ public:
     static QList<Column> Columns(FormsList kind);
 
     explicit TFormsModel(FormsList kind, QObject* parent = nullptr);
+    ~TFormsModel() override; // waits for a count still running
     void SetRows(QList<FormRow> rows);
     // A list read as it is shown: the view asks for more rows as it scrolls, and the model
     // takes them from the data module's list (which reads them from its cursor). SetRows then
@@ -29,11 +32,18 @@ public:
     // the rows read first, the model takes the list's length and holds a place for every row,
     // reading the rows of a place when it is shown (on from the row before it or back from the
     // row after it, through the list's order; from the nearer end when nothing near is read).
+    // The list's length is counted on a connection of its own while the first rows are shown
+    // (counting visits every row), and kept until the list is read anew; once it is known the
+    // grid goes on without waiting for it.
     void SetWindow(TDane* dane) { window_ = dane; }
     bool Windowed() const { return windowed_; }
     // Windowed: every place is read anew when next shown, the length counted again (after a
-    // save or a refresh), the rows shown so far kept until then.
+    // save or a refresh) apart from the grid, the rows shown so far kept until it comes.
     void RefreshWindow();
+    // The list's length as last counted; -1 while it is not known.
+    int KnownTotal() const { return knownTotal_; }
+    // Waits for a count under way (tests, benchmarks).
+    void WaitForCount();
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     // The rows held (windowed: places not read yet are empty rows with FOR_ID 0).
@@ -55,6 +65,14 @@ public:
 
 private:
     void readPlace(int row) const;
+    // Counts the list apart; false when the connection has unsaved work (counted on demand).
+    bool startCount();
+    // A count under way or known belongs to the list as it was: forgotten.
+    void forgetCount();
+    void countArrived(int generation, int total);
+    // The list's length: known, waited for, or counted here.
+    int takeCount();
+    void resizeWindow(int total);
     QList<Column> columns_;
     // Mutable: a windowed model reads the rows of a place when the view first asks for them.
     mutable QList<FormRow> rows_;
@@ -65,6 +83,10 @@ private:
     FormsDataSet* source_ = nullptr;
     int taken_ = 0; // rows of the source the model has shown
     mutable bool failed_ = false;
+    int knownTotal_ = -1;
+    int countGeneration_ = 0;
+    std::future<int> counting_;
+    std::vector<std::future<int>> retired_; // counts of lists read anew since, still running
 };
 
 // A read-only grid of whole rows: bold titles, the chosen row in navy even without the focus,

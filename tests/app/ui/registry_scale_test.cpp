@@ -133,4 +133,45 @@ TEST_F(RegistryScaleTest, ARemarkChangesItsRowWithoutReadingTheListAgain) {
     EXPECT_EQ(page.Model->RowAt(page.Model->RowOf(id))->FOR_UWAGI, QStringLiteral("sprawdzone"));
 }
 
+// The list's length is counted apart from the grid: a refresh keeps the rows shown and the grid
+// goes on at once; it grows by what another workstation added when the count comes.
+TEST_F(RegistryScaleTest, AfterARefreshTheGridGrowsWhenTheCountComes) {
+    TRegistryPage page(konfig);
+    page.SetStore(dane.get());
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    QTest::keyClick(page.grd_Pity, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(page.grd_Pity, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(page.Model->Windowed());
+    const int before = page.Model->rowCount();
+
+    {
+        fb::Attachment other = fb::Attachment::open(LocalParams(Office().path));
+        BulkDocuments one;
+        one.documents = 1;
+        one.mainPercent = 100;
+        one.lines = 8;
+        one.firstId = 900001;
+        FillDocuments(other, one);
+    }
+    page.Reload();
+    // The count's answer comes as an event: until the grid takes it, the rows shown stand.
+    EXPECT_EQ(page.Model->rowCount(), before);
+    EXPECT_EQ(page.Model->KnownTotal(), -1);
+    QTRY_COMPARE(page.Model->rowCount(), before + 1);
+    EXPECT_EQ(page.Model->KnownTotal(), before + 1);
+
+    // Reading the list anew while a count runs: the old count's answer is dropped, the new one
+    // taken; closing the database waits for counts still under way.
+    page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    page.ShowDocuments(QStringLiteral("TFRMPIT_37"));
+    page.Model->WaitForCount();
+    QApplication::processEvents();
+    EXPECT_EQ(page.Model->KnownTotal(), dane->DocumentCount());
+    page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    dane->CloseDatabase();
+}
+
 } // namespace
