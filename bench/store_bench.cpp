@@ -332,8 +332,21 @@ void BM_FilterBySurname(benchmark::State& state) {
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("kowalczyk1"));
     state.counters["rows_read"] = dane.Forms().recordCount();
     if (dane.Forms().recordCount() == 0) state.SkipWithError("nothing listed");
+    state.SetLabel(dane.DocumentListPlan().toStdString());
 }
 BENCHMARK(BM_FilterBySurname)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A text many names begin with (an eighth of the declarations): read through the name index.
+void BM_FilterByALetter(benchmark::State& state) {
+    Workstation ws(state);
+    if (!ws) return;
+    TDane& dane = *ws.dane;
+    for (auto _ : state)
+        dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName, QStringLiteral("n"));
+    if (dane.Forms().recordCount() == 0) state.SkipWithError("nothing listed");
+    state.SetLabel(dane.DocumentListPlan().toStdString());
+}
+BENCHMARK(BM_FilterByALetter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A surname nobody has: every row is looked at, none is shown.
 void BM_FilterMatchingNothing(benchmark::State& state) {
@@ -344,6 +357,7 @@ void BM_FilterMatchingNothing(benchmark::State& state) {
         dane.QueryDocuments(QStringLiteral("TFRMPIT_ALL"), QString(), kByName,
                             QStringLiteral("nieistniejacy"));
     if (dane.Forms().recordCount() != 0) state.SkipWithError("something listed");
+    state.SetLabel(dane.DocumentListPlan().toStdString());
 }
 BENCHMARK(BM_FilterMatchingNothing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 

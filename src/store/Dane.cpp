@@ -359,6 +359,7 @@ void TDane::openOperators() {
 void TDane::QueryDocuments(const QString& formType, const QString& company, const QString& order,
                            const QString& filter) {
     formsQuery_ = DocumentListQuery::Documents(formType, company, order, filter);
+    if (att_.isOpen()) formsQuery_.ChooseSorting(att_, windowTransaction());
     db_Forms_.close();
     openForms();
 }

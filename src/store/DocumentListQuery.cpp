@@ -8,8 +8,10 @@
 namespace {
 
 // The indexes the lists filter and sort on; an older database gets them when it is opened, and
-// one made before an index took its present columns gets it anew. The name indexes end in FOR_ID,
-// so that a list sorted by name is read on from any of its rows through them in either direction.
+// one made before an index took its present columns gets it anew. The sort indexes end in FOR_ID,
+// so that a list sorted by their column is read on from any of its rows through them in either
+// direction. The remark has none: at 256 characters its key would pass the limit of the
+// database's 1 KB pages, and such a list is sorted.
 struct ListIndex {
     const char* name;
     const char* definition;
@@ -24,6 +26,15 @@ const ListIndex kListIndexes[] = {
     {"FORMS_NIP", "create index FORMS_NIP on FORMS (FOR_NIP, FOR_ID)", "FOR_NIP,FOR_ID"},
     {"FORMS_NIP_DESC", "create descending index FORMS_NIP_DESC on FORMS (FOR_NIP, FOR_ID)", "FOR_NIP,FOR_ID"},
     {"FORMS_ID_DESC", "create descending index FORMS_ID_DESC on FORMS (FOR_ID)", "FOR_ID"},
+    {"FORMS_TYP", "create index FORMS_TYP on FORMS (FOR_TYP, FOR_ID)", "FOR_TYP,FOR_ID"},
+    {"FORMS_TYP_DESC", "create descending index FORMS_TYP_DESC on FORMS (FOR_TYP, FOR_ID)", "FOR_TYP,FOR_ID"},
+    {"FORMS_DATA", "create index FORMS_DATA on FORMS (FOR_DATA_WYPELNIENIA, FOR_ID)",
+     "FOR_DATA_WYPELNIENIA,FOR_ID"},
+    {"FORMS_DATA_DESC", "create descending index FORMS_DATA_DESC on FORMS (FOR_DATA_WYPELNIENIA, FOR_ID)",
+     "FOR_DATA_WYPELNIENIA,FOR_ID"},
+    {"FORMS_FIRMA_ID", "create index FORMS_FIRMA_ID on FORMS (FOR_FIRMA, FOR_ID)", "FOR_FIRMA,FOR_ID"},
+    {"FORMS_FIRMA_ID_DESC", "create descending index FORMS_FIRMA_ID_DESC on FORMS (FOR_FIRMA, FOR_ID)",
+     "FOR_FIRMA,FOR_ID"},
     {"FORMS_FIRMA", "create index FORMS_FIRMA on FORMS computed by (upper(FOR_FIRMA))", ""},
     {"FORMS_FILTR",
      "create index FORMS_FILTR on FORMS computed by (upper(coalesce(FOR_NAZWISKO, '') || "
@@ -55,10 +66,18 @@ QVariant listValue(const FormRow& r, const QString& column) {
 
 // An order's items as ORDER BY writes them; nulls stand first going up and last going down
 // (Firebird's defaults), so that reversing every direction reverses the whole list.
-QString OrderBy(const QList<ListOrderItem>& order, bool reversed) {
+QString OrderBy(const QList<ListOrderItem>& order, bool reversed, bool sorted) {
+    // An expression of the column keeps its value, its collation and where its nulls stand, and
+    // no index serves it.
+    static const QStringList numbers = {"FOR_ID",    "FOR_MASTER_ID", "FOR_KOREKTA", "FOR_DATA_WYPELNIENIA",
+                                        "CREATE_AT", "MODIFIED_AT"};
     QStringList items;
-    for (const ListOrderItem& o : order)
-        items << o.column + ((o.descending != reversed) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    for (const ListOrderItem& o : order) {
+        const QString key = !sorted ? o.column
+                                    : o.column + (numbers.contains(o.column) ? QStringLiteral(" + 0")
+                                                                             : QStringLiteral(" || ''"));
+        items << key + ((o.descending != reversed) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
     return QStringLiteral("order by ") + items.join(QStringLiteral(", "));
 }
 
@@ -198,8 +217,25 @@ DocumentListQuery DocumentListQuery::Documents(const QString& formType, const QS
     q.where = conditions.join(QStringLiteral(" AND "));
     q.order = ListOrder(order);
     q.params = params;
+    q.narrowed = conditions.size() > 1;
     q.sql = ListSelect(QStringLiteral("where ") + q.where + u' ' + OrderBy(q.order, false));
     return q;
+}
+
+void DocumentListQuery::ChooseSorting(fb::Attachment& att, fb::Transaction& tx) {
+    // Up to this many rows sort in a few milliseconds; more of them lie close enough together
+    // in any order index for its walk to find a screenful at once.
+    constexpr int kFewRows = 2000;
+    if (!narrowed) return;
+    const int found =
+        att.scalar(tx,
+                   QStringLiteral("select count(*) from (select first %1 1 as FOUND from FORMS where %2)")
+                       .arg(kFewRows + 1)
+                       .arg(where),
+                   params)
+            .toInt();
+    sortFound = found <= kFewRows;
+    sql = ListSelect(QStringLiteral("where ") + where + u' ' + OrderBy(order, false, sortFound));
 }
 
 DocumentListQuery DocumentListQuery::Where(const QString& where, const QVariantList& params) {
@@ -225,7 +261,7 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
         // An order on a column the lists do not read: the row is found by its place.
         int place = 0;
         fb::Statement st = att.prepare(tx, QStringLiteral("select FOR_ID from FORMS where ") + where + u' ' +
-                                               OrderBy(order, reversed));
+                                               OrderBy(order, reversed, sortFound));
         fb::Cursor c = st.open(tx, params);
         bool found = false;
         while (c.fetch()) {
@@ -272,7 +308,7 @@ QList<FormRow> DocumentListQuery::readWindow(fb::Attachment& att, fb::Transactio
         QString sql = QStringLiteral("select first %1 skip %2 ").arg(wanted).arg(skip) +
                       ListColumns().join(QStringLiteral(", ")) + QStringLiteral(" from FORMS where ") + where;
         if (!part.where.isEmpty()) sql += QStringLiteral(" AND ") + part.where;
-        sql += u' ' + OrderBy(order, reversed);
+        sql += u' ' + OrderBy(order, reversed, sortFound);
         QVariantList values = params;
         values << part.params;
         rows << ReadFormRows(att, tx, sql, values, FormsList::Forms);
@@ -291,10 +327,11 @@ QStringList DocumentListQuery::windowPlans(fb::Attachment& att, fb::Transaction&
         QString bound = v.isNull()
                             ? first.column + QStringLiteral(" is null")
                             : first.column + (down ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
-        plans << att.prepare(
-                        tx, QStringLiteral("select first 100 ") + ListColumns().join(QStringLiteral(", ")) +
-                                QStringLiteral(" from FORMS where ") + where + QStringLiteral(" AND ") +
-                                bound + QStringLiteral(" AND ") + after.sql + u' ' + OrderBy(order, reversed))
+        plans << att.prepare(tx, QStringLiteral("select first 100 ") +
+                                     ListColumns().join(QStringLiteral(", ")) +
+                                     QStringLiteral(" from FORMS where ") + where + QStringLiteral(" AND ") +
+                                     bound + QStringLiteral(" AND ") + after.sql + u' ' +
+                                     OrderBy(order, reversed, sortFound))
                      .plan();
     }
     return plans;

@@ -394,8 +394,10 @@ TEST_F(DaneTest, ALongListIsReadOnDemandWithTheRowsWrittenThroughIt) {
 // opening it again changes nothing; one of an older layout is made anew), and Firebird uses them
 // for the lists, for the filter and for reading a list on from any row in either direction.
 TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
-    const QStringList indexes = {"FORMS_NAZWISKO", "FORMS_NAZWISKO_DESC", "FORMS_NIP",  "FORMS_NIP_DESC",
-                                 "FORMS_ID_DESC",  "FORMS_FIRMA",         "FORMS_FILTR"};
+    const QStringList indexes = {
+        "FORMS_NAZWISKO",  "FORMS_NAZWISKO_DESC", "FORMS_NIP",          "FORMS_NIP_DESC", "FORMS_ID_DESC",
+        "FORMS_FIRMA",     "FORMS_FILTR",         "FORMS_TYP",          "FORMS_TYP_DESC", "FORMS_DATA",
+        "FORMS_DATA_DESC", "FORMS_FIRMA_ID",      "FORMS_FIRMA_ID_DESC"};
     auto columns = [&](const QString& index) {
         fb::Attachment att = fb::Attachment::open(LocalParams(dbPath));
         fb::Transaction tx = att.startTransaction(true);
@@ -423,8 +425,9 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         fb::Transaction tx = att.startTransaction();
         for (const QString& name : indexes)
             att.execute(tx, "drop index " + name);
-        // The name index as databases of the previous version have it.
+        // The name and type indexes as databases of earlier versions have them.
         att.execute(tx, "create index FORMS_NAZWISKO on FORMS (FOR_NAZWISKO, FOR_IMIE)");
+        att.execute(tx, "create index FORMS_TYP on FORMS (FOR_TYP)");
         tx.commit();
     }
     ASSERT_FALSE(present().contains("FORMS_NIP"));
@@ -435,6 +438,7 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         for (const QString& name : indexes)
             EXPECT_TRUE(present().contains(name)) << name.toStdString();
         EXPECT_EQ(columns("FORMS_NAZWISKO"), QStringList({"FOR_NAZWISKO", "FOR_IMIE", "FOR_ID"}));
+        EXPECT_EQ(columns("FORMS_TYP"), QStringList({"FOR_TYP", "FOR_ID"}));
     }
     dane = std::make_unique<TDane>(konfig);
     dane->OpenDatabase();
@@ -455,15 +459,25 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         const char* order;
         const char* plan; // what the plan must name (one of, separated by "|")
         const char* filter = "";
+        // The few rows a type, a company or a filter text meets are found through its index and
+        // sorted; the whole list is read through the order's index, with no sort.
+        bool sorted = false;
     };
     const Case cases[] = {
         {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "ORDER FORMS_NAZWISKO "},
         {"TFRMPIT_ALL", "", "FOR_NAZWISKO DESC", "ORDER FORMS_NAZWISKO_DESC"},
         {"TFRMPIT_ALL", "", "FOR_NIP ASC", "ORDER FORMS_NIP"},
-        {"TFRMPIT_37", "", "", "FORMS_TYP|FORMS_MASTER_TYP"},
-        {"TFRMPIT_ALL", "FIRMA1", "", "FORMS_FIRMA"},
-        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_FILTR", "kowal"},
-        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_NIP", "1000"},
+        {"TFRMPIT_ALL", "", "FOR_TYP ASC", "ORDER FORMS_TYP"},
+        {"TFRMPIT_ALL", "", "FOR_TYP DESC", "ORDER FORMS_TYP_DESC"},
+        {"TFRMPIT_ALL", "", "FOR_DATA_WYPELNIENIA ASC", "ORDER FORMS_DATA"},
+        {"TFRMPIT_ALL", "", "FOR_DATA_WYPELNIENIA DESC", "ORDER FORMS_DATA_DESC"},
+        {"TFRMPIT_ALL", "", "FOR_FIRMA ASC", "ORDER FORMS_FIRMA_ID"},
+        {"TFRMPIT_ALL", "", "FOR_FIRMA DESC", "ORDER FORMS_FIRMA_ID_DESC"},
+        {"TFRMPIT_37", "", "FOR_NAZWISKO ASC", "FORMS_TYP|FORMS_MASTER_TYP", "", true},
+        {"TFRMPIT_ALL", "FIRMA1", "FOR_NAZWISKO ASC", "FORMS_FIRMA", "", true},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_FILTR", "kowal", true},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_NIP", "1000", true},
+        {"TFRMPIT_ALL", "", "FOR_NAZWISKO ASC", "FORMS_FILTR", "nieistniejacy", true},
     };
     for (const Case& c : cases) {
         dane->QueryDocuments(c.type, c.company, c.order, c.filter);
@@ -472,18 +486,19 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         EXPECT_TRUE(
             std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) { return plan.contains(w); }))
             << c.type << " " << c.order << ": " << plan.toStdString();
-        // Sorted through an index: the first rows come without sorting them all.
-        if (*c.order) {
-            EXPECT_FALSE(plan.contains("SORT")) << plan.toStdString();
-        }
+        EXPECT_EQ(plan.contains("SORT ("), c.sorted)
+            << c.order << " " << c.filter << ": " << plan.toStdString();
+        // The order's index is never walked past rows the conditions leave out.
+        if (c.sorted) EXPECT_FALSE(plan.contains(" ORDER ")) << plan.toStdString();
     }
-    // Read on from a row, either way, through the name indexes, without sorting.
-    for (const char* order : {"FOR_NAZWISKO ASC", "FOR_NAZWISKO DESC", "FOR_NIP ASC", ""}) {
+    // Read on from a row, either way, through the order's indexes, without sorting.
+    for (const char* order : {"FOR_NAZWISKO ASC", "FOR_NAZWISKO DESC", "FOR_NIP ASC", "FOR_TYP DESC",
+                              "FOR_DATA_WYPELNIENIA ASC", "FOR_FIRMA DESC", ""}) {
         dane->QueryDocuments("TFRMPIT_ALL", "", order, "");
         ASSERT_NE(dane->Forms().current(), nullptr);
         for (const QString& plan : dane->DocumentWindowPlans(*dane->Forms().current())) {
             EXPECT_TRUE(plan.contains(" ORDER ")) << order << ": " << plan.toStdString();
-            EXPECT_FALSE(plan.contains("SORT")) << order << ": " << plan.toStdString();
+            EXPECT_FALSE(plan.contains("SORT (")) << order << ": " << plan.toStdString();
         }
     }
 }

@@ -45,12 +45,18 @@ ALTER TABLE FORMS ADD CONSTRAINT PK_FORMS PRIMARY KEY (FOR_ID);
 /* The document list (main documents of one type) and the attachments of a document;
    the stored-document picker (documents of one type). */
 CREATE INDEX FORMS_MASTER_TYP ON FORMS (FOR_MASTER_ID, FOR_TYP);
-CREATE INDEX FORMS_TYP ON FORMS (FOR_TYP);
-/* What the document list sorts and filters on besides the type: name and identifier, each in
+/* What the document list sorts and filters on: type, name, identifier, date and company, each in
    both directions and ending in the key, so that a list sorted either way is read from its first
-   rows, its last ones or on from any row without sorting them all; the key downwards; the company;
-   the name as the filter looks it up (surname followed by the first name, upper case).
+   rows, its last ones or on from any row without sorting them all; the key downwards; the company
+   and the name as the filter looks them up (upper case; the surname followed by the first name).
+   The remark has none: its key would pass the limit of 1 KB pages.
    A database created before these gets them when the program opens it. */
+CREATE INDEX FORMS_TYP ON FORMS (FOR_TYP, FOR_ID);
+CREATE DESCENDING INDEX FORMS_TYP_DESC ON FORMS (FOR_TYP, FOR_ID);
+CREATE INDEX FORMS_DATA ON FORMS (FOR_DATA_WYPELNIENIA, FOR_ID);
+CREATE DESCENDING INDEX FORMS_DATA_DESC ON FORMS (FOR_DATA_WYPELNIENIA, FOR_ID);
+CREATE INDEX FORMS_FIRMA_ID ON FORMS (FOR_FIRMA, FOR_ID);
+CREATE DESCENDING INDEX FORMS_FIRMA_ID_DESC ON FORMS (FOR_FIRMA, FOR_ID);
 CREATE INDEX FORMS_NAZWISKO ON FORMS (FOR_NAZWISKO, FOR_IMIE, FOR_ID);
 CREATE DESCENDING INDEX FORMS_NAZWISKO_DESC ON FORMS (FOR_NAZWISKO, FOR_IMIE, FOR_ID);
 CREATE INDEX FORMS_NIP ON FORMS (FOR_NIP, FOR_ID);
