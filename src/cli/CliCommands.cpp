@@ -77,7 +77,10 @@ const char* kUsage =
     "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n"
     "  sumaris-cli [--utf8] send --db DB --id N --amount AMOUNT [--gateway test|production|URL]\n"
     "  sumaris-cli [--utf8] send --db DB --all [--type TYPE] --amounts FILE [--gateway ...]\n"
-    "  sumaris-cli [--utf8] upo --db DB --id N [-o FILE]\n";
+    "  sumaris-cli [--utf8] upo --db DB --id N [-o FILE]\n"
+    "eval names the tax year's figures of EXPR/kwoty.dat as the rule files do (not with --import).\n"
+    "--utf8: document texts, values and lists in UTF-8 instead of Windows-1250, the encoding the\n"
+    "        program stores them in; reports (lint, lint-mapping, validate) and errors are always UTF-8.\n";
 
 int formCommand(QStringList args, const Output& out) {
     if (args.isEmpty()) throw UsageError("form: missing verb");
@@ -101,7 +104,7 @@ int formCommand(QStringList args, const Output& out) {
         out.write(doc->BuildDocumentText());
         // Values the form refused (beyond a box's maximum) are not kept: say which.
         for (const QString& r : doc->takeRefusals())
-            out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
+            out.report(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -133,10 +136,15 @@ int evalCommand(QStringList args, const Output& out) {
         caseSensitive = true, args.removeAt(i);
     if (args.size() != 1) throw UsageError("eval: expected one expression");
     std::unique_ptr<TConditionEvaluator> ev;
-    if (import)
+    if (import) {
+        // The import engine knows no figures, so neither does its evaluator here.
         ev = std::make_unique<TImportConditionEvaluator>();
-    else
+    } else {
         ev = std::make_unique<TConditionEvaluator>();
+        // The rule engine's figures: those beside the rule files. A damaged table fails here
+        // (FigureTableError, naming file and line), as it stops the rule engine computing a form.
+        ev->setFigures(FigureTable::ForRulesFolder());
+    }
     ev->caseSensitive = caseSensitive;
     ev->setCondition(args[0]);
     const QString value = ev->EvaluateText();
@@ -168,7 +176,7 @@ int lintCommand(QStringList args, const Output& out) {
     const auto findings = LintRules(readRuleFile(file), LayoutForType(t->typeCode()),
                                     table.isEmpty() ? nullptr : FigureTable::Load(table));
     for (const LintFinding& f : findings)
-        out.write(QStringLiteral("%1: %2\n    %3\n").arg(f.line).arg(f.text.trimmed(), f.message));
+        out.report(QStringLiteral("%1: %2\n    %3\n").arg(f.line).arg(f.text.trimmed(), f.message));
     return findings.isEmpty() ? 0 : 1;
 }
 
@@ -259,9 +267,7 @@ int RunCli(QStringList args) {
         }
         throw UsageError(("unknown command " + command).toStdString());
     } catch (const std::exception& e) {
-        QString msg = QString::fromUtf8(e.what()).simplified();
-        QByteArray bytes = ("sumaris-cli: " + msg + u'\n').toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }

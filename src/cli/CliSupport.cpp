@@ -9,6 +9,16 @@ void Output::write(const QString& text, FILE* to) const {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
+void Output::report(const QString& text, FILE* to) const {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
+
+void PrintErrorLine(const QString& text) {
+    const QByteArray bytes = (QStringLiteral("sumaris-cli: ") + text.simplified() + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
 QString takeOption(QStringList& args, const QString& name, bool* present, const QString& fallback) {
     const int i = int(args.indexOf(name));
     if (present) *present = i >= 0;

@@ -244,15 +244,11 @@ int RunDbCommand(QStringList args, bool utf8) {
         if (verb == u"list") return list(args, t, out);
         throw UsageError(("db: unknown verb " + verb).toStdString());
     } catch (const CommitOutcomeUnknown& e) {
-        const QByteArray msg =
-            ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
-        std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 3;
     } catch (const std::exception& e) {
         // Every failure is one line on standard error and status 2 (`db --help` shows the usage).
-        const QByteArray msg =
-            ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
-        std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }

@@ -32,10 +32,9 @@ int documentId(const QString& text) {
     return id;
 }
 
-// As every error of the tool: one line on standard error in the locale's encoding.
+// As every error of the tool: one line on standard error.
 void err(const QString& text) {
-    const QByteArray bytes = (QStringLiteral("sumaris-cli: ") + text.simplified() + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    PrintErrorLine(text);
 }
 
 int exitStatus(const efile::FilingOutcome& o) {

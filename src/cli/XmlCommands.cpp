@@ -85,7 +85,7 @@ int refuseForChecks(const QStringList& messages, const Output& output) {
                        "mimo to):\n");
     for (const QString& m : messages)
         text += QStringLiteral("  ") + m.simplified() + u'\n';
-    output.write(text, stderr);
+    output.report(text, stderr);
     return 1;
 }
 
@@ -347,14 +347,14 @@ int validateCommand(QStringList args, const Output& output) {
     case XmlValidationStatus::Valid:
         return 0;
     case XmlValidationStatus::Invalid:
-        output.write(XmlErrorMessage(r).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
+        output.report(XmlErrorMessage(r).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
         return 1;
     case XmlValidationStatus::SchemaUnavailable:
         // Only the offline checks could run, and they found nothing: not an error of the file.
-        output.write((r.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage())
-                             .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                         u'\n',
-                     stderr);
+        output.report((r.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage())
+                              .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                          u'\n',
+                      stderr);
         return r.offline ? 0 : 2;
     case XmlValidationStatus::LoadFailed:
         throw std::runtime_error(XmlLoadFailedMessage(file, r.detail).simplified().toStdString());
@@ -423,16 +423,11 @@ int lintMappingCommand(QStringList args, const Output& output) {
         const QList<MappingLintFinding> findings =
             LintMappingFile(path, t->typeCode(), XmlTemplatePath(component));
         for (const MappingLintFinding& f : findings)
-            output.write(
+            output.report(
                 QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
         if (!findings.isEmpty()) status = 1;
     }
     return status;
-}
-
-void printError(const QString& text) {
-    const QByteArray bytes = ("sumaris-cli: " + text.simplified() + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 } // namespace
@@ -446,10 +441,10 @@ int RunXmlCommand(const QString& command, QStringList args, bool utf8) {
         if (command == u"lint-mapping") return lintMappingCommand(args, output);
         throw UsageError(("unknown command " + command).toStdString());
     } catch (const UsageError& e) {
-        printError(QString::fromUtf8(e.what()));
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     } catch (const std::exception& e) {
-        printError(QString::fromUtf8(e.what()));
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }
