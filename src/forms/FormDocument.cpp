@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Numbers.h"
@@ -203,7 +204,7 @@ bool FormDocument::setNumber(FormField* f, double value) {
     if (v == 0 || !std::isfinite(v)) v = 0; // no negative zero
     if (count && v < 0) v = 0;
     if (f->def().maxValue > 0 && std::fabs(v) > f->def().maxValue) {
-        refuse(f, QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
+        refuse(f, FormMessage(FormMsg::AmountTooLarge)
                       .arg(givenText_.isEmpty() ? QString::number(value, 'f', f->def().decimals) : givenText_,
                            QString::number(f->def().maxValue, 'f', f->def().decimals)));
         return false;
