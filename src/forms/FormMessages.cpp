@@ -163,6 +163,8 @@ QString FormMessage(FormMsg id) {
         return QStringLiteral("Wczytywanie listy zatorów");
     case FormMsg::DebtListLinesSkipped:
         return QStringLiteral("Brak niezbędnych danych dla linni CSV=");
+    case FormMsg::DebtListCaption:
+        return QStringLiteral("Informacja");
     }
     return QString();
 }

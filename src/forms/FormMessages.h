@@ -83,7 +83,8 @@ enum class FormMsg {
     CloseWithoutSavingNo,
     NoPrintScripts,
     DebtListProgress,
-    DebtListLinesSkipped, // followed by line numbers
+    DebtListLinesSkipped,
+    DebtListCaption, // caption of the debt list's boxes // followed by line numbers
 };
 
 // The text of a message, with its %n placeholders.

@@ -274,7 +274,7 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     }
     // The form's own checks come first: what they find goes to the tax office only when asked.
     if (const QStringList messages = editor.Engine().ErrorHints(); !messages.isEmpty()) {
-        if (ShowBox(BoxYesNo, ExportCheckQuestion(messages), QStringLiteral("Uwaga!")) != BoxResult::Yes)
+        if (ShowBox(BoxYesNo, ExportCheckQuestion(messages), BoxCaption(BoxWarning)) != BoxResult::Yes)
             return false;
     }
     request.toClipboard = target == XmlTarget::Clipboard;

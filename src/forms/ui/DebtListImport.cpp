@@ -41,7 +41,7 @@ bool ImportDebtList(FormEditorWindow& editor, const QString& path) {
     try {
         entries = ReadDebtListFile(path);
     } catch (const DebtListError& e) {
-        ShowBox(BoxWarning, e.message(), QStringLiteral("Informacja"));
+        ShowBox(BoxWarning, e.message(), FormMessage(FormMsg::DebtListCaption));
         return false;
     }
     FormDocument& doc = editor.Document();
@@ -66,6 +66,6 @@ bool ImportDebtList(FormEditorWindow& editor, const QString& path) {
     // The lines without any amount are named together, not in a box each.
     if (!skipped.isEmpty())
         ShowBox(BoxWarning, FormMessage(FormMsg::DebtListLinesSkipped) + skipped.join(QStringLiteral(", ")),
-                QStringLiteral("Informacja"));
+                FormMessage(FormMsg::DebtListCaption));
     return true;
 }

@@ -554,7 +554,7 @@ bool FormEditorWindow::SaveIntermediate(bool recalculate) {
 void FormEditorWindow::done(int result) {
     if (result != QDialog::Accepted && (saveCount_ > 0 || IsModified())) {
         // Two plain choices: a "Nie" beside "Anuluj" left the person guessing what it would do.
-        if (AskChoice(FormMessage(FormMsg::CloseWithoutSaving), QStringLiteral("Uwaga!"),
+        if (AskChoice(FormMessage(FormMsg::CloseWithoutSaving), BoxCaption(BoxWarning),
                       FormMessage(FormMsg::CloseWithoutSavingYes),
                       FormMessage(FormMsg::CloseWithoutSavingNo)) != BoxResult::Yes)
             return;
