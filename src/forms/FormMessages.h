@@ -83,8 +83,8 @@ enum class FormMsg {
     CloseWithoutSavingNo,
     NoPrintScripts,
     DebtListProgress,
-    DebtListLinesSkipped,
-    DebtListCaption, // caption of the debt list's boxes // followed by line numbers
+    DebtListLinesSkipped, // followed by line numbers
+    DebtListCaption,      // caption of the debt list's boxes
 };
 
 // The text of a message, with its %n placeholders.
