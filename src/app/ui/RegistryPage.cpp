@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
@@ -207,7 +208,7 @@ void TRegistryPage::UtworzBaze() {
 void TRegistryPage::ShowDocuments(const QString& action) {
     action_ = action.trimmed().toUpper();
     const FormType* type = FindFormType(action_);
-    lbl_Tytul->setText(type ? QStringLiteral("Kartoteka dokumentów - ") + OfficialFormName(type->typeCode())
+    lbl_Tytul->setText(type ? AppMessage(AppMsg::RegistryTitleOf) + OfficialFormName(type->typeCode())
                             : QStringLiteral("Kartoteka dokumentów"));
     // The company condition as the filter shows it.
     TDane* dane = Store();
@@ -375,11 +376,8 @@ void TRegistryPage::Usun() {
     if (!row->FOR_NIP.trimmed().isEmpty())
         which += QStringLiteral(" (") + row->FOR_NIP.trimmed() + QLatin1Char(')');
     if (ShowBox(BoxYesNo,
-                QStringLiteral("Dokument: %1\n\n").arg(which) +
-                    QStringLiteral(
-                        "Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
-                        "Czy na pewno usunąć wskazany dokument?"),
-                QStringLiteral("Kasowanie dokumentu")) != BoxResult::Yes)
+                AppMessage(AppMsg::DeleteDocument).arg(which) + AppMessage(AppMsg::DeleteWithAttachments),
+                AppMessage(AppMsg::DeleteDocumentCaption)) != BoxResult::Yes)
         return;
     TDane& dane = *Store();
     try {
