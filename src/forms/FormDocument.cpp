@@ -78,7 +78,7 @@ FormDocument::FormDocument(std::shared_ptr<const FormLayout> layout, QObject* pa
 
 std::unique_ptr<FormDocument> FormDocument::create(const QString& typeCode, QObject* parent) {
     const FormType* type = FindFormType(typeCode);
-    if (!type) throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+    if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
     auto doc = std::make_unique<FormDocument>(LayoutForType(type->typeCode()), parent);
     doc->setTypeCode(type->typeCode());
     return doc;

@@ -69,7 +69,7 @@ EditorEntry EditorEntry::ForType(const FormType& type) {
 std::unique_ptr<FormEditorWindow> FormEditorWindow::Create(const QString& typeCode, EditorHost* host,
                                                            QWidget* parent) {
     const FormType* type = FindFormType(typeCode);
-    if (!type) throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+    if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
     auto doc = FormDocument::create(type->typeCode());
     return std::make_unique<FormEditorWindow>(std::move(doc), EditorEntry::ForType(*type), host, parent);
 }
