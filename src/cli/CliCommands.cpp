@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
 #include "cli/EfileCommands.h"
@@ -104,7 +105,7 @@ int formCommand(QStringList args, const Output& out) {
         out.write(doc->BuildDocumentText());
         // Values the form refused (beyond a box's maximum) are not kept: say which.
         for (const QString& r : doc->takeRefusals())
-            out.report(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
+            out.report(CliMessage(CliMsg::Refused) + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -150,7 +151,7 @@ int evalCommand(QStringList args, const Output& out) {
     const QString value = ev->EvaluateText();
     // The program swallows a failing expression into an empty value; here it is an error.
     if (!ev->lastError().isEmpty())
-        throw std::runtime_error(("eval: " + ev->lastError() + " in " + args[0]).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::EvalFailed).arg(ev->lastError(), args[0]).toStdString());
     out.write(value + u'\n');
     return 0;
 }
@@ -161,7 +162,7 @@ int lintCommand(QStringList args, const Output& out) {
     QString file, type = layoutType;
     if (layoutType.isEmpty()) {
         const FormType* t = FindFormType(args[0]);
-        if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
+        if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(args[0]).toStdString());
         type = t->typeCode();
         file = FindFormDataFile(QStringLiteral("EXPR"), t->windowName() + QStringLiteral(".EXP"));
         if (file.isEmpty())
@@ -170,7 +171,7 @@ int lintCommand(QStringList args, const Output& out) {
         file = args[0];
     }
     const FormType* t = FindFormType(type);
-    if (!t) throw UsageError(("unknown form type " + type).toStdString());
+    if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(type).toStdString());
     // The figures beside the rule file, else those of the data folder; a damaged table fails here.
     const QString table = FindDataFile(FigureTable::FileName(), QFileInfo(file).absolutePath());
     const auto findings = LintRules(readRuleFile(file), LayoutForType(t->typeCode()),
@@ -255,7 +256,7 @@ int RunCli(QStringList args) {
             if (args.size() != 1) throw UsageError("words: expected one amount");
             const double amount = ParseNumber(args[0]);
             if (!(std::fabs(amount) < kMaxAmountInWords))
-                throw std::runtime_error("Kwota poza zakresem słownego zapisu (do 999 999 999 999 999,99): " +
+                throw std::runtime_error(CliMessage(CliMsg::WordsOutOfRange).toStdString() +
                                          args[0].left(40).toStdString());
             out.write(AmountInWords(amount) + u'\n');
             return 0;
@@ -265,7 +266,7 @@ int RunCli(QStringList args) {
             out.write(FormatPicture(args[0], ParseNumber(args[1])) + u'\n');
             return 0;
         }
-        throw UsageError(("unknown command " + command).toStdString());
+        throw UsageError(CliMessage(CliMsg::UnknownCommand).arg(command).toStdString());
     } catch (const std::exception& e) {
         PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
