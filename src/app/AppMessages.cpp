@@ -94,6 +94,8 @@ QString AppMessage(AppMsg id) {
         return QStringLiteral("Usuwanie dokumentu");
     case AppMsg::FormAlreadyOpen:
         return QStringLiteral("Formularz %1 jest już otwarty.");
+    case AppMsg::NoDatabase:
+        return QStringLiteral("Brak połączenia z bazą danych");
     case AppMsg::NoteLabel:
         return QStringLiteral("Wpisz treść notatki:");
     case AppMsg::SendFromDeclaration:

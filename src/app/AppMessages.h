@@ -47,6 +47,7 @@ enum class AppMsg {
     DeleteQuestion,
     DeleteCaption,
     FormAlreadyOpen, // %1 the form
+    NoDatabase,
     NoteLabel,
     SendFromDeclaration,
     SendCommitsFirst,

@@ -75,6 +75,10 @@ QString PrintMessage(PrintMsg id) {
         return QStringLiteral("Przerwać drukowanie?");
     case PrintMsg::NoPrinterName:
         return QStringLiteral("brak zainstalowanej drukarki");
+    case PrintMsg::ChoosePrinter:
+        return QStringLiteral("Wybierz drukarkę");
+    case PrintMsg::SetUpPrinter:
+        return QStringLiteral("Ustaw drukarkę");
     case PrintMsg::PageBox:
         return QStringLiteral("strona &%1");
     case PrintMsg::WithAttachmentsCount:

@@ -43,6 +43,8 @@ enum class PrintMsg {
     PageNotShown,
     StopPrintingQuestion,
     NoPrinterName,        // in place of a printer's name
+    ChoosePrinter,        // the printer dialog's title (print dialog)
+    SetUpPrinter,         // the printer dialog's title (script window)
     PageBox,              // %1 page
     WithAttachmentsCount, // %1 attachments
     FirstTemplateOfEach,

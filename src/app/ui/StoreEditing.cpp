@@ -82,7 +82,7 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
     std::unique_ptr<FormEditorWindow> editor;
     QString name;
     try {
-        if (!dane.Connected()) throw std::runtime_error("Brak połączenia z bazą danych");
+        if (!dane.Connected()) throw std::runtime_error(AppMessage(AppMsg::NoDatabase).toStdString());
         const FormType* type = FindFormType(typeCode);
         if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
         name = type->windowName();

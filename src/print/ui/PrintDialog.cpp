@@ -321,7 +321,7 @@ QString TfrmPrint::PdfFolder() const {
 }
 
 void TfrmPrint::UstawDrukarke() {
-    ChoosePrinter(printer_, this, QStringLiteral("Wybierz drukarkę"), &pdfFolder_);
+    ChoosePrinter(printer_, this, PrintMessage(PrintMsg::ChoosePrinter), &pdfFolder_);
     printerLabel_->setText(PrinterLabel());
 }
 

@@ -131,7 +131,7 @@ void TfrmScript::SetupPrinter() {
     const auto settings = OpenSettings();
     PrintDialogSettings kept = PrintDialogSettings::Read(*settings);
     const QString before = kept.pdfFolder;
-    if (ChoosePrinter(printer_, this, QStringLiteral("Ustaw drukarkę"), &kept.pdfFolder) &&
+    if (ChoosePrinter(printer_, this, PrintMessage(PrintMsg::SetUpPrinter), &kept.pdfFolder) &&
         kept.pdfFolder != before)
         kept.Write(*settings);
     Refresh();
