@@ -75,6 +75,8 @@ QString AppMessage(AppMsg id) {
             "Nie udało się wczytać wykazu OPP; wykaz w bazie danych nie został zmieniony.\n\n");
     case AppMsg::RegistryTitleOf:
         return QStringLiteral("Kartoteka dokumentów - ");
+    case AppMsg::RegistryTitle:
+        return QStringLiteral("Kartoteka dokumentów");
     case AppMsg::DeleteDocument:
         return QStringLiteral("Dokument: %1\n\n");
     case AppMsg::DeleteWithAttachments:
@@ -110,6 +112,8 @@ QString AppMessage(AppMsg id) {
             "co roku Narodowy Instytut Wolności - Centrum Rozwoju Społeczeństwa Obywatelskiego. Zapisz go "
             "jako plik CSV (opis w pomocy: Konfiguracja programu) i wczytaj przyciskiem \"Wczytaj wykaz "
             "OPP\" na stronie Konfiguracja programu.\n\nCzy wczytać wykaz teraz?");
+    case AppMsg::OppProposalCaption:
+        return QStringLiteral("Wykaz OPP");
     case AppMsg::NoCompany:
         return QStringLiteral(" Wybierz firmę Welkor ...");
     case AppMsg::LoadingTree:
@@ -118,6 +122,8 @@ QString AppMessage(AppMsg id) {
         return QStringLiteral(" Bieżąca firma: %1, Katalog: %2");
     case AppMsg::NoChangesText:
         return QStringLiteral("Opis zmian w tej wersji nie jest dostępny.");
+    case AppMsg::ChooseFormTitle:
+        return QStringLiteral("Wybierz formularz ");
     }
     return QString();
 }

@@ -38,7 +38,8 @@ enum class AppMsg {
     OppUnchanged,    // follows the reason
     OppFailed,       // followed by the reason
     RegistryTitleOf, // followed by the name of the form
-    DeleteDocument,  // %1 the document
+    RegistryTitle,
+    DeleteDocument, // %1 the document
     DeleteWithAttachments,
     DeleteDocumentCaption,
     NoAttachmentsForType,
@@ -52,10 +53,12 @@ enum class AppMsg {
     SendFromDeclaration,
     SendCommitsFirst,
     OppProposal,
+    OppProposalCaption,
     NoCompany,
     LoadingTree,
     CurrentCompany, // %1 company, %2 folder
     NoChangesText,
+    ChooseFormTitle, // followed by the text given
 };
 
 // The text of a message, with its %n placeholders.

@@ -159,6 +159,8 @@ QString FormMessage(FormMsg id) {
         return QStringLiteral("Wróć do formularza");
     case FormMsg::NoPrintScripts:
         return QStringLiteral("Brak skryptów wydruku.");
+    case FormMsg::NoXmlTemplate:
+        return QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.");
     case FormMsg::DebtListProgress:
         return QStringLiteral("Wczytywanie listy zatorów");
     case FormMsg::DebtListLinesSkipped:

@@ -82,6 +82,7 @@ enum class FormMsg {
     CloseWithoutSavingYes,
     CloseWithoutSavingNo,
     NoPrintScripts,
+    NoXmlTemplate,
     DebtListProgress,
     DebtListLinesSkipped, // followed by line numbers
     DebtListCaption,      // caption of the debt list's boxes

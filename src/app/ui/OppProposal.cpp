@@ -29,7 +29,8 @@ bool ProposeOppList(TDane& dane, const std::function<void()>& choose) {
         asked.removeFirst();
     settings->setValue(kKey, asked);
     settings->sync();
-    if (ShowBox(BoxYesNo, kOppProposalText, QStringLiteral("Wykaz OPP")) == BoxResult::Yes && choose)
+    if (ShowBox(BoxYesNo, kOppProposalText, AppMessage(AppMsg::OppProposalCaption)) == BoxResult::Yes &&
+        choose)
         choose();
     return true;
 }

@@ -209,7 +209,7 @@ void TRegistryPage::ShowDocuments(const QString& action) {
     action_ = action.trimmed().toUpper();
     const FormType* type = FindFormType(action_);
     lbl_Tytul->setText(type ? AppMessage(AppMsg::RegistryTitleOf) + OfficialFormName(type->typeCode())
-                            : QStringLiteral("Kartoteka dokumentów"));
+                            : AppMessage(AppMsg::RegistryTitle));
     // The company condition as the filter shows it.
     TDane* dane = Store();
     company_ = filterOn_ && cbb_DlaFirm->currentIndex() == 1 && dane ? dane->CompanyContext() : QString();

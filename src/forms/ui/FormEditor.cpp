@@ -613,7 +613,7 @@ void FormEditorWindow::EksportXml(XmlTarget target) {
     // An attachment goes out only inside its declaration: say so before anything is stored.
     if (const FormType* type = FindFormType(QStringLiteral("T") + entry_.windowName);
         type && type->isAttachment()) {
-        ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+        ShowBox(BoxWarning, FormMessage(FormMsg::NoXmlTemplate));
         return;
     }
     if (!SaveIntermediate(true)) return;
