@@ -173,7 +173,7 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
         EXPECT_TRUE(QString::fromUtf8(help.out).contains(
             QRegularExpression(QStringLiteral("^--utf8: \\S"), QRegularExpression::MultilineOption)))
             << help.out.toStdString();
-        EXPECT_TRUE(cliPage.contains(QRegularExpression(QStringLiteral("--utf8\\n\\s+\\S"))))
+        EXPECT_TRUE(cliPage.contains(QRegularExpression(QStringLiteral("\\n\\s+--utf8\\s+\\S"))))
             << cliPage.toStdString();
         for (const QString& v : verbs)
             EXPECT_TRUE(cliPage.contains(QStringLiteral("\n   ") + v + u'\n'))
