@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "app/AppMessages.h"
 #include "store/GlobalKonfig.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
@@ -66,11 +67,7 @@ QString PackageUrl(const QString& installerUrl, const QString& publishedVersion)
 
 QString PackageNotOpenedText(const QString& what, const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    return QStringLiteral(
-               "%1 został zapisany w pliku:\n%2\n\n"
-               "W systemie nie ma programu, który otworzyłby pakiet .deb. Zainstaluj go w terminalu "
-               "poleceniem:\nsudo apt install \"%2\"")
-        .arg(what, native);
+    return AppMessage(AppMsg::PackageNotOpened).arg(what, native);
 }
 
 UpdateCheck::UpdateCheck(const QString& installer) : installerUrl(installer) {}
@@ -103,7 +100,7 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     qCDebug(lcUpdate) << "GET" << url.toString();
 
-    state_.status = QStringLiteral("Łączenie: ") + url.host();
+    state_.status = AppMessage(AppMsg::Connecting) + url.host();
     changed();
 
     QNetworkReply* reply = manager.get(request);
@@ -130,7 +127,7 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
     if (deadlineMs > 0) deadline.start(deadlineMs);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
         qCDebug(lcUpdate) << "redirected to" << to.toString();
-        state_.status = QStringLiteral("Przekierowanie: ") + to.toString();
+        state_.status = AppMessage(AppMsg::Redirected) + to.toString();
         changed();
         idle.start();
     });
@@ -143,8 +140,8 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
         qCDebug(lcUpdate) << "HTTP" << status << "size" << size;
         state_.maximum = size > 0 ? size : 0;
         state_.position = 0;
-        if (size > 0) state_.status = QStringLiteral("Przesyłanie: ") + QString::number(size);
-        state_.info = QStringLiteral("Pobieranie pliku z internetu..... Czekaj cierpliwie....");
+        if (size > 0) state_.status = AppMessage(AppMsg::Transferring) + QString::number(size);
+        state_.info = AppMessage(AppMsg::Downloading);
         changed();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
@@ -173,10 +170,10 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
         if (!started) return;
         if (state_.maximum <= 0) {
-            state_.status = QString::number(received) + QStringLiteral(" bytes.");
+            state_.status = QString::number(received) + AppMessage(AppMsg::BytesReceived);
         } else {
-            state_.status = QString::number(received) + QStringLiteral(" bajtów z ") +
-                            QString::number(state_.maximum) + QStringLiteral(" bajtów.");
+            state_.status = QString::number(received) + AppMessage(AppMsg::BytesOf) +
+                            QString::number(state_.maximum) + AppMessage(AppMsg::Bytes);
             state_.position = received;
         }
         changed();
@@ -203,15 +200,15 @@ FetchResult UpdateCheck::fetch(const QUrl& url, QByteArray* body, QFile* file, q
     if (!writeError.isEmpty()) {
         result.error = writeError;
     } else if (tooLong) {
-        result.error = url.toString() + QStringLiteral(": odpowiedź dłuższa niż %1 bajtów").arg(maxBytes);
+        result.error = url.toString() + AppMessage(AppMsg::ReplyTooLong).arg(maxBytes);
     } else if (timedOut) {
         result.unreachable = !status.isValid();
-        result.error = url.toString() + QStringLiteral(": brak odpowiedzi serwera");
+        result.error = url.toString() + AppMessage(AppMsg::NoReply);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.unreachable = !status.isValid();
         result.error = url.toString() + QStringLiteral(": ") + reply->errorString();
     } else if (code < 200 || code > 299) {
-        result.error = url.toString() + QStringLiteral(": odpowiedź HTTP ") + QString::number(code);
+        result.error = url.toString() + AppMessage(AppMsg::HttpStatus) + QString::number(code);
     } else {
         result.ok = true;
     }
@@ -267,25 +264,15 @@ UpdateCheck::Outcome UpdateCheck::CheckForUpdate(bool silent) {
     QDir().mkpath(UpdateFolder());
     QString published;
     if (!FetchVersion(&published).ok) {
-        if (!silent)
-            ShowBox(BoxWarning, QStringLiteral("Błąd sprawdzania dostępnej do pobrania wersji.\n"
-                                               "Upewnij się, że masz połączenie z internetem.\n"
-                                               "Jeżeli sytuacja będzie się powtarzać, skontaktuj się "
-                                               "dystrybutorem programu."));
+        if (!silent) ShowBox(BoxWarning, AppMessage(AppMsg::CheckFailed));
         return Outcome::CheckFailed;
     }
     if (!IsNewerVersion(published, programVersion)) {
-        if (!silent)
-            ShowBox(BoxInfo,
-                    QStringLiteral("Aktualizacja nie jest wymagana.\n"
-                                   "Na komputerze zainstalowano najnowszą dostępną wersję aplikacji."));
+        if (!silent) ShowBox(BoxInfo, AppMessage(AppMsg::UpToDate));
         return Outcome::UpToDate;
     }
-    const QString question = QStringLiteral("Na serwerze WWW istnieje nowsza wersja programu.\n") +
-                             QStringLiteral("Wersja aplikacji: ") +
-                             FormatAmount(ParseNumber(programVersion)) +
-                             QStringLiteral("\nWersja dostępna do pobrania: ") + published.left(40) +
-                             QStringLiteral("\n\nCzy chcesz pobrać i zainstalować nowszą wersję programu?");
+    const QString question =
+        AppMessage(AppMsg::NewerVersion).arg(FormatAmount(ParseNumber(programVersion)), published.left(40));
     if (ShowBox(BoxYesNo, question) == BoxResult::No) return Outcome::DownloadDeclined;
 
     if (silent && showUpdatePage) showUpdatePage();
@@ -298,14 +285,13 @@ UpdateCheck::Outcome UpdateCheck::CheckForUpdate(bool silent) {
         return Outcome::DownloadFailed;
     }
 
-    if (ShowBox(BoxYesNo, QStringLiteral("Zgadzasz sie na zamknięcie aplikacji i uruchomienie instatora "
-                                         "aktualizacji?")) == BoxResult::No)
+    if (ShowBox(BoxYesNo, AppMessage(AppMsg::InstallQuestion)) == BoxResult::No)
         return Outcome::InstallDeclined;
     // The program ends only once the package installer is on its way: ending it without one
     // would leave the person with neither.
     if (!openFile || !openFile(path)) {
-        ShowBox(BoxWarning, PackageNotOpenedText(QStringLiteral("Pakiet aktualizacji"), path) +
-                                QStringLiteral("\na następnie uruchom program ponownie."));
+        ShowBox(BoxWarning, PackageNotOpenedText(AppMessage(AppMsg::UpdatePackage), path) +
+                                AppMessage(AppMsg::ThenRestart));
         return Outcome::InstallFailed;
     }
     if (closeProgram) closeProgram();
@@ -323,13 +309,13 @@ bool UpdateCheck::StartRemoteHelp() {
         const FetchResult r = Download(url, part);
         if (!r.ok || !QFile::rename(part, path)) {
             QFile::remove(part);
-            ShowBox(BoxError, r.ok ? QStringLiteral("Nie można zapisać pliku ") + path : r.error);
+            ShowBox(BoxError, r.ok ? AppMessage(AppMsg::FileNotWritten) + path : r.error);
             return false;
         }
     }
     if (!openFile || !openFile(path)) {
-        ShowBox(BoxWarning, PackageNotOpenedText(QStringLiteral("Program pomocy zdalnej"), path) +
-                                QStringLiteral("\na następnie uruchom go z menu aplikacji."));
+        ShowBox(BoxWarning, PackageNotOpenedText(AppMessage(AppMsg::RemoteHelpProgram), path) +
+                                AppMessage(AppMsg::ThenStartFromMenu));
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "cli/DbCommands.h"
 #include "cli/EfileCommands.h"
@@ -77,7 +78,10 @@ const char* kUsage =
     "  sumaris-cli [--utf8] update check [--url INSTALLER_URL]\n"
     "  sumaris-cli [--utf8] send --db DB --id N --amount AMOUNT [--gateway test|production|URL]\n"
     "  sumaris-cli [--utf8] send --db DB --all [--type TYPE] --amounts FILE [--gateway ...]\n"
-    "  sumaris-cli [--utf8] upo --db DB --id N [-o FILE]\n";
+    "  sumaris-cli [--utf8] upo --db DB --id N [-o FILE]\n"
+    "eval names the tax year's figures of EXPR/kwoty.dat as the rule files do (not with --import).\n"
+    "--utf8: document texts, values and lists in UTF-8 instead of Windows-1250, the encoding the\n"
+    "        program stores them in; reports (lint, lint-mapping, validate) and errors are always UTF-8.\n";
 
 int formCommand(QStringList args, const Output& out) {
     if (args.isEmpty()) throw UsageError("form: missing verb");
@@ -101,7 +105,7 @@ int formCommand(QStringList args, const Output& out) {
         out.write(doc->BuildDocumentText());
         // Values the form refused (beyond a box's maximum) are not kept: say which.
         for (const QString& r : doc->takeRefusals())
-            out.write(QStringLiteral("odrzucono: ") + r + u'\n', stderr);
+            out.report(CliMessage(CliMsg::Refused) + r + u'\n', stderr);
         return 0;
     }
     throw UsageError(("form: unknown verb " + verb).toStdString());
@@ -133,16 +137,21 @@ int evalCommand(QStringList args, const Output& out) {
         caseSensitive = true, args.removeAt(i);
     if (args.size() != 1) throw UsageError("eval: expected one expression");
     std::unique_ptr<TConditionEvaluator> ev;
-    if (import)
+    if (import) {
+        // The import engine knows no figures, so neither does its evaluator here.
         ev = std::make_unique<TImportConditionEvaluator>();
-    else
+    } else {
         ev = std::make_unique<TConditionEvaluator>();
+        // The rule engine's figures: those beside the rule files. A damaged table fails here
+        // (FigureTableError, naming file and line), as it stops the rule engine computing a form.
+        ev->setFigures(FigureTable::ForRulesFolder());
+    }
     ev->caseSensitive = caseSensitive;
     ev->setCondition(args[0]);
     const QString value = ev->EvaluateText();
     // The program swallows a failing expression into an empty value; here it is an error.
     if (!ev->lastError().isEmpty())
-        throw std::runtime_error(("eval: " + ev->lastError() + " in " + args[0]).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::EvalFailed).arg(ev->lastError(), args[0]).toStdString());
     out.write(value + u'\n');
     return 0;
 }
@@ -153,7 +162,7 @@ int lintCommand(QStringList args, const Output& out) {
     QString file, type = layoutType;
     if (layoutType.isEmpty()) {
         const FormType* t = FindFormType(args[0]);
-        if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
+        if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(args[0]).toStdString());
         type = t->typeCode();
         file = FindFormDataFile(QStringLiteral("EXPR"), t->windowName() + QStringLiteral(".EXP"));
         if (file.isEmpty())
@@ -162,13 +171,13 @@ int lintCommand(QStringList args, const Output& out) {
         file = args[0];
     }
     const FormType* t = FindFormType(type);
-    if (!t) throw UsageError(("unknown form type " + type).toStdString());
+    if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(type).toStdString());
     // The figures beside the rule file, else those of the data folder; a damaged table fails here.
     const QString table = FindDataFile(FigureTable::FileName(), QFileInfo(file).absolutePath());
     const auto findings = LintRules(readRuleFile(file), LayoutForType(t->typeCode()),
                                     table.isEmpty() ? nullptr : FigureTable::Load(table));
     for (const LintFinding& f : findings)
-        out.write(QStringLiteral("%1: %2\n    %3\n").arg(f.line).arg(f.text.trimmed(), f.message));
+        out.report(QStringLiteral("%1: %2\n    %3\n").arg(f.line).arg(f.text.trimmed(), f.message));
     return findings.isEmpty() ? 0 : 1;
 }
 
@@ -247,7 +256,7 @@ int RunCli(QStringList args) {
             if (args.size() != 1) throw UsageError("words: expected one amount");
             const double amount = ParseNumber(args[0]);
             if (!(std::fabs(amount) < kMaxAmountInWords))
-                throw std::runtime_error("Kwota poza zakresem słownego zapisu (do 999 999 999 999 999,99): " +
+                throw std::runtime_error(CliMessage(CliMsg::WordsOutOfRange).toStdString() +
                                          args[0].left(40).toStdString());
             out.write(AmountInWords(amount) + u'\n');
             return 0;
@@ -257,11 +266,9 @@ int RunCli(QStringList args) {
             out.write(FormatPicture(args[0], ParseNumber(args[1])) + u'\n');
             return 0;
         }
-        throw UsageError(("unknown command " + command).toStdString());
+        throw UsageError(CliMessage(CliMsg::UnknownCommand).arg(command).toStdString());
     } catch (const std::exception& e) {
-        QString msg = QString::fromUtf8(e.what()).simplified();
-        QByteArray bytes = ("sumaris-cli: " + msg + u'\n').toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }

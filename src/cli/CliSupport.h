@@ -11,11 +11,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Two kinds of output. Data (document texts, values, lists of stored documents) is written in
+// Windows-1250, as the program stores it and reads it back, unless --utf8 was given. Reports a
+// person reads (the findings of the linters, the validator's report, check messages) are UTF-8,
+// as the error lines are and as the terminals are: in Windows-1250 every Polish letter of a
+// report showed garbled.
 struct Output {
     bool utf8 = false;
-    // Windows-1250, as the program stores texts, unless --utf8 was given.
     void write(const QString& text, FILE* to = stdout) const;
+    void report(const QString& text, FILE* to = stdout) const;
 };
+// An error line on standard error: "sumaris-cli: " and the text on one line, in UTF-8.
+void PrintErrorLine(const QString& text);
 
 // Takes "NAME VALUE" out of args; `fallback` when absent (then *present is false).
 QString takeOption(QStringList& args, const QString& name, bool* present = nullptr,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "forms/FormDocument.h"
 #include "store/Archive.h"
@@ -36,7 +37,7 @@ const char* kUsage =
 int toId(const QString& text) {
     bool ok = false;
     const int id = text.toInt(&ok);
-    if (!ok) throw UsageError(("not a document number: " + text).toStdString());
+    if (!ok) throw UsageError(CliMessage(CliMsg::NotADocumentNumber).arg(text).toStdString());
     return id;
 }
 
@@ -116,7 +117,7 @@ int put(QStringList& args, const DatabaseTarget& t, const Output& out) {
     openStore(konfig, dane, t);
     const bool attachment = !master.isEmpty();
     if (attachment && !dane.Forms().locate(toId(master)))
-        throw std::runtime_error(("no main document with FOR_ID " + master).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::NoMainDocument).arg(master).toStdString());
     dane.SaveDocument(true, *doc, attachment);
     const int id = (attachment ? dane.Zalaczniki() : dane.Forms()).current()->FOR_ID;
     commitAndReport(dane, id, out);
@@ -132,7 +133,7 @@ int editDocument(QStringList& args, const DatabaseTarget& t, const Output& out) 
     TDane dane(konfig);
     openStore(konfig, dane, t);
     const std::optional<FormRow> row = dane.OpenDocument(id);
-    if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
+    if (!row) throw std::runtime_error(CliMessage(CliMsg::NoDocument).arg(idText).toStdString());
     const bool attachment = row->FOR_MASTER_ID.has_value();
     auto stored = FormDocument::create(row->FOR_TYP);
     dane.LoadDocument(*stored, attachment); // the notes go back as they are
@@ -151,7 +152,7 @@ int get(QStringList& args, const DatabaseTarget& t, const Output& out) {
     openStore(konfig, dane, t);
     // The text alone: nothing else of the document, and no list.
     const QString text = dane.DocumentText(id);
-    if (text.isNull()) throw std::runtime_error(("no document with FOR_ID " + args[0]).toStdString());
+    if (text.isNull()) throw std::runtime_error(CliMessage(CliMsg::NoDocument).arg(args[0]).toStdString());
     out.write(text);
     return 0;
 }
@@ -244,15 +245,11 @@ int RunDbCommand(QStringList args, bool utf8) {
         if (verb == u"list") return list(args, t, out);
         throw UsageError(("db: unknown verb " + verb).toStdString());
     } catch (const CommitOutcomeUnknown& e) {
-        const QByteArray msg =
-            ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
-        std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 3;
     } catch (const std::exception& e) {
         // Every failure is one line on standard error and status 2 (`db --help` shows the usage).
-        const QByteArray msg =
-            ("sumaris-cli: " + QString::fromUtf8(e.what()).simplified() + u'\n').toLocal8Bit();
-        std::fwrite(msg.constData(), 1, size_t(msg.size()), stderr);
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "efile/Filing.h"
 #include "forms/FormTypes.h"
@@ -28,14 +29,13 @@ DatabaseTarget storeTarget(QStringList& args, QString* db) {
 int documentId(const QString& text) {
     bool ok = false;
     const int id = text.toInt(&ok);
-    if (!ok || id <= 0) throw UsageError(("not a document number: " + text).toStdString());
+    if (!ok || id <= 0) throw UsageError(CliMessage(CliMsg::NotADocumentNumber).arg(text).toStdString());
     return id;
 }
 
-// As every error of the tool: one line on standard error in the locale's encoding.
+// As every error of the tool: one line on standard error.
 void err(const QString& text) {
-    const QByteArray bytes = (QStringLiteral("sumaris-cli: ") + text.simplified() + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    PrintErrorLine(text);
 }
 
 int exitStatus(const efile::FilingOutcome& o) {
@@ -55,24 +55,24 @@ int exitStatus(const efile::FilingOutcome& o) {
 QString verdict(const efile::FilingOutcome& o) {
     switch (o.kind) {
     case efile::FilingOutcome::UpoReceived:
-        return QStringLiteral("UPO\t") + o.receipt.number + u'\t' + o.receipt.receivedAt;
+        return CliMessage(CliMsg::VerdictUpo) + u'\t' + o.receipt.number + u'\t' + o.receipt.receivedAt;
     case efile::FilingOutcome::Rejected:
-        return QStringLiteral("ODRZUCONO\t") + o.message.simplified();
+        return CliMessage(CliMsg::VerdictRejected) + u'\t' + o.message.simplified();
     case efile::FilingOutcome::Refused:
-        return QStringLiteral("NIE WYSŁANO\t") + o.message.simplified();
+        return CliMessage(CliMsg::VerdictNotSent) + u'\t' + o.message.simplified();
     case efile::FilingOutcome::Pending:
-        return QStringLiteral("OCZEKUJE\t") + o.message.simplified();
+        return CliMessage(CliMsg::VerdictPending) + u'\t' + o.message.simplified();
     case efile::FilingOutcome::Error:
         break;
     }
-    return QStringLiteral("BŁĄD\t") + o.message.simplified();
+    return CliMessage(CliMsg::VerdictError) + u'\t' + o.message.simplified();
 }
 
 // "PESEL-or-NIP;amount" per line; blank lines and lines starting with "#" are skipped.
 QHash<QString, qint64> readAmounts(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::CannotRead).arg(path, f.errorString()).toStdString());
     QHash<QString, qint64> amounts;
     int n = 0;
     for (const QByteArray& raw : f.readAll().split('\n')) {
@@ -129,7 +129,7 @@ int sendCommand(QStringList args, const Output& out) {
     QString type;
     if (hasType) {
         const FormType* t = FindFormType(typeName);
-        if (!t) throw UsageError(("unknown form type " + typeName).toStdString());
+        if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(typeName).toStdString());
         type = t->typeCode();
     }
     const QHash<QString, qint64> amounts = readAmounts(amountsFile);
@@ -141,14 +141,16 @@ int sendCommand(QStringList args, const Output& out) {
         if (!FindDeclarationMapping(typeCode)) continue; // a form without e-declaration
         const efile::FilingPreview p = filer.preview(id);
         if (!p.refusal.isEmpty()) {
-            out.write(QStringLiteral("%1\t\tNIE WYSŁANO\t%2\n").arg(id).arg(p.refusal.simplified()));
+            out.write(QStringLiteral("%1\t\t%2\t%3\n")
+                          .arg(id)
+                          .arg(CliMessage(CliMsg::VerdictNotSent), p.refusal.simplified()));
             status = qMax(status, 1);
             continue;
         }
         if (!amounts.contains(p.filer.id())) {
-            out.write(QStringLiteral("%1\t%2\tNIE WYSŁANO\tbrak kwoty dla %2 w pliku kwot\n")
-                          .arg(id)
-                          .arg(p.filer.id()));
+            out.write(
+                QStringLiteral("%1\t%2\t%3\t").arg(id).arg(p.filer.id(), CliMessage(CliMsg::VerdictNotSent)) +
+                CliMessage(CliMsg::NoAmount).arg(p.filer.id()) + u'\n');
             status = qMax(status, 1);
             continue;
         }
@@ -178,13 +180,14 @@ int upoCommand(QStringList args) {
         if (toFile) {
             QSaveFile f(file);
             if (!f.open(QIODevice::WriteOnly) || f.write(r.upo) != r.upo.size() || !f.commit())
-                throw std::runtime_error(("cannot write " + file + ": " + f.errorString()).toStdString());
+                throw std::runtime_error(
+                    CliMessage(CliMsg::CannotWrite).arg(file, f.errorString()).toStdString());
         } else {
             std::fwrite(r.upo.constData(), 1, size_t(r.upo.size()), stdout);
         }
         return 0;
     }
-    err(QStringLiteral("brak UPO dla dokumentu %1").arg(id));
+    err(CliMessage(CliMsg::NoUpo).arg(id));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
@@ -107,7 +108,8 @@ void setDatabase(QString& server, QString& path, const QString& db) {
 // its declaration's attachment list.
 void makeCurrent(TDane& dane, int id) {
     // Its list row only: the import reads the texts it needs itself.
-    if (!dane.OpenDocument(id)) throw std::runtime_error("no document with FOR_ID " + std::to_string(id));
+    if (!dane.OpenDocument(id))
+        throw std::runtime_error(CliMessage(CliMsg::NoDocument).arg(id).toStdString());
 }
 
 int importCommand(QStringList args, const Output& out) {
@@ -206,7 +208,7 @@ int importCommand(QStringList args, const Output& out) {
         return 0;
     }
     const FormType* type = FindFormType(args[0]);
-    if (!type) throw UsageError(("unknown form type " + args[0]).toStdString());
+    if (!type) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(args[0]).toStdString());
     auto doc = FormDocument::create(type->typeCode());
     doc->ApplyDocumentText(readDocumentText(args[1]));
     if (result) {

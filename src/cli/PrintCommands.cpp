@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
 #include "print/PagePainter.h"
@@ -64,12 +65,12 @@ int printAllCommand(const QString& db, const QString& typeName, bool hasType, co
     QString type = AllFormsAction();
     if (hasType) {
         const FormType* t = FindFormType(typeName);
-        if (!t) throw UsageError(("unknown form type " + typeName).toStdString());
+        if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(typeName).toStdString());
         type = t->typeCode();
     }
     QDir dir(dirName);
     if (!dir.exists() && !QDir().mkpath(dirName))
-        throw std::runtime_error(("cannot create the folder " + dirName).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::CannotCreateFolder).arg(dirName).toStdString());
     OpenDatabase database(db);
     TDane& dane = *database.dane;
     dane.QueryDocuments(type, QString(), QString(), QString());
@@ -94,10 +95,10 @@ int printAllCommand(const QString& db, const QString& typeName, bool hasType, co
                 throw std::runtime_error(run.errors.join(QStringLiteral("; ")).toStdString());
             writeOutput(printer, dir.filePath(name), printer.Description);
             if (!run.errors.isEmpty())
-                verdict = QStringLiteral("BŁĄD\t") + run.errors.join(QStringLiteral("; "));
+                verdict = CliMessage(CliMsg::VerdictError) + u'\t' + run.errors.join(QStringLiteral("; "));
         } catch (const std::exception& e) {
-            output.write(id + QStringLiteral("\t\tBŁĄD\t") + QString::fromUtf8(e.what()).simplified() +
-                         u'\n');
+            output.write(id + QStringLiteral("\t\t") + CliMessage(CliMsg::VerdictError) + u'\t' +
+                         QString::fromUtf8(e.what()).simplified() + u'\n');
             status = 1;
             continue;
         }
@@ -112,7 +113,7 @@ int printCommand(QStringList args, const Output& output) {
         args.removeFirst();
         if (args.size() != 1) throw UsageError("print list: expected TYPE");
         const FormType* t = FindFormType(args[0]);
-        if (!t) throw UsageError(("unknown form type " + args[0]).toStdString());
+        if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(args[0]).toStdString());
         for (const PrintTemplateEntry& e : BuildPrintList(t->typeCode()))
             output.write(e.name + u'\t' + e.caption + u'\n');
         return 0;
@@ -143,10 +144,10 @@ int printCommand(QStringList args, const Output& output) {
         if (!hasId || !args.isEmpty()) throw UsageError("print: expected --db DB --id N -o OUT.pdf");
         bool ok = false;
         const int id = idText.toInt(&ok);
-        if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
+        if (!ok) throw UsageError(CliMessage(CliMsg::NotADocumentNumber).arg(idText).toStdString());
         database = std::make_unique<OpenDatabase>(db);
         const std::optional<FormRow> row = database->dane->DocumentById(id);
-        if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
+        if (!row) throw std::runtime_error(CliMessage(CliMsg::NoDocument).arg(idText).toStdString());
         typeCode = row->FOR_TYP;
         // A declaration is printed with the figures of its attachments brought up to date.
         const QList<PrintItem> items = WithFreshFigures(StoredPrintItems(*database->dane, id));
@@ -158,9 +159,9 @@ int printCommand(QStringList args, const Output& output) {
         text = readDocumentText(args[1]);
     }
     const FormType* t = FindFormType(typeCode);
-    if (!t) throw UsageError(("unknown form type " + typeCode).toStdString());
+    if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(typeCode).toStdString());
     const QList<PrintTemplateEntry> list = BuildPrintList(t->typeCode());
-    if (list.isEmpty()) throw std::runtime_error("Brak skryptów wydruku.");
+    if (list.isEmpty()) throw std::runtime_error(CliMessage(CliMsg::NoPrintScripts).toStdString());
     const PrintTemplateEntry* entry = &list.first();
     if (hasTemplate) {
         entry = nullptr;
@@ -240,7 +241,7 @@ int scriptCommand(QStringList args, const Output& output) {
     if (!hasOut || args.size() != 1) throw UsageError("script run: expected SCRIPT -o OUT.pdf");
     const QString script = args[0];
     if (!QFileInfo::exists(script))
-        throw std::runtime_error(("Wybrany formularz nie istnieje: " + script).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::ScriptMissing).arg(script).toStdString());
     printer.ScriptFile = QFileInfo(script).absoluteFilePath();
     printer.ZeroAs = options.zeroAs;
     printer.PrintGraphics = options.graphics;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
 #include "import/AttachmentFigures.h"
@@ -25,7 +26,7 @@ namespace {
 
 const FormType& formType(const QString& name) {
     const FormType* t = FindFormType(name);
-    if (!t) throw UsageError(("unknown form type " + name).toStdString());
+    if (!t) throw UsageError(CliMessage(CliMsg::UnknownFormType).arg(name).toStdString());
     return *t;
 }
 
@@ -48,7 +49,7 @@ int writeExport(const XmlExportResult& result, bool toFile, const QString& out) 
     if (toFile) {
         QSaveFile f(out);
         if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit())
-            throw std::runtime_error(("cannot write " + out + ": " + f.errorString()).toStdString());
+            throw std::runtime_error(CliMessage(CliMsg::CannotWrite).arg(out, f.errorString()).toStdString());
     } else {
         std::fwrite(result.xml.constData(), 1, size_t(result.xml.size()), stdout);
     }
@@ -80,12 +81,10 @@ ExportInput prepareExport(const QString& typeCode, const QString& text,
 
 // The check messages of a declaration that is not exported because of them: status 1.
 int refuseForChecks(const QStringList& messages, const Output& output) {
-    QString text =
-        QStringLiteral("sumaris-cli: export: kontrola formularza wykazała błędy (--force eksportuje "
-                       "mimo to):\n");
+    QString text = CliMessage(CliMsg::ChecksFailed);
     for (const QString& m : messages)
         text += QStringLiteral("  ") + m.simplified() + u'\n';
-    output.write(text, stderr);
+    output.report(text, stderr);
     return 1;
 }
 
@@ -117,7 +116,7 @@ struct StoreOptions {
 // them, exactly as the editor's export reads them.
 QList<StoredAttachment> storedAttachments(TDane& dane, int id) {
     if (!dane.Forms().locate(id))
-        throw std::runtime_error(QStringLiteral("no main document with FOR_ID %1").arg(id).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::NoMainDocument).arg(id).toStdString());
     QList<StoredAttachment> attachments;
     for (const FormRow& a : dane.Zalaczniki().rows())
         attachments.append({a.FOR_TYP, dane.DocumentText(a.FOR_ID)});
@@ -135,14 +134,14 @@ int exportStoredCommand(QStringList args, const Output& output) {
         throw UsageError("export: expected --db DB --id N [-o FILE] [--force]");
     bool ok = false;
     const int id = idText.toInt(&ok);
-    if (!ok) throw UsageError(("not a document number: " + idText).toStdString());
+    if (!ok) throw UsageError(CliMessage(CliMsg::NotADocumentNumber).arg(idText).toStdString());
 
     TGlobalKonfig konfig;
     store.configure(konfig);
     TDane dane(konfig);
     dane.OpenDatabase();
     const std::optional<FormRow> row = dane.DocumentById(id);
-    if (!row) throw std::runtime_error(("no document with FOR_ID " + idText).toStdString());
+    if (!row) throw std::runtime_error(CliMessage(CliMsg::NoDocument).arg(idText).toStdString());
     if (row->FOR_MASTER_ID)
         throw std::runtime_error(QStringLiteral("document %1 is an attachment of document %2")
                                      .arg(id)
@@ -189,7 +188,7 @@ int exportAllCommand(QStringList args, const Output& output) {
     }
     QDir dir(dirName);
     if (!dir.exists() && !QDir().mkpath(dirName))
-        throw std::runtime_error(("cannot create the folder " + dirName).toStdString());
+        throw std::runtime_error(CliMessage(CliMsg::CannotCreateFolder).arg(dirName).toStdString());
 
     TGlobalKonfig konfig;
     store.configure(konfig);
@@ -211,23 +210,22 @@ int exportAllCommand(QStringList args, const Output& output) {
                 QStringList lines;
                 for (const QString& m : input.messages)
                     lines.append(m.simplified());
-                output.write(id + QStringLiteral("\t\tBŁĄD KONTROLI\t") + lines.join(QStringLiteral("; ")) +
-                             u'\n');
+                output.write(id + QStringLiteral("\t\t") + CliMessage(CliMsg::VerdictCheckError) + u'\t' +
+                             lines.join(QStringLiteral("; ")) + u'\n');
                 status = 1;
                 continue;
             }
             result = ExportDeclarationXml(row.FOR_TYP, input.text, input.attachments);
         } catch (const std::exception& e) {
-            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
+            output.write(id + QStringLiteral("\t\t") + CliMessage(CliMsg::VerdictExportError) + u'\t' +
                          QString::fromUtf8(e.what()).simplified() + u'\n');
             status = 1;
             continue;
         }
         if (!result.produced) {
-            output.write(id + QStringLiteral("\t\tBŁĄD EKSPORTU\t") +
-                         (result.templatePath.isEmpty()
-                              ? QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.")
-                              : QStringLiteral("the template has no Naglowek")) +
+            output.write(id + QStringLiteral("\t\t") + CliMessage(CliMsg::VerdictExportError) + u'\t' +
+                         (result.templatePath.isEmpty() ? CliMessage(CliMsg::NoXmlTemplate)
+                                                        : QStringLiteral("the template has no Naglowek")) +
                          u'\n');
             status = 1;
             continue;
@@ -245,8 +243,8 @@ int exportAllCommand(QStringList args, const Output& output) {
         const QString path = dir.filePath(name);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit()) {
-            output.write(id + u'\t' + name + QStringLiteral("\tBŁĄD EKSPORTU\tcannot write: ") +
-                         f.errorString() + u'\n');
+            output.write(id + u'\t' + name + u'\t' + CliMessage(CliMsg::VerdictExportError) +
+                         QStringLiteral("\tcannot write: ") + f.errorString() + u'\n');
             status = 1;
             continue;
         }
@@ -259,15 +257,15 @@ int exportAllCommand(QStringList args, const Output& output) {
             verdict = QStringLiteral("OK");
             break;
         case XmlValidationStatus::Invalid:
-            verdict = QStringLiteral("BŁĄD\t") + XmlErrorMessage(check).simplified();
+            verdict = CliMessage(CliMsg::VerdictError) + u'\t' + XmlErrorMessage(check).simplified();
             status = 1;
             break;
         case XmlValidationStatus::SchemaUnavailable:
-            verdict = QStringLiteral("BRAK SCHEMATU");
+            verdict = CliMessage(CliMsg::VerdictNoSchema);
             status = 1;
             break;
         case XmlValidationStatus::LoadFailed:
-            verdict = QStringLiteral("BŁĄD\t") + check.detail.simplified();
+            verdict = CliMessage(CliMsg::VerdictError) + u'\t' + check.detail.simplified();
             status = 1;
             break;
         }
@@ -347,14 +345,14 @@ int validateCommand(QStringList args, const Output& output) {
     case XmlValidationStatus::Valid:
         return 0;
     case XmlValidationStatus::Invalid:
-        output.write(XmlErrorMessage(r).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
+        output.report(XmlErrorMessage(r).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
         return 1;
     case XmlValidationStatus::SchemaUnavailable:
         // Only the offline checks could run, and they found nothing: not an error of the file.
-        output.write((r.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage())
-                             .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                         u'\n',
-                     stderr);
+        output.report((r.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage())
+                              .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                          u'\n',
+                      stderr);
         return r.offline ? 0 : 2;
     case XmlValidationStatus::LoadFailed:
         throw std::runtime_error(XmlLoadFailedMessage(file, r.detail).simplified().toStdString());
@@ -380,7 +378,8 @@ int schemasCommand(QStringList args, const Output& output) {
             const bool local =
                 QFileInfo::exists(LocalSchemaPath(m->componentName(), options.repositoryFolder));
             output.write(m->componentName() + u'\t' + m->schemaLocation() + u'\t' +
-                         (local ? QStringLiteral("lokalnie") : QStringLiteral("brak")) + u'\n');
+                         (local ? CliMessage(CliMsg::SchemaLocal) : CliMessage(CliMsg::SchemaMissing)) +
+                         u'\n');
         }
         return 0;
     }
@@ -423,16 +422,11 @@ int lintMappingCommand(QStringList args, const Output& output) {
         const QList<MappingLintFinding> findings =
             LintMappingFile(path, t->typeCode(), XmlTemplatePath(component));
         for (const MappingLintFinding& f : findings)
-            output.write(
+            output.report(
                 QStringLiteral("%1:%2: %3\n    %4\n").arg(f.file).arg(f.line).arg(f.text, f.message));
         if (!findings.isEmpty()) status = 1;
     }
     return status;
-}
-
-void printError(const QString& text) {
-    const QByteArray bytes = ("sumaris-cli: " + text.simplified() + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 } // namespace
@@ -444,12 +438,12 @@ int RunXmlCommand(const QString& command, QStringList args, bool utf8) {
         if (command == u"validate") return validateCommand(args, output);
         if (command == u"schemas") return schemasCommand(args, output);
         if (command == u"lint-mapping") return lintMappingCommand(args, output);
-        throw UsageError(("unknown command " + command).toStdString());
+        throw UsageError(CliMessage(CliMsg::UnknownCommand).arg(command).toStdString());
     } catch (const UsageError& e) {
-        printError(QString::fromUtf8(e.what()));
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     } catch (const std::exception& e) {
-        printError(QString::fromUtf8(e.what()));
+        PrintErrorLine(QString::fromUtf8(e.what()));
         return 2;
     }
 }

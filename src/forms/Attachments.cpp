@@ -1,6 +1,7 @@
 #include "forms/Attachments.h"
 
 #include "forms/DocumentText.h"
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -68,7 +69,7 @@ QString AttachmentListCaption(const QString& typeCode, const QString& documentTe
             ForEachDocumentLine(documentText, [&](int n, QStringView v) {
                 if (n >= 5 && n <= 10 && ParseNumber(v.toString()) != 0) own = true;
             });
-            if (own) details << QStringLiteral("działalność własna");
+            if (own) details << FormMessage(FormMsg::OwnBusiness);
         }
     }
     const QString name = OfficialFormName(code);

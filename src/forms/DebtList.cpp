@@ -3,11 +3,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "forms/FormMessages.h"
 #include "util/Encoding.h"
 
-const QString kNotADebtList = QStringLiteral(
-    "To nie jest poprawna lista zatorowa. W celu wygenerowania poprawnej\r\nlisty uruchom program "
-    "Dravel(2), przejdź do menu\r\nKPR - Lista (anty) zatorowa\r\ni wygeneruj poprawne dane.");
+const QString kNotADebtList = FormMessage(FormMsg::NotADebtList);
 
 namespace {
 
@@ -136,7 +135,7 @@ QList<DebtEntry> ParseDebtList(const QString& text) {
 QList<DebtEntry> ReadDebtListFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DebtListError(QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, f.errorString()));
+        throw DebtListError(FormMessage(FormMsg::FileUnreadable).arg(path, f.errorString()));
     QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Numbers.h"
@@ -77,7 +78,7 @@ FormDocument::FormDocument(std::shared_ptr<const FormLayout> layout, QObject* pa
 
 std::unique_ptr<FormDocument> FormDocument::create(const QString& typeCode, QObject* parent) {
     const FormType* type = FindFormType(typeCode);
-    if (!type) throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+    if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
     auto doc = std::make_unique<FormDocument>(LayoutForType(type->typeCode()), parent);
     doc->setTypeCode(type->typeCode());
     return doc;
@@ -203,7 +204,7 @@ bool FormDocument::setNumber(FormField* f, double value) {
     if (v == 0 || !std::isfinite(v)) v = 0; // no negative zero
     if (count && v < 0) v = 0;
     if (f->def().maxValue > 0 && std::fabs(v) > f->def().maxValue) {
-        refuse(f, QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
+        refuse(f, FormMessage(FormMsg::AmountTooLarge)
                       .arg(givenText_.isEmpty() ? QString::number(value, 'f', f->def().decimals) : givenText_,
                            QString::number(f->def().maxValue, 'f', f->def().decimals)));
         return false;

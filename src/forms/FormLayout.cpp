@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "forms/EditMask.h"
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "util/Folders.h"
 
@@ -48,8 +49,7 @@ QList<Word> splitWords(const QString& line, int lineNo) {
                     w.text += line[i++];
                 }
                 if (!closed)
-                    throw LayoutError(
-                        QStringLiteral("linia %1: niezamknięty cudzysłów").arg(lineNo).toStdString());
+                    throw LayoutError(FormMessage(FormMsg::LayoutUnclosedQuote).arg(lineNo).toStdString());
             } else {
                 w.text += line[i++];
             }
@@ -63,7 +63,7 @@ int toInt(const QString& s, int lineNo, const char* what) {
     bool ok = false;
     int v = s.toInt(&ok);
     if (!ok)
-        throw LayoutError(QStringLiteral("linia %1: %2 nie jest liczbą: %3")
+        throw LayoutError(FormMessage(FormMsg::LayoutNotANumber)
                               .arg(lineNo)
                               .arg(QString::fromLatin1(what), s)
                               .toStdString());
@@ -71,7 +71,7 @@ int toInt(const QString& s, int lineNo, const char* what) {
 }
 
 [[noreturn]] void fail(int lineNo, const QString& message) {
-    throw LayoutError(QStringLiteral("linia %1: %2").arg(lineNo).arg(message).toStdString());
+    throw LayoutError(FormMessage(FormMsg::LayoutLine).arg(lineNo).arg(message).toStdString());
 }
 
 void applyKindDefaults(FieldDef& f, int lineNo) {
@@ -115,7 +115,7 @@ void applyKindDefaults(FieldDef& f, int lineNo) {
     else if (k == u"radiogroup")
         f.kind = FieldKind::RadioGroup;
     else
-        fail(lineNo, QStringLiteral("nieznany rodzaj pola: %1").arg(k));
+        fail(lineNo, FormMessage(FormMsg::LayoutUnknownKind).arg(k));
 }
 
 } // namespace
@@ -142,26 +142,21 @@ QString FieldDef::limitViolation(const QString& text) const {
         t.replace(u',', u'.');
         bool ok = false;
         const double v = t.toDouble(&ok);
-        if (!ok || !std::isfinite(v))
-            return QStringLiteral("wartość \"%1\" nie jest liczbą").arg(text.left(40));
+        if (!ok || !std::isfinite(v)) return FormMessage(FormMsg::ValueNotANumber).arg(text.left(40));
         if (std::fabs(v) > maxValue * (1 + 1e-15))
-            return QStringLiteral("kwota %1 przekracza największą dopuszczalną wartość pola (%2)")
-                .arg(t, QString::number(maxValue, 'f', decimals));
+            return FormMessage(FormMsg::AmountTooLarge).arg(t, QString::number(maxValue, 'f', decimals));
         const qsizetype dot = t.indexOf(u'.');
         if (dot >= 0) {
             qsizetype end = t.size();
             while (end > dot + 1 && t[end - 1] == u'0')
                 --end;
-            if (end - dot - 1 > decimals)
-                return QStringLiteral("wartość %1 ma więcej niż %2 miejsc po przecinku").arg(t).arg(decimals);
+            if (end - dot - 1 > decimals) return FormMessage(FormMsg::TooManyDecimals).arg(t).arg(decimals);
         }
         return QString();
     }
     if ((kind == FieldKind::Edit || kind == FieldKind::Memo) && maxLength > 0 &&
         text.trimmed().size() > maxLength)
-        return QStringLiteral("tekst ma %1 znaków, a pole przyjmuje najwyżej %2")
-            .arg(text.trimmed().size())
-            .arg(maxLength);
+        return FormMessage(FormMsg::TextTooLong).arg(text.trimmed().size()).arg(maxLength);
     return QString();
 }
 
@@ -186,16 +181,16 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
             };
             auto textArg = [&](int i) { return i < words.size() ? words[i].text : QString(); };
             if (layout.formName.isEmpty() && kw != u"form")
-                fail(lineNo, QStringLiteral("plik musi zaczynać się od \"form\""));
+                fail(lineNo, FormMessage(FormMsg::LayoutMustStartWithForm));
             if (kw == u"form") {
-                if (words.size() < 2) fail(lineNo, QStringLiteral("brak nazwy formularza"));
+                if (words.size() < 2) fail(lineNo, FormMessage(FormMsg::LayoutNoFormName));
                 layout.formName = words[1].text;
                 layout.title = textArg(2);
             } else if (kw == u"subtitle") {
                 layout.subtitle = textArg(1);
             } else if (kw == u"page") {
                 closeRow();
-                if (currentSeries >= 0) fail(lineNo, QStringLiteral("strona wewnątrz serii"));
+                if (currentSeries >= 0) fail(lineNo, FormMessage(FormMsg::LayoutPageInSeries));
                 layout.items.append({LayoutItem::Page, textArg(1), layout.pageCount++});
             } else if (kw == u"section" || kw == u"note") {
                 closeRow();
@@ -209,9 +204,9 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 closeRow();
             } else if (kw == u"series") {
                 closeRow();
-                if (currentSeries >= 0) fail(lineNo, QStringLiteral("seria wewnątrz serii"));
+                if (currentSeries >= 0) fail(lineNo, FormMessage(FormMsg::LayoutSeriesInSeries));
                 SeriesDef s;
-                if (words.size() < 2) fail(lineNo, QStringLiteral("brak numeru serii"));
+                if (words.size() < 2) fail(lineNo, FormMessage(FormMsg::LayoutNoSeriesNumber));
                 s.k = toInt(words[1].text, lineNo, "numer serii");
                 for (int i = 2; i < words.size(); ++i) {
                     const QString& w = words[i].text;
@@ -220,24 +215,24 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                     else
                         s.caption = w;
                 }
-                if (s.countField <= 0) fail(lineNo, QStringLiteral("seria bez pola licznika (count=)"));
-                if (layout.seriesByK(s.k)) fail(lineNo, QStringLiteral("seria %1 powtórzona").arg(s.k));
+                if (s.countField <= 0) fail(lineNo, FormMessage(FormMsg::LayoutSeriesWithoutCount));
+                if (layout.seriesByK(s.k)) fail(lineNo, FormMessage(FormMsg::LayoutSeriesRepeated).arg(s.k));
                 layout.series.append(s);
                 currentSeries = int(layout.series.size()) - 1;
                 layout.items.append({LayoutItem::Series, s.caption, currentSeries});
             } else if (kw == u"endseries") {
                 closeRow();
-                if (currentSeries < 0) fail(lineNo, QStringLiteral("endseries bez series"));
+                if (currentSeries < 0) fail(lineNo, FormMessage(FormMsg::LayoutEndseriesWithoutSeries));
                 layout.items.append({LayoutItem::EndSeries, {}, currentSeries});
                 currentSeries = -1;
             } else if (kw == u"field") {
-                if (words.size() < 3) fail(lineNo, QStringLiteral("pole wymaga numeru i rodzaju"));
+                if (words.size() < 3) fail(lineNo, FormMessage(FormMsg::LayoutFieldNeedsNumberAndKind));
                 FieldDef f;
                 f.line = lineNo;
                 f.number = toInt(words[1].text, lineNo, "numer pola");
-                if (f.number <= 0) fail(lineNo, QStringLiteral("numer pola musi być dodatni"));
+                if (f.number <= 0) fail(lineNo, FormMessage(FormMsg::LayoutFieldNumberNotPositive));
                 if (numbers.contains(f.number))
-                    fail(lineNo, QStringLiteral("pole %1 powtórzone").arg(f.number));
+                    fail(lineNo, FormMessage(FormMsg::LayoutFieldRepeated).arg(f.number));
                 numbers.insert(f.number);
                 f.kindName = words[2].text;
                 applyKindDefaults(f, lineNo);
@@ -250,7 +245,7 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                         continue;
                     }
                     if (eq < 0 && w.text != u"calc" && w.text != u"taxyear")
-                        fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(w.text));
+                        fail(lineNo, FormMessage(FormMsg::LayoutUnknownAttribute).arg(w.text));
                     if (w.text == u"calc") {
                         f.calculated = true;
                         continue;
@@ -269,7 +264,7 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                         bool ok = false;
                         f.maxValue = value.toDouble(&ok);
                         if (!ok || !(f.maxValue > 0))
-                            fail(lineNo, QStringLiteral("niepoprawna wartość maxval: %1").arg(value));
+                            fail(lineNo, FormMessage(FormMsg::LayoutBadMaxval).arg(value));
                     } else if (name == u"dp")
                         f.decimals = toInt(value, lineNo, "dp");
                     else if (name == u"fmt")
@@ -289,24 +284,23 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                     else if (name == u"picker") {
                         static const QStringList pickers = {"office", "office-name", "opp"};
                         if (!pickers.contains(value))
-                            fail(lineNo, QStringLiteral("nieznany wybór z listy: %1").arg(value));
+                            fail(lineNo, FormMessage(FormMsg::LayoutUnknownChoice).arg(value));
                         for (const FieldDef& other : layout.fields)
                             if (other.picker == value)
                                 fail(lineNo,
-                                     QStringLiteral("wybór %1 już ma pole %2").arg(value).arg(other.number));
+                                     FormMessage(FormMsg::LayoutChoiceTaken).arg(value).arg(other.number));
                         f.picker = value;
                     } else
-                        fail(lineNo, QStringLiteral("nieznany atrybut: %1").arg(name));
+                        fail(lineNo, FormMessage(FormMsg::LayoutUnknownAttribute).arg(name));
                 }
                 if (f.kindName == u"masked" && f.mask.isEmpty())
-                    fail(lineNo, QStringLiteral("pole maskowane bez maski"));
+                    fail(lineNo, FormMessage(FormMsg::LayoutMaskedWithoutMask));
                 if (!f.mask.isEmpty() && EditMask(f.mask).isEmpty())
-                    fail(lineNo, QStringLiteral("pusta maska"));
+                    fail(lineNo, FormMessage(FormMsg::LayoutEmptyMask));
                 static const QStringList keys = {QString(), "IDEN1", "IDEN2", "IDEN3", "IDEN4", "SERIA"};
-                if (!keys.contains(f.key)) fail(lineNo, QStringLiteral("nieznany klucz: %1").arg(f.key));
-                if (f.decimals < 0 || f.decimals > 15)
-                    fail(lineNo, QStringLiteral("niedozwolona liczba miejsc po przecinku"));
-                if (f.maxLength < 0) fail(lineNo, QStringLiteral("niedozwolona długość max"));
+                if (!keys.contains(f.key)) fail(lineNo, FormMessage(FormMsg::LayoutUnknownKey).arg(f.key));
+                if (f.decimals < 0 || f.decimals > 15) fail(lineNo, FormMessage(FormMsg::LayoutBadDecimals));
+                if (f.maxLength < 0) fail(lineNo, FormMessage(FormMsg::LayoutBadMaxLength));
                 if (f.isNumeric()) {
                     const double limit = FieldDef::defaultMaxValue(f.decimals);
                     if (f.maxValue <= 0 || f.maxValue > limit) f.maxValue = limit;
@@ -318,20 +312,17 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
                 layout.items.append({LayoutItem::Field, {}, int(layout.fields.size())});
                 layout.fields.append(f);
             } else {
-                fail(lineNo, QStringLiteral("nieznane słowo kluczowe: %1").arg(kw));
+                fail(lineNo, FormMessage(FormMsg::LayoutUnknownKeyword).arg(kw));
             }
         }
-        if (currentSeries >= 0) fail(int(lines.size()), QStringLiteral("brak endseries"));
+        if (currentSeries >= 0) fail(int(lines.size()), FormMessage(FormMsg::LayoutNoEndseries));
         if (inRow) layout.items.append({LayoutItem::EndRow, {}, -1});
-        if (layout.formName.isEmpty()) throw LayoutError("plik układu jest pusty");
+        if (layout.formName.isEmpty()) throw LayoutError(FormMessage(FormMsg::LayoutEmpty).toStdString());
         for (const SeriesDef& s : layout.series) {
             const FieldDef* c = layout.fieldByNumber(s.countField);
             if (!c || !c->isNumeric() || c->key != u"SERIA")
                 throw LayoutError(
-                    QStringLiteral("seria %1: pole licznika %2 musi być polem liczbowym z kluczem SERIA")
-                        .arg(s.k)
-                        .arg(s.countField)
-                        .toStdString());
+                    FormMessage(FormMsg::LayoutBadCountField).arg(s.k).arg(s.countField).toStdString());
         }
     } catch (const LayoutError& e) {
         if (sourceName.isEmpty()) throw;
@@ -343,9 +334,7 @@ FormLayout FormLayout::parse(const QString& text, const QString& sourceName) {
 FormLayout FormLayout::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("Nie można odczytać układu formularza %1: %2")
-                              .arg(path, f.errorString())
-                              .toStdString());
+        throw LayoutError(FormMessage(FormMsg::LayoutUnreadable).arg(path, f.errorString()).toStdString());
     return parse(QString::fromUtf8(f.readAll()), path);
 }
 
@@ -374,15 +363,13 @@ QString LayoutFilePath(const QString& layoutName) {
 std::shared_ptr<const FormLayout> LayoutForType(const QString& typeCode) {
     static QHash<QString, std::shared_ptr<const FormLayout>> cache;
     const FormType* type = FindFormType(typeCode);
-    if (!type) throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+    if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
     const QString name = type->layoutName();
     const QString path = LayoutFilePath(name);
     const QString cacheKey = path.isEmpty() ? name : path;
     if (auto it = cache.constFind(cacheKey); it != cache.constEnd()) return *it;
     if (path.isEmpty())
-        throw LayoutError(QStringLiteral("Brak układu formularza %1 (LAYOUT/%2.lay)")
-                              .arg(type->displayName(), name)
-                              .toStdString());
+        throw LayoutError(FormMessage(FormMsg::LayoutMissing).arg(type->displayName(), name).toStdString());
     auto layout = std::make_shared<const FormLayout>(FormLayout::load(path));
     cache.insert(cacheKey, layout);
     return layout;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "forms/FormLayout.h"
+#include "forms/FormMessages.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
@@ -34,14 +35,12 @@ std::unique_ptr<Registry> loadRegistry(const QString& dataFolder) {
     try {
         if (path.isEmpty())
             throw FormTypesError(
-                QStringLiteral("Brak listy formularzy %1%2: program nie zna żadnego formularza.")
-                    .arg(dataFolder, FormTypesFileName())
-                    .toStdString());
+                FormMessage(FormMsg::FormListMissing).arg(dataFolder, FormTypesFileName()).toStdString());
         QString text;
         try {
             text = ReadTextFile(path);
         } catch (const std::exception& e) {
-            throw FormTypesError(QStringLiteral("Nie można odczytać listy formularzy %1: %2")
+            throw FormTypesError(FormMessage(FormMsg::FormListUnreadable)
                                      .arg(path, QString::fromUtf8(e.what()))
                                      .toStdString());
         }
@@ -82,11 +81,8 @@ const Registry& registry() {
 
 namespace {
 [[noreturn]] void failAt(const QString& sourceName, int line, const QString& message) {
-    throw FormTypesError(QStringLiteral("Lista formularzy %1, wiersz %2: %3")
-                             .arg(sourceName)
-                             .arg(line)
-                             .arg(message)
-                             .toStdString());
+    throw FormTypesError(
+        FormMessage(FormMsg::FormListLine).arg(sourceName).arg(line).arg(message).toStdString());
 }
 } // namespace
 
@@ -109,15 +105,13 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
         QStringList fields = line.split(u';');
         for (QString& f : fields)
             f = f.trimmed();
-        if (fields.size() < 3) fail(lineNo, QStringLiteral("oczekiwano \"klasa;rola;nazwa[;opcje]\""));
+        if (fields.size() < 3) fail(lineNo, FormMessage(FormMsg::FormListExpectedFields));
         FormType t;
         t.className = fields[0];
         if (!className.match(t.className).hasMatch())
-            fail(lineNo, QStringLiteral("niepoprawna nazwa klasy formularza: %1").arg(t.className));
+            fail(lineNo, FormMessage(FormMsg::FormListBadClass).arg(t.className));
         if (lineOf.contains(t.typeCode()))
-            fail(lineNo, QStringLiteral("formularz %1 powtórzony (wiersz %2)")
-                             .arg(t.className)
-                             .arg(lineOf[t.typeCode()]));
+            fail(lineNo, FormMessage(FormMsg::FormListRepeated).arg(t.className).arg(lineOf[t.typeCode()]));
         const QString role = fields[1].toLower();
         if (role == u"deklaracja")
             t.role = FormRole::Declaration;
@@ -126,9 +120,9 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
         else if (role == u"malzonek")
             t.role = FormRole::SpouseVariant;
         else
-            fail(lineNo, QStringLiteral("nieznana rola %1 (deklaracja, zalacznik, malzonek)").arg(fields[1]));
+            fail(lineNo, FormMessage(FormMsg::FormListUnknownRole).arg(fields[1]));
         t.officialName = fields[2];
-        if (t.officialName.isEmpty()) fail(lineNo, QStringLiteral("brak nazwy formularza"));
+        if (t.officialName.isEmpty()) fail(lineNo, FormMessage(FormMsg::LayoutNoFormName));
         // The options this program knows: a misspelt one would quietly take a feature away.
         static const QStringList flags = {"autoryzacja", "lista-zatorowa"};
         static const QStringList valued = {"opis=kraj", "opis=spolki"};
@@ -140,12 +134,12 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
                 continue;
             }
             if (!flags.contains(o) && !valued.contains(o))
-                fail(lineNo, QStringLiteral("nieznana opcja: %1").arg(o));
+                fail(lineNo, FormMessage(FormMsg::FormListUnknownOption).arg(o));
             t.options << o;
         }
         if ((t.role == FormRole::SpouseVariant) != !t.baseClass.isEmpty())
-            fail(lineNo, t.baseClass.isEmpty() ? QStringLiteral("kopia małżonka bez formularza bazowego")
-                                               : QStringLiteral("formularz bazowy ma tylko kopia małżonka"));
+            fail(lineNo, t.baseClass.isEmpty() ? FormMessage(FormMsg::FormListSpouseWithoutBase)
+                                               : FormMessage(FormMsg::FormListBaseNotSpouse));
         if (t.role == FormRole::SpouseVariant) spouses.append({int(types.size()), lineNo});
         lineOf.insert(t.typeCode(), lineNo);
         types.append(t);
@@ -159,8 +153,7 @@ QList<FormType> ParseFormTypes(const QString& text, const QString& sourceName) {
             for (const FormType& candidate : types)
                 if (candidate.typeCode() == base.key()) b = &candidate;
         if (!b || b->role != FormRole::Attachment)
-            failAt(sourceName, lineNo,
-                   QStringLiteral("formularz bazowy %1 nie jest załącznikiem z tej listy").arg(t.baseClass));
+            failAt(sourceName, lineNo, FormMessage(FormMsg::FormListBaseNotAttachment).arg(t.baseClass));
         t.baseClass = b->className;
     }
     return types;
@@ -236,7 +229,7 @@ QString FormTypeCaption(const QString& text) {
     // The spouse variants of the registry: their display name less its final "M".
     const FormType* t = FindFormType(text);
     if (t && t->role == FormRole::SpouseVariant && t->displayName() == text)
-        return text.left(text.size() - 1) + QStringLiteral("(Małżonek)");
+        return text.left(text.size() - 1) + FormMessage(FormMsg::SpouseCaption);
     return text;
 }
 

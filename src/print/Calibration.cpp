@@ -7,12 +7,14 @@
 
 #include "util/Encoding.h"
 #include "util/Numbers.h"
+#include "util/UtilMessages.h"
 
 void WriteScriptFile(const QString& path, const QString& text) {
     QSaveFile f(path);
     const QByteArray bytes = ToWin1250(text);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(("Nie można zapisać pliku " + path + ": " + f.errorString()).toStdString());
+        throw std::runtime_error(
+            UtilMessage(UtilMsg::FileNotWritten).arg(path, f.errorString()).toStdString());
 }
 
 void ScriptCalibration::Open(const QString& fileName) {

@@ -1,4 +1,5 @@
 #include "print/PagePainter.h"
+#include "print/PrintMessages.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -275,7 +276,7 @@ bool WritePdf(const PrintDocument& document, const QString& path, const QString&
         writer.setPageSize(sheet(list.isEmpty() ? 0 : list.first() - 1));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         if (progress)
-            progress->Open(QStringLiteral("Drukowanie......."), QStringLiteral("Przerwij wydruk"), true, 100);
+            progress->Open(PrintMessage(PrintMsg::Printing), PrintMessage(PrintMsg::StopPrinting), true, 100);
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (progress) progress->Close();

@@ -1,6 +1,7 @@
 #include "print/PageRecorder.h"
 
 #include "print/PagePainter.h"
+#include "print/PrintMessages.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -121,7 +122,7 @@ bool PageRecorder::Start() {
     pollTimer_.invalidate();
     progressOpen_ = false;
     if (ShowProgress && Progress) {
-        Progress->Open(QStringLiteral("Przygotowuję wydruk......."), QStringLiteral("Porzuć"), ShowCancelBtn,
+        Progress->Open(PrintMessage(PrintMsg::Preparing), PrintMessage(PrintMsg::Abandon), ShowCancelBtn,
                        ProgressBarMax);
         progressOpen_ = true;
     }
@@ -149,7 +150,7 @@ void PageRecorder::Finish() {
         try {
             completePage();
         } catch (const std::exception&) {
-            PrintEngineMessage(QStringLiteral("Error in completing last page."));
+            PrintEngineMessage(PrintMessage(PrintMsg::EngineLastPage));
         }
     }
     if (progressOpen_ && Progress) Progress->Close();
@@ -250,9 +251,8 @@ void PageRecorder::record(PrintCommand c) {
         recordedBytes_ += c.image->sizeInBytes();
     }
     if (recordedBytes_ > kMaxRecordedBytes)
-        throw PrintError(QStringLiteral("Wydruk jest za duży: strony zajęłyby ponad %1 MB pamięci")
-                             .arg(kMaxRecordedBytes / (1024 * 1024))
-                             .toStdString());
+        throw PrintError(
+            PrintMessage(PrintMsg::EngineTooLarge).arg(kMaxRecordedBytes / (1024 * 1024)).toStdString());
     pages_.last().commands.append(std::move(c));
 }
 
@@ -316,7 +316,7 @@ void PageRecorder::WriteTextMarginRight(const QString& text, double y) {
 
 void PageRecorder::WriteColumn(int column, const QString& text, double y) {
     if (column < 1 || column > kMaxColumns) {
-        PrintEngineMessage(QStringLiteral("Column value must be between 1 and %1.").arg(kMaxColumns));
+        PrintEngineMessage(PrintMessage(PrintMsg::EngineColumnRange).arg(kMaxColumns));
         return;
     }
     WriteText(text, fromInches(columns_[column - 1]), y);
@@ -324,7 +324,7 @@ void PageRecorder::WriteColumn(int column, const QString& text, double y) {
 
 void PageRecorder::WriteColumnRight(int column, const QString& text, double y) {
     if (column < 1 || column > kMaxColumns) {
-        PrintEngineMessage(QStringLiteral("Column value must be between 1 and %1.").arg(kMaxColumns));
+        PrintEngineMessage(PrintMessage(PrintMsg::EngineColumnRange).arg(kMaxColumns));
         return;
     }
     const double x = columns_[column - 1] - TextWidthPixels(text) / kRecordingDpi;
@@ -333,7 +333,7 @@ void PageRecorder::WriteColumnRight(int column, const QString& text, double y) {
 
 bool PageRecorder::SetColumn(int column, double position) {
     if (column < 1 || column > kMaxColumns) {
-        PrintEngineMessage(QStringLiteral("Column value must be between 1 and %1.").arg(kMaxColumns));
+        PrintEngineMessage(PrintMessage(PrintMsg::EngineColumnRange).arg(kMaxColumns));
         return false;
     }
     columns_[column - 1] = toInches(position);
@@ -388,7 +388,7 @@ void PageRecorder::ClearHeaderFooter() {
 bool PageRecorder::SetPageNumberFormat(const QString& format, TextAlign align, const PrintFont& font,
                                        double y) {
     if (!FormatPageNumber(format, 1, nullptr)) {
-        PrintEngineMessage(QStringLiteral("Error in page number formatting."));
+        PrintEngineMessage(PrintMessage(PrintMsg::EnginePageNumberFormat));
         return false;
     }
     pageFormat_ = format;
@@ -608,10 +608,10 @@ void PageRecorder::DrawGraphic(const QImage& picture, double x, double y, double
     try {
         c.image = std::make_shared<const QImage>(picture);
     } catch (const std::bad_alloc&) {
-        PrintEngineMessage(QStringLiteral("Not enough memory for graphic."));
+        PrintEngineMessage(PrintMessage(PrintMsg::EngineGraphicMemory));
         return;
     } catch (const std::exception& e) {
-        PrintEngineMessage(QStringLiteral("Error in TMWGrphic: ") + QString::fromUtf8(e.what()));
+        PrintEngineMessage(PrintMessage(PrintMsg::EngineGraphicError) + QString::fromUtf8(e.what()));
         return;
     }
     record(std::move(c));

@@ -11,6 +11,7 @@
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "import/AttachmentFigures.h"
+#include "print/PrintMessages.h"
 #include "print/SvgTemplate.h"
 
 std::unique_ptr<ScriptDataset> FirebirdScriptDatabase::Query(const QString& sql, const QVariantList& params) {
@@ -74,7 +75,7 @@ QList<RowOffTemplate> RowsOffTemplate(const QString& typeCode, const QString& do
         for (auto r = rows.constBegin(); r != rows.constEnd(); ++r) {
             if (!rowsOff.contains(r.key())) continue;
             RowOffTemplate row;
-            row.caption = s.caption.isEmpty() ? QStringLiteral("Wiersz %1").arg(r.key())
+            row.caption = s.caption.isEmpty() ? PrintMessage(PrintMsg::RowOffCaption).arg(r.key())
                                               : QString(s.caption).replace(u'@', QString::number(r.key()));
             QList<int> fields = r.value();
             std::sort(fields.begin(), fields.end(),
@@ -102,8 +103,7 @@ void PrintRowsOffTemplate(PageRecorder& engine, const QString& formName, const Q
     const double left = 15, bottom = engine.PageHeight() - 15;
     double y = 15;
     engine.SetFont({QStringLiteral("ARIAL"), 11, true});
-    engine.WriteText(QStringLiteral("%1 - wiersze, które nie zmieściły się na formularzu").arg(formName),
-                     left, y);
+    engine.WriteText(PrintMessage(PrintMsg::RowsOffTitle).arg(formName), left, y);
     y += 10;
     for (const RowOffTemplate& row : rows) {
         if (y + 12 > bottom) {
@@ -147,7 +147,7 @@ bool runReport(const PrintTemplateEntry& entry, const QString& typeCode, const Q
     render.graphics = options.graphics;
     render.pages = ReportPageOrder(tpl->PageCount(), options);
     if (render.pages.isEmpty()) {
-        *error = QStringLiteral("Brak stron do wydruku");
+        *error = PrintMessage(PrintMsg::NoPages);
         return false;
     }
     PageRecorder& engine = printer.Engine();
@@ -190,7 +190,7 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
     if (entry.fromLayout) {
         const FormType* type = FindFormType(typeCode);
         if (!type) {
-            *error = QStringLiteral("Nieznany typ formularza ") + typeCode;
+            *error = PrintMessage(PrintMsg::UnknownFormType) + typeCode;
             return false;
         }
         try {
@@ -202,7 +202,7 @@ bool RunTemplate(const PrintTemplateEntry& entry, const QString& typeCode, const
         }
     } else {
         if (!QFileInfo::exists(entry.path)) {
-            *error = QStringLiteral("Wybrany formularz nie istnieje\n") + entry.path;
+            *error = PrintMessage(PrintMsg::TemplateMissing) + entry.path;
             return false;
         }
         if (IsSvgTemplate(entry.path))
@@ -288,7 +288,7 @@ DocumentsRun RunDocuments(const QList<PrintItem>& items, const PrintTemplateEntr
     DocumentsRun run;
     PageRecorder together;
     if (progress)
-        progress->Open(QStringLiteral("Przygotowuję wydruk......."), QStringLiteral("Porzuć"), true,
+        progress->Open(PrintMessage(PrintMsg::Preparing), PrintMessage(PrintMsg::Abandon), true,
                        int(std::max<qsizetype>(1, items.size())));
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (progress) {
@@ -306,7 +306,7 @@ DocumentsRun RunDocuments(const QList<PrintItem>& items, const PrintTemplateEntr
         } else {
             const QList<PrintTemplateEntry> list = BuildPrintList(item.typeCode);
             if (list.isEmpty()) {
-                run.errors.append(name + QStringLiteral(": Brak skryptów wydruku."));
+                run.errors.append(name + QStringLiteral(": ") + PrintMessage(PrintMsg::NoPrintScripts));
                 continue;
             }
             entry = list.first();

@@ -8,6 +8,7 @@
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "print/PageRecorder.h"
+#include "print/PrintMessages.h"
 #include "print/SvgTemplate.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -71,7 +72,7 @@ QList<PrintTemplateEntry> BuildPrintList(const QString& typeCode, const QString&
         e.name = n;
         if (n.compare(QLatin1String(kLayoutTemplateName), Qt::CaseInsensitive) == 0) {
             e.fromLayout = true;
-            e.caption = FormSymbol(typeCode) + QStringLiteral(" - wydruk wg układu formularza");
+            e.caption = FormSymbol(typeCode) + PrintMessage(PrintMsg::LayoutPrintCaption);
         } else {
             e.path = TemplatePath(n);
             e.caption = TemplateCaption(e.path);
@@ -125,7 +126,7 @@ QMap<QString, QVariant> PrepareReportVariables(const QString& documentText, cons
     QMap<QString, QVariant> vars;
     vars.insert(QStringLiteral("shaddows"), options.graphics);
     vars.insert(QStringLiteral("wer"), ProgramTitle() + u' ' + versionText.toLower());
-    vars.insert(QStringLiteral("wer1"), QStringLiteral("Wydruk z programu ") + ProgramTitle());
+    vars.insert(QStringLiteral("wer1"), PrintMessage(PrintMsg::PrintedBy) + ProgramTitle());
     QString text = documentText;
     text.replace(u'\r', QString());
     for (QString line : text.split(u'\n')) {

@@ -19,6 +19,7 @@
 
 #include "print/PageRecorder.h"
 #include "print/PrintList.h"
+#include "print/PrintMessages.h"
 #include "util/Folders.h"
 #include "util/Numbers.h"
 
@@ -366,7 +367,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& why) {
-        throw SvgTemplateError(QStringLiteral("Uszkodzony szablon wydruku %1: %2 (wiersz %3, kolumna %4)")
+        throw SvgTemplateError(PrintMessage(PrintMsg::SvgDamaged)
                                    .arg(fileName_, why)
                                    .arg(xml_.lineNumber())
                                    .arg(xml_.columnNumber())
@@ -417,7 +418,7 @@ std::unique_ptr<SvgTemplate::Data> Loader::run() {
     while (!xml_.atEnd()) {
         const auto t = xml_.readNext();
         if (t == QXmlStreamReader::StartElement) {
-            if (xml_.name() != u"svg") fail(QStringLiteral("to nie jest rysunek SVG"));
+            if (xml_.name() != u"svg") fail(PrintMessage(PrintMsg::SvgNotSvg));
             root();
             break;
         }
@@ -426,7 +427,7 @@ std::unique_ptr<SvgTemplate::Data> Loader::run() {
     while (!xml_.atEnd())
         xml_.readNext();
     if (xml_.hasError()) fail(xml_.errorString());
-    if (d_->pages.isEmpty()) fail(QStringLiteral("brak rysunku SVG"));
+    if (d_->pages.isEmpty()) fail(PrintMessage(PrintMsg::SvgNoDrawing));
     d_->items = std::move(pending_);
     d_->rootT = rootT_;
     return std::move(d_);
@@ -443,13 +444,12 @@ void Loader::root() {
         w = vb.width(), h = vb.height(); // no size given: the view box in CSS pixels
         userW = userH = okW = okH = true;
     }
-    if (!okW || !okH) fail(QStringLiteral("brak wymiarów strony (width, height)"));
+    if (!okW || !okH) fail(PrintMessage(PrintMsg::SvgNoPageSize));
     if (userW) w *= 25.4 / 96;
     if (userH) h *= 25.4 / 96;
-    if (!(w > 0 && h > 0 && w <= kMaxPageMm && h <= kMaxPageMm))
-        fail(QStringLiteral("nieprawidłowy rozmiar strony"));
+    if (!(w > 0 && h > 0 && w <= kMaxPageMm && h <= kMaxPageMm)) fail(PrintMessage(PrintMsg::SvgBadPageSize));
     if (!vb.isValid()) vb = QRectF(0, 0, userW ? w * 96 / 25.4 : w, userH ? h * 96 / 25.4 : h);
-    if (!(vb.width() > 0 && vb.height() > 0)) fail(QStringLiteral("nieprawidłowy viewBox"));
+    if (!(vb.width() > 0 && vb.height() > 0)) fail(PrintMessage(PrintMsg::SvgBadViewBox));
     rootT_ =
         QTransform::fromTranslate(-vb.x(), -vb.y()) * QTransform::fromScale(w / vb.width(), h / vb.height());
     const QTransform ctm = parseTransform(attr(QStringLiteral("transform"))) * rootT_;
@@ -467,8 +467,8 @@ void Loader::root() {
                     const QRectF mm = rootT_.mapRect(r);
                     if (!(mm.width() > 0 && mm.height() > 0 && mm.width() <= kMaxPageMm &&
                           mm.height() <= kMaxPageMm))
-                        fail(QStringLiteral("nieprawidłowy rozmiar strony"));
-                    if (pageRects_.size() >= kMaxPages) fail(QStringLiteral("za dużo stron"));
+                        fail(PrintMessage(PrintMsg::SvgBadPageSize));
+                    if (pageRects_.size() >= kMaxPages) fail(PrintMessage(PrintMsg::SvgTooManyPages));
                     pageRects_.append(mm);
                 }
                 skip();
@@ -599,12 +599,12 @@ Style Loader::styleOf(const Style& parent, const QTransform& ctm) const {
 }
 
 void Loader::add(Item item) {
-    if (pending_.size() >= kMaxItems) fail(QStringLiteral("za dużo elementów"));
+    if (pending_.size() >= kMaxItems) fail(PrintMessage(PrintMsg::SvgTooManyElements));
     pending_.append(std::move(item));
 }
 
 void Loader::element(const Style& parent, const QTransform& parentCtm, int depth, bool inDefs) {
-    if (depth > kMaxDepth) fail(QStringLiteral("zbyt głębokie zagnieżdżenie elementów"));
+    if (depth > kMaxDepth) fail(PrintMessage(PrintMsg::SvgNestedTooDeeply));
     const QString name = xml_.name().toString();
     const bool svgNs = xml_.namespaceUri() == u"http://www.w3.org/2000/svg";
     const QTransform ctm = parseTransform(attr(QStringLiteral("transform"))) * parentCtm;
@@ -705,8 +705,7 @@ void Loader::text(const Style& textStyle, const QTransform& ctm, int depth) {
     while (!xml_.atEnd()) {
         const auto t = xml_.readNext();
         if (t == QXmlStreamReader::StartElement) {
-            if (stack.size() + depth > kMaxDepth)
-                fail(QStringLiteral("zbyt głębokie zagnieżdżenie elementów"));
+            if (stack.size() + depth > kMaxDepth) fail(PrintMessage(PrintMsg::SvgNestedTooDeeply));
             stack.append(styleOf(stack.last(), ctm));
             static const QRegularExpression displayNone(QStringLiteral("display\\s*:\\s*none"));
             bool none = attr(QStringLiteral("display")) == u"none" ||
@@ -758,7 +757,7 @@ void Loader::text(const Style& textStyle, const QTransform& ctm, int depth) {
             c.fitMm = fit > 0 ? fit * scale : 0;
             c.lineHeightMm = sizeMm * st.lineHeight;
             if (!st.fill.isValid()) continue; // fill:none text draws nothing
-            if (it.chunks.size() >= 10000) fail(QStringLiteral("za dużo tekstu"));
+            if (it.chunks.size() >= 10000) fail(PrintMessage(PrintMsg::SvgTooMuchText));
             it.chunks.append(std::move(c));
         }
     }
@@ -844,9 +843,8 @@ void CheckPictureSources(const QByteArray& data, const QString& fileName) {
                 QFileInfo(local).isAbsolute() ? QFileInfo(local).canonicalFilePath() : QString();
             if (!dataFolder.isEmpty() && !real.isEmpty() && real.startsWith(AddBackslash(dataFolder)))
                 continue;
-            throw SvgTemplateError(QStringLiteral("Szablon wydruku %1: obraz spoza folderu danych: %2")
-                                       .arg(fileName, href.left(80))
-                                       .toStdString());
+            throw SvgTemplateError(
+                PrintMessage(PrintMsg::SvgImageOutside).arg(fileName, href.left(80)).toStdString());
         }
     }
 }
@@ -879,11 +877,10 @@ std::shared_ptr<const SvgTemplate> SvgTemplate::Load(const QString& path) {
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw SvgTemplateError(QStringLiteral("Nie można odczytać szablonu wydruku %1: %2")
-                                   .arg(path, f.errorString())
-                                   .toStdString());
+        throw SvgTemplateError(
+            PrintMessage(PrintMsg::SvgUnreadable).arg(path, f.errorString()).toStdString());
     if (f.size() > 64 * 1024 * 1024)
-        throw SvgTemplateError(QStringLiteral("Szablon wydruku %1 jest za duży").arg(path).toStdString());
+        throw SvgTemplateError(PrintMessage(PrintMsg::SvgTooLarge).arg(path).toStdString());
     auto tpl = Parse(f.readAll(), info.fileName());
     QMutexLocker guard(&lock);
     cache.insert(path, {info.lastModified(), info.size(), tpl});

@@ -1,4 +1,5 @@
 #include "util/Encoding.h"
+#include "util/UtilMessages.h"
 
 #include <QFile>
 #include <QHash>
@@ -78,7 +79,8 @@ QString LowerCase1250(const QString& text) {
 QString ReadTextFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Nie można odczytać pliku " + path + ": " + f.errorString()).toStdString());
+        throw std::runtime_error(
+            UtilMessage(UtilMsg::FileUnreadable).arg(path, f.errorString()).toStdString());
     QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
     return FromWin1250(data);
@@ -87,5 +89,6 @@ QString ReadTextFile(const QString& path) {
 void WriteTextFile1250(const QString& path, const QString& text) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ToWin1250(text)) < 0)
-        throw std::runtime_error(("Nie można zapisać pliku " + path + ": " + f.errorString()).toStdString());
+        throw std::runtime_error(
+            UtilMessage(UtilMsg::FileNotWritten).arg(path, f.errorString()).toStdString());
 }

@@ -1,4 +1,5 @@
 #include "util/Interaction.h"
+#include "util/UtilMessages.h"
 
 #include <cstdio>
 
@@ -32,11 +33,11 @@ Interaction* SetInteraction(Interaction* interaction) {
 QString BoxCaption(int kind) {
     switch (kind) {
     case BoxInfo:
-        return QStringLiteral("Informacje");
+        return UtilMessage(UtilMsg::CaptionInfo);
     case BoxError:
-        return QStringLiteral("Błąd!");
+        return UtilMessage(UtilMsg::CaptionError);
     default:
-        return QStringLiteral("Uwaga!");
+        return UtilMessage(UtilMsg::CaptionWarning);
     }
 }
 

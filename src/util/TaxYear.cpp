@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "util/Folders.h"
+#include "util/UtilMessages.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ YearState readState() {
     const QString name = QDir(s.folder).dirName();
     const int nameYear = DataFolderNameYear(name);
     if (!QFileInfo(s.folder).isDir()) {
-        s.problem =
-            QStringLiteral("Nie znaleziono folderu danych programu (%1 i rok podatkowy) w folderze %2.")
-                .arg(QString::fromLatin1(kDataFolderPrefix), QDir::toNativeSeparators(AppFolder()));
+        s.problem = UtilMessage(UtilMsg::DataFolderMissing)
+                        .arg(QString::fromLatin1(kDataFolderPrefix), QDir::toNativeSeparators(AppFolder()));
         return s;
     }
     const QString file = FindDataFile(QString::fromLatin1(kTaxYearFileName), s.folder);
@@ -41,12 +41,12 @@ YearState readState() {
     QString problem;
     const int fileYear = file.isEmpty() ? 0 : ReadTaxYearFile(file, &problem);
     if (file.isEmpty())
-        s.problem = QStringLiteral("Brak pliku %1 z rokiem podatkowym w folderze danych %2.")
+        s.problem = UtilMessage(UtilMsg::YearFileMissing)
                         .arg(QString::fromLatin1(kTaxYearFileName), QDir::toNativeSeparators(s.folder));
     else if (fileYear == 0)
         s.problem = problem;
     else if (nameYear != 0 && nameYear != fileYear)
-        s.problem = QStringLiteral("Folder danych %1 jest według pliku %2 folderem roku %3.")
+        s.problem = UtilMessage(UtilMsg::YearFileOtherYear)
                         .arg(QDir::toNativeSeparators(s.folder), QString::fromLatin1(kTaxYearFileName))
                         .arg(fileYear);
     s.year = fileYear != 0 ? fileYear : nameYear;
@@ -84,17 +84,16 @@ int ParseTaxYear(const QByteArray& content, QString* why) {
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
         const qsizetype eq = line.indexOf('=');
         if (eq < 0 || line.left(eq).trimmed().toLower() != "rok") continue;
-        if (year != 0) return fail(QStringLiteral("rok podano więcej niż raz"));
+        if (year != 0) return fail(UtilMessage(UtilMsg::YearGivenTwice));
         const QString text = QString::fromLatin1(line.mid(eq + 1).trimmed());
         static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
         if (!fourDigits.match(text).hasMatch())
-            return fail(QStringLiteral("\"%1\" nie jest rokiem").arg(text.left(40)));
+            return fail(UtilMessage(UtilMsg::YearNotAYear).arg(text.left(40)));
         year = text.toInt();
         if (year < kFirstYear || year > kLastYear)
-            return fail(
-                QStringLiteral("rok %1 jest spoza lat %2-%3").arg(year).arg(kFirstYear).arg(kLastYear));
+            return fail(UtilMessage(UtilMsg::YearOutOfRange).arg(year).arg(kFirstYear).arg(kLastYear));
     }
-    if (year == 0) return fail(QStringLiteral("brak wiersza \"rok=\""));
+    if (year == 0) return fail(UtilMessage(UtilMsg::YearLineMissing));
     if (why) why->clear();
     return year;
 }
@@ -104,15 +103,14 @@ int ReadTaxYearFile(const QString& path, QString* problem) {
     QFile f(path);
     int year = 0;
     if (!f.open(QIODevice::ReadOnly))
-        why = QStringLiteral("nie można go odczytać (%1)").arg(f.errorString());
+        why = UtilMessage(UtilMsg::YearFileUnreadable).arg(f.errorString());
     else if (f.size() > kMaxYearFileSize)
-        why = QStringLiteral("jest za duży");
+        why = UtilMessage(UtilMsg::YearFileTooLarge);
     else
         year = ParseTaxYear(f.readAll(), &why);
     if (problem)
         *problem = year != 0 ? QString()
-                             : QStringLiteral("Plik z rokiem podatkowym %1 jest uszkodzony: %2.")
-                                   .arg(QDir::toNativeSeparators(path), why);
+                             : UtilMessage(UtilMsg::YearFileDamaged).arg(QDir::toNativeSeparators(path), why);
     return year;
 }
 

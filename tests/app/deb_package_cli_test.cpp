@@ -169,6 +169,12 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
         for (auto it = verb.globalMatch(QString::fromUtf8(help.out)); it.hasNext();)
             if (const QString v = it.next().captured(1); !verbs.contains(v)) verbs << v;
         EXPECT_TRUE(verbs.contains(QStringLiteral("export"))) << help.out.toStdString();
+        // Both say what --utf8 changes (document texts) and what it leaves (reports are UTF-8).
+        EXPECT_TRUE(QString::fromUtf8(help.out).contains(
+            QRegularExpression(QStringLiteral("^--utf8: \\S"), QRegularExpression::MultilineOption)))
+            << help.out.toStdString();
+        EXPECT_TRUE(cliPage.contains(QRegularExpression(QStringLiteral("\\n\\s+--utf8\\s+\\S"))))
+            << cliPage.toStdString();
         for (const QString& v : verbs)
             EXPECT_TRUE(cliPage.contains(QStringLiteral("\n   ") + v + u'\n'))
                 << "no section for " << v.toStdString();

@@ -71,6 +71,48 @@ TEST(Cli, EvalLintAndRecalc) {
     EXPECT_TRUE(r.out.contains("--\n"));
 }
 
+// eval knows what the rule files know: the tax year's figures by name, and an unknown name fails
+// with the message the rule engine gives for it.
+TEST(Cli, EvalNamesTheFiguresOfTheRuleFiles) {
+    EXPECT_EQ(cli({"eval", "SKALA_PROG"}).out, QByteArray("120000\n"));
+    EXPECT_EQ(cli({"eval", "skala_prog * SKALA_STAWKA_1 - SKALA_KWOTA_ZMNIEJSZAJACA"}).out,
+              QByteArray("10800\n"));
+    EXPECT_EQ(cli({"eval", "--case-sensitive", "skala_prog"}).out, QByteArray("120000\n"));
+
+    QTemporaryDir dir;
+    QFile rules(dir.filePath("unknown.exp"));
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write("54=NIE_MA_TAKIEJ_KWOTY\r\n");
+    rules.close();
+    const Result lint = cli({"lint", rules.fileName(), "--layout", "TFRMPIT_37"});
+    const QByteArray engineSays = "Unknown Identifier NIE_MA_TAKIEJ_KWOTY";
+    EXPECT_TRUE(lint.out.contains(engineSays)) << lint.out.toStdString();
+    const Result r = cli({"eval", "NIE_MA_TAKIEJ_KWOTY"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(engineSays)) << r.err.toStdString();
+    // The import definitions' language knows no figures.
+    EXPECT_EQ(cli({"eval", "--import", "SKALA_PROG"}).status, 2);
+}
+
+// The linter's report is read on a terminal: UTF-8 with or without --utf8, the rule file's own
+// Windows-1250 letters included. Document texts stay Windows-1250 unless --utf8 is given.
+TEST(Cli, LintReportIsReadableWithoutUtf8) {
+    QTemporaryDir dir;
+    QFile rules(dir.filePath("polish.exp"));
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write("9999='\xA3\xA5KA'\r\n"); // ŁĄKA in Windows-1250
+    rules.close();
+    const QByteArray expected =
+        QStringLiteral("1: 9999='ŁĄKA'\n    pole 9999 nie istnieje w układzie\n").toUtf8();
+    for (const QStringList& flags : {QStringList{}, QStringList{"--utf8"}}) {
+        const Result lint = cli(flags + QStringList{"lint", rules.fileName(), "--layout", "TFRMPIT_37"});
+        EXPECT_EQ(lint.status, 1);
+        EXPECT_TRUE(lint.out.contains(expected)) << lint.out.toStdString();
+    }
+    EXPECT_EQ(cli({"eval", "'\xC5\x81\xC4\x84KA'"}).out, QByteArray("\xA3\xA5KA\n"));
+}
+
 TEST(Cli, ErrorsAreOneLineWithStatusTwo) {
     QTemporaryDir dir;
     const QList<QStringList> bad = {

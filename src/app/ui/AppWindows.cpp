@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/AppMessages.h"
 #include "app/ui/AttachmentList.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/MainWindow.h"
@@ -121,7 +122,7 @@ TfrmCoNowego::TfrmCoNowego(QWidget* parent, const QString& pagePath) : QDialog(p
     if (PageExists())
         browser_->setSource(QUrl::fromLocalFile(page_));
     else
-        browser_->setPlainText(QStringLiteral("Opis zmian w tej wersji nie jest dostępny."));
+        browser_->setPlainText(AppMessage(AppMsg::NoChangesText));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));

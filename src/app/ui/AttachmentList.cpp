@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/AppMessages.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StoreEditing.h"
@@ -44,7 +45,7 @@ QPushButton* barButton(QWidget* parent, QHBoxLayout* bar, const QString& name, c
 
 TfrmListaZalacznikow::TfrmListaZalacznikow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmListaZalacznikow"));
-    setWindowTitle(QStringLiteral("Załączniki do zeznania "));
+    setWindowTitle(AppMessage(AppMsg::AttachmentsTitle));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* top = new QWidget(this);
@@ -126,15 +127,13 @@ void TfrmListaZalacznikow::ShowAttachments(TDane& dane, const QString& windowNam
     for (const QString& type : types)
         pm_Nowy->addAction(AttachmentMenuCaption(type))->setData(type);
     if (types.isEmpty()) {
-        ShowBox(BoxInfo, QStringLiteral("Dla tego typu dokumentu nie przewidziano załączników."),
-                QStringLiteral("Informacja"));
+        ShowBox(BoxInfo, AppMessage(AppMsg::NoAttachmentsForType), AppMessage(AppMsg::InformationCaption));
         return;
     }
     dane_ = &dane;
     windowName_ = windowName;
     const FormRow* master = dane.Forms().current();
-    setWindowTitle(QStringLiteral("Załączniki do zeznania ") +
-                   (master ? master->C_FOR_TYP.trimmed() : QString()));
+    setWindowTitle(AppMessage(AppMsg::AttachmentsTitle) + (master ? master->C_FOR_TYP.trimmed() : QString()));
     Model->SetRows({});
     Reload();
     if (!placed_) {
@@ -227,8 +226,8 @@ void TfrmListaZalacznikow::UtworzKopie() {
 
 void TfrmListaZalacznikow::Usun() {
     if (!currentAttachment()) return;
-    if (ShowBox(BoxYesNo, QStringLiteral("Czy na pewno usunąć wskazany dokument?"),
-                QStringLiteral("Usuwanie dokumentu")) != BoxResult::Yes)
+    if (ShowBox(BoxYesNo, AppMessage(AppMsg::DeleteQuestion), AppMessage(AppMsg::DeleteCaption)) !=
+        BoxResult::Yes)
         return;
     QString removedType;
     try {

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/CollapsiblePanel.h"
 #include "app/ui/MainWindow.h"
@@ -314,15 +315,15 @@ void TKonfigPage::Zapisz() {
     CollapseAll();
     // Written at once as well as at exit, so that a crash does not lose the changes.
     if (konfig_.SaveSettings())
-        SetStatus(QStringLiteral("Zapisano zmiany!"), kGreen);
+        SetStatus(AppMessage(AppMsg::ConfigSaved), kGreen);
     else
-        SetStatus(QStringLiteral("Nie udało się zapisać pliku konfiguracji ") + SettingsFile(), kDarkRed);
+        SetStatus(AppMessage(AppMsg::ConfigNotSaved) + SettingsFile(), kDarkRed);
     emit saved();
 }
 
 void TKonfigPage::Poniechaj() {
     FillControls();
-    SetStatus(QStringLiteral("Anulowano edycję konfiguracji"), kDarkRed);
+    SetStatus(AppMessage(AppMsg::ConfigCancelled), kDarkRed);
 }
 
 void TKonfigPage::TestConnection() {
@@ -342,10 +343,8 @@ void TKonfigPage::TestConnection() {
 }
 
 void TKonfigPage::FactoryDatabaseSettings() {
-    if (ShowBox(
-            BoxYesNo,
-            QStringLiteral("Czy na pewno przywrócić ustawienia fabryczne parametrów dostępu do bazy danych?"),
-            QStringLiteral("Przywracanie parametrów domyślnych")) != BoxResult::Yes)
+    if (ShowBox(BoxYesNo, AppMessage(AppMsg::FactorySettingsQuestion),
+                AppMessage(AppMsg::FactorySettingsCaption)) != BoxResult::Yes)
         return;
     konfig_.ResetDatabaseSettings();
     const bool ogolne = pnl_Ogolne->IsExpanded(), import = pnl_Import->IsExpanded(),
@@ -358,7 +357,7 @@ void TKonfigPage::FactoryDatabaseSettings() {
 
 void TKonfigPage::ChooseLedgerFolder() {
     const QString start = ed_SciezkaKPR->text().isEmpty() ? ledgerFolderDefault() : ed_SciezkaKPR->text();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Wybierz katalog"), start);
+    const QString folder = QFileDialog::getExistingDirectory(this, AppMessage(AppMsg::ChooseFolder), start);
     if (!folder.isEmpty()) ed_SciezkaKPR->setText(folder);
 }
 
@@ -380,7 +379,7 @@ void TKonfigPage::ChooseOppFile() {
 void TKonfigPage::LoadOppFile(const QString& path) {
     TDane* dane = App.Dane;
     if (!dane || !dane->Connected()) {
-        ShowBox(BoxWarning, QStringLiteral("Brak połączenia z bazą danych: wykaz OPP nie został wczytany."));
+        ShowBox(BoxWarning, AppMessage(AppMsg::OppNoDatabase));
         return;
     }
     try {
@@ -390,17 +389,12 @@ void TKonfigPage::LoadOppFile(const QString& path) {
             dane->CommitAndRefresh(true);
         } catch (const std::exception&) {
         }
-        QString text = QStringLiteral("Wczytano wykaz organizacji pożytku publicznego.\n"
-                                      "Liczba organizacji: %1")
-                           .arg(result.loaded);
-        if (result.duplicates > 0)
-            text += QStringLiteral("\nPominięte powtórzenia numerów KRS: %1").arg(result.duplicates);
+        QString text = AppMessage(AppMsg::OppLoaded).arg(result.loaded);
+        if (result.duplicates > 0) text += AppMessage(AppMsg::OppDuplicates).arg(result.duplicates);
         ShowBox(BoxInfo, text);
     } catch (const ListFileError& e) {
-        ShowBox(BoxWarning, e.message() + QStringLiteral("\n\nWykaz w bazie danych nie został zmieniony."));
+        ShowBox(BoxWarning, e.message() + AppMessage(AppMsg::OppUnchanged));
     } catch (const std::exception& e) {
-        ShowBox(BoxError, QStringLiteral("Nie udało się wczytać wykazu OPP; wykaz w bazie danych nie został "
-                                         "zmieniony.\n\n") +
-                              QString::fromUtf8(e.what()));
+        ShowBox(BoxError, AppMessage(AppMsg::OppFailed) + QString::fromUtf8(e.what()));
     }
 }

@@ -23,6 +23,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/CompanyPage.h"
 #include "app/ui/ConfigPage.h"
@@ -45,7 +46,7 @@
 
 namespace {
 const QSize kDesignSize(1166, 822);
-const QString kNoCompany = QStringLiteral(" Wybierz firmę Welkor ...");
+const QString kNoCompany = AppMessage(AppMsg::NoCompany);
 
 QFont boldFont(const QWidget* w) {
     QFont f = w->font();
@@ -201,7 +202,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
     RestorePlacement();
 
-    ShowStartupStatus(QStringLiteral("Okno główne: Ładowanie drzewa dokumentów ..."));
+    ShowStartupStatus(AppMessage(AppMsg::LoadingTree));
     LoadMenu();
     // Shown even when the menu could not be read: the version matters most in exactly that case.
     pnl_Version->setText(QStringLiteral("wersja: ") + ProgramVersion());
@@ -328,8 +329,8 @@ void TfrmMain::RunMenuAction(const QString& action) {
 }
 
 void TfrmMain::SetCurrentCompany(const QString& name, const QString& folder) {
-    pnl_CurrentCompany->setText(
-        folder.isEmpty() ? kNoCompany : QStringLiteral(" Bieżąca firma: %1, Katalog: %2").arg(name, folder));
+    pnl_CurrentCompany->setText(folder.isEmpty() ? kNoCompany
+                                                 : AppMessage(AppMsg::CurrentCompany).arg(name, folder));
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

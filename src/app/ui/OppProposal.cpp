@@ -1,17 +1,12 @@
 #include "app/ui/OppProposal.h"
 
+#include "app/AppMessages.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "util/Interaction.h"
 #include "util/Settings.h"
 
-const QString kOppProposalText = QStringLiteral(
-    "Baza danych nie zawiera wykazu organizacji pożytku publicznego (OPP), więc w zeznaniach nie można "
-    "wybrać organizacji z listy.\n\n"
-    "Wykaz organizacji uprawnionych do 1,5% podatku publikuje co roku Narodowy Instytut Wolności - "
-    "Centrum Rozwoju Społeczeństwa Obywatelskiego. Zapisz go jako plik CSV (opis w pomocy: "
-    "Konfiguracja programu) i wczytaj przyciskiem \"Wczytaj wykaz OPP\" na stronie Konfiguracja "
-    "programu.\n\nCzy wczytać wykaz teraz?");
+const QString kOppProposalText = AppMessage(AppMsg::OppProposal);
 
 namespace {
 const QString kKey = QStringLiteral("OppListAskedFor");
@@ -34,7 +29,8 @@ bool ProposeOppList(TDane& dane, const std::function<void()>& choose) {
         asked.removeFirst();
     settings->setValue(kKey, asked);
     settings->sync();
-    if (ShowBox(BoxYesNo, kOppProposalText, QStringLiteral("Wykaz OPP")) == BoxResult::Yes && choose)
+    if (ShowBox(BoxYesNo, kOppProposalText, AppMessage(AppMsg::OppProposalCaption)) == BoxResult::Yes &&
+        choose)
         choose();
     return true;
 }

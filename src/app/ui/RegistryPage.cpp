@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
@@ -207,8 +208,8 @@ void TRegistryPage::UtworzBaze() {
 void TRegistryPage::ShowDocuments(const QString& action) {
     action_ = action.trimmed().toUpper();
     const FormType* type = FindFormType(action_);
-    lbl_Tytul->setText(type ? QStringLiteral("Kartoteka dokumentów - ") + OfficialFormName(type->typeCode())
-                            : QStringLiteral("Kartoteka dokumentów"));
+    lbl_Tytul->setText(type ? AppMessage(AppMsg::RegistryTitleOf) + OfficialFormName(type->typeCode())
+                            : AppMessage(AppMsg::RegistryTitle));
     // The company condition as the filter shows it.
     TDane* dane = Store();
     company_ = filterOn_ && cbb_DlaFirm->currentIndex() == 1 && dane ? dane->CompanyContext() : QString();
@@ -375,11 +376,8 @@ void TRegistryPage::Usun() {
     if (!row->FOR_NIP.trimmed().isEmpty())
         which += QStringLiteral(" (") + row->FOR_NIP.trimmed() + QLatin1Char(')');
     if (ShowBox(BoxYesNo,
-                QStringLiteral("Dokument: %1\n\n").arg(which) +
-                    QStringLiteral(
-                        "Wraz z dokumentem skojarzone z nim\nzałączniki zostaną automatycznie usunięte.\n"
-                        "Czy na pewno usunąć wskazany dokument?"),
-                QStringLiteral("Kasowanie dokumentu")) != BoxResult::Yes)
+                AppMessage(AppMsg::DeleteDocument).arg(which) + AppMessage(AppMsg::DeleteWithAttachments),
+                AppMessage(AppMsg::DeleteDocumentCaption)) != BoxResult::Yes)
         return;
     TDane& dane = *Store();
     try {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/FormsModel.h"
 #include "app/ui/MainWindow.h"
@@ -73,7 +74,7 @@ void TfrmSelectForm::SetFormType(const QString& typeCode) {
 }
 
 void TfrmSelectForm::SetCaptionText(const QString& text) {
-    setWindowTitle(QStringLiteral("Wybierz formularz ") + text);
+    setWindowTitle(AppMessage(AppMsg::ChooseFormTitle) + text);
 }
 
 bool TfrmSelectForm::Execute() {

@@ -11,11 +11,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/AppMessages.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/AttachmentList.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "efile/ui/FilingWindows.h"
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/FormEditor.h"
@@ -80,16 +82,14 @@ bool OpenEditor(TDane& dane, bool isNew, const QString& typeCode, bool isAttachm
     std::unique_ptr<FormEditorWindow> editor;
     QString name;
     try {
-        if (!dane.Connected()) throw std::runtime_error("Brak połączenia z bazą danych");
+        if (!dane.Connected()) throw std::runtime_error(AppMessage(AppMsg::NoDatabase).toStdString());
         const FormType* type = FindFormType(typeCode);
-        if (!type)
-            throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+        if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
         name = type->windowName();
         // Editors are modal, so the same one can only be asked for again from inside itself.
         if (openEditors() && openEditors()->contains(name))
-            throw std::runtime_error(QStringLiteral("Formularz %1 jest już otwarty.")
-                                         .arg(OfficialFormName(type->typeCode()))
-                                         .toStdString());
+            throw std::runtime_error(
+                AppMessage(AppMsg::FormAlreadyOpen).arg(OfficialFormName(type->typeCode())).toStdString());
         editor = FormEditorWindow::Create(type->typeCode(), &host, parent);
         editor->SetIsAttachment(isAttachment);
         editor->SetTestTools(TestMode);
@@ -160,7 +160,7 @@ bool AskRemark(QWidget* parent, QString& text) {
     QInputDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlg_Notatka"));
     dialog.setWindowTitle(QStringLiteral("Notatka"));
-    dialog.setLabelText(QStringLiteral("Wpisz treść notatki:"));
+    dialog.setLabelText(AppMessage(AppMsg::NoteLabel));
     dialog.setTextValue(text);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Anuluj"));
@@ -274,7 +274,7 @@ bool StoreEditorHost::ExportXml(FormEditorWindow& editor, XmlTarget target) {
     }
     // The form's own checks come first: what they find goes to the tax office only when asked.
     if (const QStringList messages = editor.Engine().ErrorHints(); !messages.isEmpty()) {
-        if (ShowBox(BoxYesNo, ExportCheckQuestion(messages), QStringLiteral("Uwaga!")) != BoxResult::Yes)
+        if (ShowBox(BoxYesNo, ExportCheckQuestion(messages), BoxCaption(BoxWarning)) != BoxResult::Yes)
             return false;
     }
     request.toClipboard = target == XmlTarget::Clipboard;
@@ -303,7 +303,7 @@ DatabaseTarget StoreTarget(TDane& dane) {
 void StoreEditorHost::FileDeclaration(FormEditorWindow& editor, FilingAction action) {
     const FormRow* row = editor.IsAttachment() ? nullptr : dane_.Forms().current();
     if (!row) {
-        ShowBox(BoxWarning, QStringLiteral("E-deklarację wysyła się z okna deklaracji, nie załącznika."));
+        ShowBox(BoxWarning, AppMessage(AppMsg::SendFromDeclaration));
         return;
     }
     const int id = row->FOR_ID;
@@ -311,10 +311,7 @@ void StoreEditorHost::FileDeclaration(FormEditorWindow& editor, FilingAction act
     switch (action) {
     case FilingAction::Send:
         // What is filed is kept: the declaration is committed before it goes.
-        if (ShowBox(BoxYesNo,
-                    QStringLiteral("Przed wysłaniem deklaracja zostanie zapisana w bazie danych na stałe "
-                                   "(zmian nie będzie można już porzucić). Kontynuować?")) != BoxResult::Yes)
-            return;
+        if (ShowBox(BoxYesNo, AppMessage(AppMsg::SendCommitsFirst)) != BoxResult::Yes) return;
         try {
             dane_.CommitAndRefresh(true);
             dane_.Forms().locate(id);

@@ -348,7 +348,7 @@ ExprPtr TConditionEvaluator::HostFunction(const QString& name, ParameterList* pa
             return Integer(0);
         case HostFn::AskYesNo: {
             const QString question = Texts(args).join(QLatin1Char('\n'));
-            return Integer(ShowBox(BoxYesNo, question, QStringLiteral("Uwaga!")) == BoxResult::Yes ? 1 : 0);
+            return Integer(ShowBox(BoxYesNo, question, BoxCaption(BoxWarning)) == BoxResult::Yes ? 1 : 0);
         }
         case HostFn::Trim:
             return Text(TrimBlanks(text(0)));

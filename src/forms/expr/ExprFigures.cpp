@@ -4,35 +4,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "forms/FormMessages.h"
 #include "forms/expr/ExprParser.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
 namespace {
-
-// What a person reads when the table is damaged.
-enum class Msg { Unreadable, NoEquals, BadName, Reserved, ModePrefix, BadValue, Duplicate };
-
-QString Text(Msg m) {
-    switch (m) {
-    case Msg::Unreadable:
-        return QStringLiteral("%1: nie można odczytać tabeli kwot: %2");
-    case Msg::NoEquals:
-        return QStringLiteral("%1, wiersz %2: oczekiwano NAZWA = wartość: %3");
-    case Msg::BadName:
-        return QStringLiteral("%1, wiersz %2: niedozwolona nazwa kwoty \"%3\" (wielkie litery, cyfry i _)");
-    case Msg::Reserved:
-        return QStringLiteral("%1, wiersz %2: nazwa \"%3\" jest zajęta przez język wyrażeń");
-    case Msg::ModePrefix:
-        return QStringLiteral("%1, wiersz %2: nazwa \"%3\" zaczyna się od STR, NUM albo BOOL, "
-                              "które na początku wyrażenia wybierają jego tryb");
-    case Msg::BadValue:
-        return QStringLiteral("%1, wiersz %2: wartość kwoty %3 nie jest liczbą: \"%4\"");
-    case Msg::Duplicate:
-        return QStringLiteral("%1, wiersz %2: kwota %3 jest już określona w wierszu %4");
-    }
-    return QString();
-}
 
 // Function and operator names of the language and of its hosts; a figure may not hide one.
 const QSet<QString>& ReservedWords() {
@@ -96,15 +73,17 @@ FigureTable FigureTable::Parse(const QString& text, const QString& source) {
         line = line.trimmed();
         if (line.isEmpty()) continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) throw FigureTableError(Text(Msg::NoEquals).arg(source, lineNo, line.left(80)));
+        if (eq < 0)
+            throw FigureTableError(FormMessage(FormMsg::FiguresNoEquals).arg(source, lineNo, line.left(80)));
         const QString name = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (!nameRx.match(name).hasMatch() || name.size() > 64)
-            throw FigureTableError(Text(Msg::BadName).arg(source, lineNo, name.left(80)));
-        if (IsReservedWord(name)) throw FigureTableError(Text(Msg::Reserved).arg(source, lineNo, name));
+            throw FigureTableError(FormMessage(FormMsg::FiguresBadName).arg(source, lineNo, name.left(80)));
+        if (IsReservedWord(name))
+            throw FigureTableError(FormMessage(FormMsg::FiguresReserved).arg(source, lineNo, name));
         if (name.startsWith(QLatin1String("STR")) || name.startsWith(QLatin1String("NUM")) ||
             name.startsWith(QLatin1String("BOOL")))
-            throw FigureTableError(Text(Msg::ModePrefix).arg(source, lineNo, name));
+            throw FigureTableError(FormMessage(FormMsg::FiguresModePrefix).arg(source, lineNo, name));
         bool readable = valueRx.match(value).hasMatch();
         if (readable) {
             // The value must read as a constant of the language exactly as if written in a rule.
@@ -114,10 +93,12 @@ FigureTable FigureTable::Parse(const QString& text, const QString& source) {
                 readable = false;
             }
         }
-        if (!readable) throw FigureTableError(Text(Msg::BadValue).arg(source, lineNo, name, value.left(80)));
-        if (lineOf.contains(name))
+        if (!readable)
             throw FigureTableError(
-                Text(Msg::Duplicate).arg(source, lineNo, name, QString::number(lineOf.value(name))));
+                FormMessage(FormMsg::FiguresBadValue).arg(source, lineNo, name, value.left(80)));
+        if (lineOf.contains(name))
+            throw FigureTableError(FormMessage(FormMsg::FiguresDuplicate)
+                                       .arg(source, lineNo, name, QString::number(lineOf.value(name))));
         lineOf.insert(name, i + 1);
         table.values_.insert(name, value);
     }
@@ -130,7 +111,8 @@ std::shared_ptr<const FigureTable> FigureTable::Load(const QString& path) {
     try {
         text = ReadTextFile(path);
     } catch (const std::exception& e) {
-        throw FigureTableError(Text(Msg::Unreadable).arg(path, QString::fromUtf8(e.what())));
+        throw FigureTableError(
+            FormMessage(FormMsg::FiguresUnreadable).arg(path, QString::fromUtf8(e.what())));
     }
     return std::make_shared<const FigureTable>(Parse(text, path));
 }

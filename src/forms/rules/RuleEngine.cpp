@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "forms/FormDocument.h"
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -60,7 +61,7 @@ qint64 wholeNumber(const QString& text, const char* what) {
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok) throw std::runtime_error(std::string(what) + ": not a whole number: " + text.toStdString());
     if (v < -1000000000 || v > 1000000000)
-        throw RangeError(QStringLiteral("%1: %2 wykracza poza numery pól formularza")
+        throw RangeError(FormMessage(FormMsg::FieldNumberOutOfRange)
                              .arg(QLatin1String(what), text.trimmed())
                              .toStdString());
     return v;
@@ -166,7 +167,7 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         SetFigures(FigureTable::ForRulesFolder(QFileInfo(path).absolutePath()));
     } catch (const FigureTableError& e) {
         // Without its figures the form would compute wrong taxes: it is not computed at all.
-        ShowBox(BoxError, QStringLiteral("%1\r\nFormularz nie będzie przeliczany.").arg(e.message()));
+        ShowBox(BoxError, FormMessage(FormMsg::FiguresDamaged).arg(e.message()));
         return false;
     }
     QString text;
@@ -174,9 +175,7 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         text = ReadTextFile(path);
     } catch (const std::exception& e) {
         // The form then has no rules, and the person is told so: its figures would be wrong.
-        ShowBox(BoxError, QStringLiteral(
-                              "Nie można odczytać pliku reguł %1:\r\n%2\r\nFormularz nie będzie przeliczany.")
-                              .arg(path, QString::fromUtf8(e.what())));
+        ShowBox(BoxError, FormMessage(FormMsg::RuleFileUnreadable).arg(path, QString::fromUtf8(e.what())));
         return false;
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -188,8 +187,7 @@ bool RuleEngine::LoadRules(const QString& fileName) {
         Recalculate();
     } catch (const std::exception& e) {
         // A failing line fails alone inside the pass; whatever escapes it keeps the rules loaded.
-        ShowBox(BoxError, QStringLiteral("Błąd obliczeń według pliku reguł %1:\r\n%2")
-                              .arg(path, QString::fromUtf8(e.what())));
+        ShowBox(BoxError, FormMessage(FormMsg::RuleFileFailed).arg(path, QString::fromUtf8(e.what())));
     }
     return true;
 }
@@ -451,14 +449,13 @@ void RuleEngine::checkRange(const char* what, qint64 first, qint64 step, qint64 
     const qint64 largest = largestFieldNumber(doc_.layout());
     const qint64 last = first + (count - 1) * step; // all within ±10^9 · 10^9: no overflow
     if (count > largest || first < 1 || first > largest || last < 1 || last > largest)
-        throw RangeError(
-            QStringLiteral("%1: pola %2..%3 (%4 pozycji) wykraczają poza numery pól formularza (1..%5)")
-                .arg(QLatin1String(what))
-                .arg(first)
-                .arg(last)
-                .arg(count)
-                .arg(largest)
-                .toStdString());
+        throw RangeError(FormMessage(FormMsg::FieldRangeOutOfRange)
+                             .arg(QLatin1String(what))
+                             .arg(first)
+                             .arg(last)
+                             .arg(count)
+                             .arg(largest)
+                             .toStdString());
 }
 
 void RuleEngine::RunIteration(const QString& expression) {

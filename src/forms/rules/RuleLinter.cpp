@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "forms/FormDocument.h"
+#include "forms/FormMessages.h"
 #include "forms/rules/RuleEngine.h"
 #include "util/Encoding.h"
 #include "util/Numbers.h"
@@ -163,15 +164,11 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
                 if (FigureTable::IsReservedWord(word) || figures->contains(word) ||
                     countName.match(word).hasMatch())
                     continue;
-                report(i, QStringLiteral("nieznana nazwa %1: nie ma jej w tabeli kwot %2")
-                              .arg(word, FigureTable::FileName()));
+                report(i, FormMessage(FormMsg::LintUnknownName).arg(word, FigureTable::FileName()));
             }
             const QRegularExpressionMatch m = identifierCheck.match(expression);
             if (m.hasMatch() && !stringMode(expression))
-                report(i, QStringLiteral(
-                              "%1 w wyrażeniu liczbowym dostaje numer jako liczbę (bez zer z przodu, długi "
-                              "numer wcale): wyrażenie zacznij od STR")
-                              .arg(m.captured(1).toUpper()));
+                report(i, FormMessage(FormMsg::LintIdentifierCheckNumeric).arg(m.captured(1).toUpper()));
         }
     }
 
@@ -201,7 +198,7 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
                 bool ok = false;
                 int n = name.toInt(&ok);
                 if (ok && !fieldExists(*layout, n))
-                    report(index, QStringLiteral("pole %1 nie istnieje w układzie").arg(n));
+                    report(index, FormMessage(FormMsg::LintFieldNotInLayout).arg(n));
             } else if (name.compare(QLatin1String("ITERATION"), Qt::CaseInsensitive) != 0) {
                 assigned.insert(UpperCase1250(name));
             }
@@ -218,9 +215,9 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
                 bool ok = false;
                 int n = name.toInt(&ok);
                 if (!ok || !fieldExists(*layout, n))
-                    report(i, QStringLiteral("pole [%1] nie istnieje w układzie").arg(name));
+                    report(i, FormMessage(FormMsg::LintReferenceNotInLayout).arg(name));
             } else if (!assigned.contains(UpperCase1250(name))) {
-                report(i, QStringLiteral("zmienna [%1] nie jest ustawiana powyżej").arg(name));
+                report(i, FormMessage(FormMsg::LintVariableNotSet).arg(name));
             }
         }
         noteTargets(i);
@@ -238,9 +235,9 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
         engine.SetFigures(figures);
         engine.SetRules(lines);
         engine.onFailure = [&](int index, const QString& expression, const QString& error) {
-            report(index, QStringLiteral("%1 (%2: %3)")
-                              .arg(round == 0 ? QStringLiteral("błąd na pustym formularzu")
-                                              : QStringLiteral("błąd na wypełnionym formularzu"),
+            report(index, FormMessage(FormMsg::LintFailure)
+                              .arg(round == 0 ? FormMessage(FormMsg::LintOnEmptyForm)
+                                              : FormMessage(FormMsg::LintOnFilledForm),
                                    expression, error));
         };
         engine.RunPass();
@@ -253,7 +250,7 @@ QList<LintFinding> LintRules(const QStringList& lines, std::shared_ptr<const For
             if (eq < 0) continue;
             engine.EvaluateRule(lines[i].mid(eq + 1));
             if (!engine.LastError().isEmpty())
-                report(i, QStringLiteral("komunikat: %1").arg(engine.LastError()));
+                report(i, FormMessage(FormMsg::LintMessage).arg(engine.LastError()));
         }
     }
     std::sort(findings.begin(), findings.end(),

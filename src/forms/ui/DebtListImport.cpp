@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "forms/DebtList.h"
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
 #include "util/Interaction.h"
@@ -40,12 +41,12 @@ bool ImportDebtList(FormEditorWindow& editor, const QString& path) {
     try {
         entries = ReadDebtListFile(path);
     } catch (const DebtListError& e) {
-        ShowBox(BoxWarning, e.message(), QStringLiteral("Informacja"));
+        ShowBox(BoxWarning, e.message(), FormMessage(FormMsg::DebtListCaption));
         return false;
     }
     FormDocument& doc = editor.Document();
     Interaction& person = CurrentInteraction();
-    person.showProgress(QString(), QStringLiteral("Wczytywanie listy zatorów"), int(entries.size()));
+    person.showProgress(QString(), FormMessage(FormMsg::DebtListProgress), int(entries.size()));
     QStringList skipped;
     for (const DebtEntry& e : entries) {
         person.stepProgress();
@@ -64,8 +65,7 @@ bool ImportDebtList(FormEditorWindow& editor, const QString& path) {
     editor.Recalculate();
     // The lines without any amount are named together, not in a box each.
     if (!skipped.isEmpty())
-        ShowBox(BoxWarning,
-                QStringLiteral("Brak niezbędnych danych dla linni CSV=") + skipped.join(QStringLiteral(", ")),
-                QStringLiteral("Informacja"));
+        ShowBox(BoxWarning, FormMessage(FormMsg::DebtListLinesSkipped) + skipped.join(QStringLiteral(", ")),
+                FormMessage(FormMsg::DebtListCaption));
     return true;
 }

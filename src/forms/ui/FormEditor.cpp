@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "forms/FormMessages.h"
 #include "forms/FormTypes.h"
 #include "forms/rules/RuleEngine.h"
 #include "forms/ui/DebtListImport.h"
@@ -68,7 +69,7 @@ EditorEntry EditorEntry::ForType(const FormType& type) {
 std::unique_ptr<FormEditorWindow> FormEditorWindow::Create(const QString& typeCode, EditorHost* host,
                                                            QWidget* parent) {
     const FormType* type = FindFormType(typeCode);
-    if (!type) throw LayoutError(QStringLiteral("Nieznany typ formularza: %1").arg(typeCode).toStdString());
+    if (!type) throw LayoutError(FormMessage(FormMsg::UnknownFormType).arg(typeCode).toStdString());
     auto doc = FormDocument::create(type->typeCode());
     return std::make_unique<FormEditorWindow>(std::move(doc), EditorEntry::ForType(*type), host, parent);
 }
@@ -287,8 +288,7 @@ QWidget* FormEditorWindow::createFieldWidget(FormField* f, QWidget* parent) {
                 // Beyond the box's maximum: say so and show the value the box keeps.
                 const QStringList why = doc_->takeRefusals();
                 showValue(c, ff);
-                ShowBox(BoxWarning, QStringLiteral("Wartość nie została przyjęta:\r\n") +
-                                        why.join(QStringLiteral("\r\n")));
+                ShowBox(BoxWarning, FormMessage(FormMsg::ValueRefused) + why.join(QStringLiteral("\r\n")));
             }
         });
         w = c;
@@ -554,9 +554,9 @@ bool FormEditorWindow::SaveIntermediate(bool recalculate) {
 void FormEditorWindow::done(int result) {
     if (result != QDialog::Accepted && (saveCount_ > 0 || IsModified())) {
         // Two plain choices: a "Nie" beside "Anuluj" left the person guessing what it would do.
-        if (AskChoice(QStringLiteral("Czy na pewno chcesz zamknąć formularz bez zapisania zmian?"),
-                      QStringLiteral("Uwaga!"), QStringLiteral("Zamknij bez zapisywania"),
-                      QStringLiteral("Wróć do formularza")) != BoxResult::Yes)
+        if (AskChoice(FormMessage(FormMsg::CloseWithoutSaving), BoxCaption(BoxWarning),
+                      FormMessage(FormMsg::CloseWithoutSavingYes),
+                      FormMessage(FormMsg::CloseWithoutSavingNo)) != BoxResult::Yes)
             return;
     }
     savePlacement();
@@ -577,7 +577,7 @@ void FormEditorWindow::Drukuj() {
     if (!SaveIntermediate(true)) return;
     const QStringList templates = host_->PrintTemplates(*this);
     if (templates.isEmpty()) {
-        ShowBox(BoxInfo, QStringLiteral("Brak skryptów wydruku."));
+        ShowBox(BoxInfo, FormMessage(FormMsg::NoPrintScripts));
         return;
     }
     if (templates.size() == 1) {
@@ -613,7 +613,7 @@ void FormEditorWindow::EksportXml(XmlTarget target) {
     // An attachment goes out only inside its declaration: say so before anything is stored.
     if (const FormType* type = FindFormType(QStringLiteral("T") + entry_.windowName);
         type && type->isAttachment()) {
-        ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+        ShowBox(BoxWarning, FormMessage(FormMsg::NoXmlTemplate));
         return;
     }
     if (!SaveIntermediate(true)) return;

@@ -1,7 +1,9 @@
 #include "print/ui/PreviewForm.h"
 
 #include "print/PagePainter.h"
+#include "print/PrintMessages.h"
 #include "print/ui/PrintBarForm.h"
+#include "util/Interaction.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,9 +30,7 @@ bool PrintPages(const PageRecorder& engine, QPrinter& printer, QWidget* parent) 
     const bool noPrinter =
         toFile ? printer.outputFileName().isEmpty() : QPrinterInfo::availablePrinters().isEmpty();
     if (noPrinter) {
-        QMessageBox::information(parent, QStringLiteral("Informacje"),
-                                 QStringLiteral("Brak zainstalowanej drukarki. Zainstaluj drukarkę albo "
-                                                "wybierz wydruk do pliku PDF (F4)."));
+        QMessageBox::information(parent, BoxCaption(BoxInfo), PrintMessage(PrintMsg::NoPrinter));
         return false;
     }
     if (engine.ShowPrintDialog) {
@@ -56,9 +56,8 @@ bool PrintPages(const PageRecorder& engine, QPrinter& printer, QWidget* parent) 
         try {
             done = WritePdf(engine.Document(), printer.outputFileName(), engine.Title, range, progress);
         } catch (const std::exception& e) {
-            QMessageBox::warning(parent, QStringLiteral("Uwaga!"),
-                                 QStringLiteral("Nie udało się zapisać wydruku do pliku:\n") +
-                                     QString::fromUtf8(e.what()));
+            QMessageBox::warning(parent, BoxCaption(BoxWarning),
+                                 PrintMessage(PrintMsg::PdfNotWritten) + QString::fromUtf8(e.what()));
             return false;
         }
     } else {
@@ -74,13 +73,12 @@ bool PrintPages(const PageRecorder& engine, QPrinter& printer, QWidget* parent) 
         if (!engine.Title.isEmpty()) printer.setDocName(engine.Title);
         QPainter painter;
         if (!painter.begin(&printer)) {
-            QMessageBox::warning(parent, QStringLiteral("Uwaga!"),
-                                 QStringLiteral("Nie udało się rozpocząć drukowania na drukarce ") +
-                                     printer.printerName() + u'.');
+            QMessageBox::warning(parent, BoxCaption(BoxWarning),
+                                 PrintMessage(PrintMsg::PrinterNotStarted) + printer.printerName() + u'.');
             return false;
         }
         if (progress)
-            progress->Open(QStringLiteral("Drukowanie......."), QStringLiteral("Przerwij wydruk"),
+            progress->Open(PrintMessage(PrintMsg::Printing), PrintMessage(PrintMsg::StopPrinting),
                            engine.ShowCancelBtn, 100);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (engine.OnFirstPage) engine.OnFirstPage();
@@ -199,8 +197,7 @@ void TPreviewForm::render() {
     try {
         image_ = RenderPage(engine_.Document(), page_ - 1, screenDpi * scale);
     } catch (const std::exception&) {
-        QMessageBox::warning(this, QStringLiteral("Uwaga!"),
-                             QStringLiteral("Nie udało się wyświetlić strony."));
+        QMessageBox::warning(this, BoxCaption(BoxWarning), PrintMessage(PrintMsg::PageNotShown));
         return;
     }
     auto* view = static_cast<QLabel*>(scroll_->widget());

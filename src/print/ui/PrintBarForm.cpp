@@ -1,4 +1,5 @@
 #include "print/ui/PrintBarForm.h"
+#include "print/PrintMessages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,7 +26,7 @@ TPrintBarForm::TPrintBarForm(QWidget* parent) : QDialog(parent) {
     connect(cancel_, &QPushButton::clicked, this, &TPrintBarForm::cancelPressed);
     confirmCancel = [this] {
         return QMessageBox::question(this, QCoreApplication::applicationName(),
-                                     QStringLiteral("Przerwać drukowanie?")) == QMessageBox::Yes;
+                                     PrintMessage(PrintMsg::StopPrintingQuestion)) == QMessageBox::Yes;
     };
 }
 

@@ -20,6 +20,8 @@
 #include <functional>
 
 #include "print/PrintJob.h"
+#include "print/PrintMessages.h"
+#include "print/ScriptMessages.h"
 #include "print/ScriptPrinter.h"
 #include "print/SvgTemplate.h"
 #include "print/ui/PreviewForm.h"
@@ -32,7 +34,7 @@
 
 TfrmPrint::TfrmPrint(QSettings* settings, QWidget* parent) : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("frmPrint"));
-    setWindowTitle(QStringLiteral("Wydruk"));
+    setWindowTitle(PrintMessage(PrintMsg::DialogTitle));
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     auto add = [&](const QString& name, const QString& text, const std::function<void()>& fn) {
@@ -144,14 +146,14 @@ QString TfrmPrint::PrinterLabel() const {
         return printer_.outputFileName();
     const QString name =
         printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
-    return name.isEmpty() ? QStringLiteral("brak zainstalowanej drukarki") : name;
+    return name.isEmpty() ? PrintMessage(PrintMsg::NoPrinterName) : name;
 }
 
 void TfrmPrint::rebuildPageBoxes(int count) {
     qDeleteAll(pageBoxes_);
     pageBoxes_.clear();
     for (int i = 1; i <= count; ++i) {
-        auto* box = new QCheckBox(QStringLiteral("strona &%1").arg(i), pagesBox_->widget());
+        auto* box = new QCheckBox(PrintMessage(PrintMsg::PageBox).arg(i), pagesBox_->widget());
         box->setChecked(true);
         pagesBox_->widget()->layout()->addWidget(box);
         pageBoxes_.append(box);
@@ -177,7 +179,7 @@ void TfrmPrint::PrintTemplate(const QString& description, const PrintTemplateEnt
 
 void TfrmPrint::SetAttachments(const QList<PrintItem>& attachments) {
     attachments_ = attachments;
-    chkAttachments_->setText(QStringLiteral("Drukuj razem z &załącznikami (%1)").arg(attachments.size()));
+    chkAttachments_->setText(PrintMessage(PrintMsg::WithAttachmentsCount).arg(attachments.size()));
     chkAttachments_->setVisible(!attachments.isEmpty());
 }
 
@@ -186,7 +188,7 @@ void TfrmPrint::PrintDocuments(const QString& description, const QList<PrintItem
     entry_ = PrintTemplateEntry();
     typeCode_.clear();
     documentText_.clear();
-    edFormName_->setText(QStringLiteral("Pierwszy szablon z listy wydruków każdego formularza"));
+    edFormName_->setText(PrintMessage(PrintMsg::FirstTemplateOfEach));
     rebuildPageBoxes(0);
     SetAttachments({});
     documents_ = items;
@@ -217,9 +219,9 @@ bool TfrmPrint::reportMode() const {
 
 bool TfrmPrint::Prepare(TScriptPrinter& printer) {
     printer.Description = edCaption_->text();
-    printer.Title = QStringLiteral("Drukowanie");
+    printer.Title = ScriptMessage(ScriptMsg::DefaultTitle);
     printer.Database = database;
-    setWindowTitle(QStringLiteral("Trwa przygotowanie wydruku..."));
+    setWindowTitle(PrintMessage(PrintMsg::PreparingTitle));
     QString error;
     bool ok = false;
     if (!documents_.isEmpty() || (!attachments_.isEmpty() && chkAttachments_->isChecked())) {
@@ -229,24 +231,23 @@ bool TfrmPrint::Prepare(TScriptPrinter& printer) {
         TPrintBarForm bar(this);
         const DocumentsRun run =
             RunDocuments(items, documents_.isEmpty() ? &entry_ : nullptr, Options(), printer, &bar);
-        setWindowTitle(QStringLiteral("Wydruk"));
+        setWindowTitle(PrintMessage(PrintMsg::DialogTitle));
         if (run.cancelled) return false;
         if (!run.errors.isEmpty())
-            ShowBox(BoxWarning, QStringLiteral("Nie wszystkie dokumenty udało się wydrukować:\n") +
-                                    run.errors.join(u'\n'));
+            ShowBox(BoxWarning, PrintMessage(PrintMsg::NotAllPrinted) + run.errors.join(u'\n'));
         return printer.Engine().PageCount() > 0;
     }
     {
         ScopedPrintProgress progress(printer.Engine(), this);
         ok = RunTemplate(entry_, typeCode_, documentText_, Options(), printer, &error);
     }
-    setWindowTitle(QStringLiteral("Wydruk"));
+    setWindowTitle(PrintMessage(PrintMsg::DialogTitle));
     if (printer.Engine().Cancelled()) return false; // the person stopped it: nothing to warn about
     if (!ok && printer.Engine().PageCount() == 0) {
         ShowBox(BoxWarning, error);
         return false;
     }
-    if (!ok && error.startsWith(QStringLiteral("Wybrany formularz nie istnieje"))) {
+    if (!ok && error.startsWith(PrintMessage(PrintMsg::TemplateMissing))) {
         ShowBox(BoxWarning, error);
         return false;
     }
@@ -320,7 +321,7 @@ QString TfrmPrint::PdfFolder() const {
 }
 
 void TfrmPrint::UstawDrukarke() {
-    ChoosePrinter(printer_, this, QStringLiteral("Wybierz drukarkę"), &pdfFolder_);
+    ChoosePrinter(printer_, this, PrintMessage(PrintMsg::ChoosePrinter), &pdfFolder_);
     printerLabel_->setText(PrinterLabel());
 }
 
@@ -328,13 +329,11 @@ void TfrmPrint::Wspolrzedne() {
     // Only scripts have page offsets to calibrate; the printout generated from a layout is
     // answered like a report template.
     if (!documents_.isEmpty() || entry_.fromLayout) {
-        ShowBox(BoxInfo, QStringLiteral("Współrzędne ustawia się tylko dla skryptów wydruku; "
-                                        "wydruk wg układu formularza ich nie ma."));
+        ShowBox(BoxInfo, PrintMessage(PrintMsg::CoordinatesScriptsOnly));
         return;
     }
     if (reportMode()) {
-        ShowBox(BoxInfo, QStringLiteral("Współrzędne ustawia się tylko dla skryptów wydruku. Pola szablonu "
-                                        "SVG można przesunąć w edytorze arkusza (F6)."));
+        ShowBox(BoxInfo, PrintMessage(PrintMsg::CoordinatesNotForSvg));
         return;
     }
     TfrmUstawXY window(this);
@@ -348,10 +347,7 @@ void TfrmPrint::EdycjaArkusza() {
         // The template is a drawing: it opens in the system's SVG editor, beside this dialog.
         const QString inkscape = QStandardPaths::findExecutable(QStringLiteral("inkscape"));
         if (inkscape.isEmpty() || !QProcess::startDetached(inkscape, {entry_.path}))
-            ShowBox(BoxWarning,
-                    QStringLiteral("Nie znaleziono edytora rysunków SVG (Inkscape).\n"
-                                   "Zainstaluj program Inkscape, aby edytować szablon wydruku:\n") +
-                        entry_.path);
+            ShowBox(BoxWarning, PrintMessage(PrintMsg::NoSvgEditor) + entry_.path);
         return;
     }
     TfrmEditScript editor(this);
@@ -418,7 +414,7 @@ bool SetUpPrintDialog(TfrmPrint& dialog, const QString& typeCode, int templateIn
                       const QList<PrintItem>& attachments) {
     const QList<PrintTemplateEntry> list = BuildPrintList(typeCode);
     if (templateIndex < 0 || templateIndex >= list.size()) {
-        ShowBox(BoxInfo, QStringLiteral("Brak skryptów wydruku."));
+        ShowBox(BoxInfo, PrintMessage(PrintMsg::NoPrintScripts));
         return false;
     }
     const PrintTemplateEntry& entry = list[templateIndex];
@@ -449,15 +445,12 @@ void PrintStoredDocuments(QWidget* parent, TDane& dane, const QList<int>& ids, Q
         return;
     }
     if (items.isEmpty()) {
-        ShowBox(BoxInfo, QStringLiteral("Nie zaznaczono dokumentów do wydruku."));
+        ShowBox(BoxInfo, PrintMessage(PrintMsg::NoDocumentsChosen));
         return;
     }
     FirebirdScriptDatabase database(dane);
     TfrmPrint dialog(settings, parent);
     dialog.database = &database;
-    dialog.PrintDocuments(QStringLiteral("Zaznaczone dokumenty: %1, formularzy razem z załącznikami: %2")
-                              .arg(ids.size())
-                              .arg(items.size()),
-                          items);
+    dialog.PrintDocuments(PrintMessage(PrintMsg::ChosenDocuments).arg(ids.size()).arg(items.size()), items);
     dialog.exec();
 }

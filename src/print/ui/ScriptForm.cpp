@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/PrintMessages.h"
 #include "print/ui/PreviewForm.h"
 #include "print/ui/PrintBarForm.h"
 #include "print/ui/PrintDialog.h"
@@ -77,7 +78,7 @@ QString TfrmScript::PrinterName() const {
     if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
         return printer_.outputFileName();
     if (QPrinterInfo::availablePrinters().isEmpty() || printer_.printerName().isEmpty())
-        return QStringLiteral("brak zainstalowanej drukarki");
+        return PrintMessage(PrintMsg::NoPrinterName);
     return printer_.printerName();
 }
 
@@ -89,7 +90,7 @@ void TfrmScript::Refresh() {
 }
 
 bool TfrmScript::run() {
-    status_->setText(QStringLiteral("Trwa przygotowanie wydruku..."));
+    status_->setText(PrintMessage(PrintMsg::PreparingTitle));
     QApplication::processEvents();
     PageRecorder& engine = script_.Engine();
     engine.Progress = bar_;
@@ -130,7 +131,7 @@ void TfrmScript::SetupPrinter() {
     const auto settings = OpenSettings();
     PrintDialogSettings kept = PrintDialogSettings::Read(*settings);
     const QString before = kept.pdfFolder;
-    if (ChoosePrinter(printer_, this, QStringLiteral("Ustaw drukarkę"), &kept.pdfFolder) &&
+    if (ChoosePrinter(printer_, this, PrintMessage(PrintMsg::SetUpPrinter), &kept.pdfFolder) &&
         kept.pdfFolder != before)
         kept.Write(*settings);
     Refresh();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "print/PrintMessages.h"
 #include "util/Encoding.h"
 #include "util/Interaction.h"
 #include "util/Settings.h"
@@ -69,7 +70,7 @@ bool TfrmEditScript::Open(const QString& fileName) {
         memo_->setPlainText(ReadTextFile(fileName));
         return true;
     } catch (const std::exception&) {
-        ShowBox(BoxError, QStringLiteral("Błąd otwarcia pliku\n") + fileName);
+        ShowBox(BoxError, PrintMessage(PrintMsg::ScriptNotOpened) + fileName);
         return false;
     }
 }
@@ -80,7 +81,7 @@ bool TfrmEditScript::Save() {
         text.replace(u'\n', QStringLiteral("\r\n"));
         WriteScriptFile(fileName_, text);
     } catch (const std::exception&) {
-        ShowBox(BoxError, QStringLiteral("Błąd zapisu pliku!"));
+        ShowBox(BoxError, PrintMessage(PrintMsg::ScriptNotSaved));
         return false;
     }
     accept();
@@ -240,7 +241,7 @@ void TfrmUstawXY::Save() {
     try {
         calibration_.Save();
     } catch (const std::exception&) {
-        ShowBox(BoxError, QStringLiteral("Błąd zapisu formularza!"));
+        ShowBox(BoxError, PrintMessage(PrintMsg::CalibrationNotSaved));
     }
     accept();
 }

@@ -11,6 +11,7 @@
 #include "util/CodePage.h"
 #include "util/Folders.h"
 #include "util/TaxYear.h"
+#include "util/UtilMessages.h"
 
 namespace {
 QPointer<QDialog> g_help;
@@ -40,7 +41,7 @@ QTextBrowser* ShowHelpWindow(QWidget* parent, const QString& pagePath, const QSt
         auto* dialog = new QDialog(parent, Qt::Window);
         dialog->setObjectName(QStringLiteral("frmPomoc"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("Pomoc – ") + ProgramTitle());
+        dialog->setWindowTitle(UtilMessage(UtilMsg::HelpTitle) + ProgramTitle());
         dialog->resize(760, 600);
         auto* browser = new QTextBrowser(dialog);
         browser->setObjectName(QStringLiteral("Web"));
@@ -55,7 +56,7 @@ QTextBrowser* ShowHelpWindow(QWidget* parent, const QString& pagePath, const QSt
     }
     auto* browser = g_help->findChild<QTextBrowser*>(QStringLiteral("Web"));
     if (pagePath.isEmpty())
-        browser->setHtml(QStringLiteral("<p>Nie znaleziono strony pomocy <b>%1</b>.</p>")
+        browser->setHtml(UtilMessage(UtilMsg::HelpPageMissing)
                              .arg((wanted.isEmpty() ? QStringLiteral("help") : wanted).toHtmlEscaped()));
     else
         browser->setSource(QUrl::fromLocalFile(pagePath));
