@@ -352,7 +352,7 @@ def page(code, caption, group, names, layouts, attach):
     out.append("</ul>\n")
 
     out.append("<h2>Wydruk i e-deklaracja</h2>\n<ul>\n")
-    if print_templates(code):
+    if print_templates(code) or print_templates(base):  # a spouse copy prints with its base form's
         out.append("<li><b>Drukuj F8</b> drukuje formularz na wzorze druku.</li>\n")
     else:
         out.append("<li>Program nie ma wzoru wydruku tego formularza.</li>\n")
