@@ -9,6 +9,7 @@
 
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "print/PagePainter.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
