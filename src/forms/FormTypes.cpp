@@ -54,7 +54,7 @@ Registry loadRegistry(const QString& dataFolder, const QString& path) {
 const Registry& registry() {
     static ReadWhenChanged<Registry> registries(loadRegistry);
     const QString folder = DataFolder();
-    return registries.get(folder, FindDataFile(FormTypesFileName(), folder));
+    return registries.get(folder, [&] { return FindDataFile(FormTypesFileName(), folder); });
 }
 
 } // namespace

@@ -50,7 +50,7 @@ YearState readState(const QString& folder, const QString& file) {
 const YearState& state() {
     static ReadWhenChanged<YearState> years(readState);
     const QString folder = DataFolder();
-    return years.get(folder, FindDataFile(QString::fromLatin1(kTaxYearFileName), folder));
+    return years.get(folder, [&] { return FindDataFile(QString::fromLatin1(kTaxYearFileName), folder); });
 }
 
 } // namespace

@@ -28,11 +28,11 @@ TEST(ReadWhenChanged, ReadsAgainOnlyWhatChanged) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     });
 
-    const QByteArray& first = cache.get("A", a);
+    const QByteArray& first = cache.get("A", [&] { return a; });
     EXPECT_EQ(first, "one");
-    EXPECT_EQ(cache.get("A", a), "one");
-    EXPECT_EQ(cache.get("B", b), "bee"); // another key is read for itself
-    EXPECT_EQ(cache.get("B", b), "bee");
+    EXPECT_EQ(cache.get("A", [&] { return a; }), "one");
+    EXPECT_EQ(cache.get("B", [&] { return b; }), "bee"); // another key is read for itself
+    EXPECT_EQ(cache.get("B", [&] { return b; }), "bee");
     EXPECT_EQ(cache.reads(), 2);
 
     // The same time with another size, the same size with another time, then removed and put
@@ -53,11 +53,11 @@ TEST(ReadWhenChanged, ReadsAgainOnlyWhatChanged) {
             write(a, step.content, step.modified);
         else
             ASSERT_TRUE(QFile::remove(a));
-        EXPECT_EQ(cache.get("A", step.content ? a : QString()), step.expected);
-        EXPECT_EQ(cache.get("A", step.content ? a : QString()), step.expected);
+        EXPECT_EQ(cache.get("A", [&] { return step.content ? a : QString(); }), step.expected);
+        EXPECT_EQ(cache.get("A", [&] { return step.content ? a : QString(); }), step.expected);
         EXPECT_EQ(cache.reads(), ++reads) << step.expected;
     }
-    EXPECT_EQ(cache.get("B", b), "bee");
+    EXPECT_EQ(cache.get("B", [&] { return b; }), "bee");
     EXPECT_EQ(cache.reads(), reads);
     EXPECT_EQ(first, "one"); // what was handed out before stays as it was
 }
