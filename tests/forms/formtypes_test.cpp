@@ -102,7 +102,8 @@ TEST(FormTypesList, AMissingOrDamagedListIsToldAndAMendedOrChangedOneIsRead) {
     // A sound list that changes is read again; what was handed out before stays valid.
     const FormType* before = FindFormType(QStringLiteral("TFRMPIT_37"));
     ASSERT_NE(before, nullptr);
-    WriteFile(data + QStringLiteral("/FORMULARZE.DAT"), "TfrmPit_37;deklaracja;PIT-37\nTfrmPit_O;zalacznik;PIT/O\n");
+    WriteFile(data + QStringLiteral("/FORMULARZE.DAT"),
+              "TfrmPit_37;deklaracja;PIT-37\nTfrmPit_O;zalacznik;PIT/O\n");
     EXPECT_EQ(AllFormTypes().size(), 2);
     EXPECT_EQ(OfficialFormName(QStringLiteral("TFRMPIT_37")), QStringLiteral("PIT-37"));
     EXPECT_EQ(before->officialName, QStringLiteral("PIT-37 (próba)"));
