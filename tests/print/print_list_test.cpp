@@ -32,8 +32,8 @@ TEST(PrintList, ASpouseCopyPrintsWithItsBaseFormsTemplates) {
     WriteTextFile1250(list, "TFRMPIT_B;b.svg;LAYOUT\r\nTFRMPIT_Z;z.svg\r\nTFRMPIT_ZM;own.svg\r\n");
     EXPECT_EQ(ReadPrintList("TFRMPIT_BM", list), QStringList({"b.svg", "LAYOUT"}));
     EXPECT_EQ(ReadPrintList("tfrmpit_zm", list), QStringList({"own.svg"})); // its own line first
-    EXPECT_EQ(ReadPrintList("TFRMPIT_MM", list), QStringList());          // nor has its base one
-    EXPECT_EQ(ReadPrintList("TFRMPIT_O", list), QStringList());           // not a spouse copy
+    EXPECT_EQ(ReadPrintList("TFRMPIT_MM", list), QStringList());            // nor has its base one
+    EXPECT_EQ(ReadPrintList("TFRMPIT_O", list), QStringList());             // not a spouse copy
 
     // The shipped list has no lines for spouse copies; each prints its base form's templates,
     // the paper form first.

@@ -97,7 +97,8 @@ TEST(Creation, NewDatabaseBelongsToTheDataFoldersYear) {
 
     fb::Attachment att = fb::Attachment::open(LocalParams(path));
     fb::Transaction tx = att.startTransaction();
-    EXPECT_EQ(att.rows(tx, "select WER_ID, WER_VER, WER_SUBVER from WERSJA"), (QList<QVariantList>{{-1, 2031, 1}}));
+    EXPECT_EQ(att.rows(tx, "select WER_ID, WER_VER, WER_SUBVER from WERSJA"),
+              (QList<QVariantList>{{-1, 2031, 1}}));
 }
 
 TEST(Creation, WizardTargetBecomesTheConfiguration) {

@@ -16,7 +16,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("settings")));
     }
     void TearDown() override { SetAppFolder(QString()); }
 
