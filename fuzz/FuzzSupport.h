@@ -3,6 +3,7 @@
 // folder of the source tree, and the input as text.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QString>
 #include <cstddef>
@@ -38,9 +39,9 @@ inline void init(bool gui = false) {
     }
     static QuietInteraction quiet;
     SetInteraction(&quiet);
-    QString folder = QString::fromUtf8(DATA_FOLDER);
-    folder.chop(QStringLiteral("_BIN2022/").size());
-    SetAppFolder(folder);
+    QDir folder(QString::fromUtf8(DATA_FOLDER)); // the program's folder holds the data folder
+    folder.cdUp();
+    SetAppFolder(folder.path());
 }
 
 inline QByteArray bytes(const uint8_t* data, size_t size) {

@@ -1,12 +1,12 @@
-# The shipped data files each harness takes as seeds, where they stand (read by fuzz/run.sh
-# and by the seed tests of the normal build).
-set(FUZZ_SHIPPED_SEEDS_rules_fuzz data/_BIN2022/EXPR)
-set(FUZZ_SHIPPED_SEEDS_figures_fuzz data/_BIN2022/EXPR)
-set(FUZZ_SHIPPED_SEEDS_script_fuzz data/_BIN2022/SQL)
-set(FUZZ_SHIPPED_SEEDS_xml_fuzz data/_BIN2022/XMLTEMPL)
-set(FUZZ_SHIPPED_SEEDS_mapping_fuzz data/_BIN2022/XMLTEMPL)
-set(FUZZ_SHIPPED_SEEDS_layout_fuzz data/_BIN2022/LAYOUT)
-set(FUZZ_SHIPPED_SEEDS_layoutprint_fuzz data/_BIN2022/LAYOUT)
-set(FUZZ_SHIPPED_SEEDS_importdef_fuzz data/_BIN2022/IMPORT)
-set(FUZZ_SHIPPED_SEEDS_svgtemplate_fuzz data/_BIN2022/Print)
-set(FUZZ_SHIPPED_SEEDS_attachsums_fuzz data/_BIN2022/IMPORT)
+# The shipped data files each harness takes as seeds: folders of the data folder (data/_BIN<year>),
+# read where they stand by fuzz/run.sh and by the seed tests of the normal build.
+set(FUZZ_SHIPPED_SEEDS_rules_fuzz EXPR)
+set(FUZZ_SHIPPED_SEEDS_figures_fuzz EXPR)
+set(FUZZ_SHIPPED_SEEDS_script_fuzz SQL)
+set(FUZZ_SHIPPED_SEEDS_xml_fuzz XMLTEMPL)
+set(FUZZ_SHIPPED_SEEDS_mapping_fuzz XMLTEMPL)
+set(FUZZ_SHIPPED_SEEDS_layout_fuzz LAYOUT)
+set(FUZZ_SHIPPED_SEEDS_layoutprint_fuzz LAYOUT)
+set(FUZZ_SHIPPED_SEEDS_importdef_fuzz IMPORT)
+set(FUZZ_SHIPPED_SEEDS_svgtemplate_fuzz Print)
+set(FUZZ_SHIPPED_SEEDS_attachsums_fuzz IMPORT)

@@ -32,9 +32,14 @@ mkdir -p "$BUILD_DIR/artifacts"
 # life of the process, which the leak checker would report as ours.
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 status=0
-# The shipped data files of a parser are seeds too, read where they stand (fuzz/Seeds.cmake).
+# The shipped data files of a parser are seeds too, read where they stand (fuzz/Seeds.cmake names
+# folders of the data folder).
+DATA=$(python3 scripts/datafolder.py)
 shipped_seeds() {
-  sed -n "s/^set(FUZZ_SHIPPED_SEEDS_$1 \(.*\))\$/\1/p" fuzz/Seeds.cmake
+  local folder
+  for folder in $(sed -n "s/^set(FUZZ_SHIPPED_SEEDS_$1 \(.*\))\$/\1/p" fuzz/Seeds.cmake); do
+    echo "$DATA/$folder"
+  done
 }
 for h in $HARNESSES; do
   mkdir -p "$BUILD_DIR/corpus/$h" "fuzz/corpus/$h"

@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
-import os, re, sys
+import re, sys
+
+sys.path.insert(0, "scripts")
+from cppsource import literals, sources
 
 # What may stay, each with why. Keys are file paths; values the names allowed in that file.
 ALLOWED = {
@@ -22,60 +25,15 @@ ALLOWED = {
 NAME = re.compile(r"\b(T?FRM(?:PIT|ORD)_\w+|(?:PIT|ORD|DSF|DZ)[-/][0-9A-Z]\w*)", re.I)
 
 
-def literals(text):
-    """Yields (line, literal) for the string and character literals outside comments."""
-    i, n, line = 0, len(text), 1
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            line += 1
-            i += 1
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i)
-            j = n if j < 0 else j + 2
-            line += text.count("\n", i, j)
-            i = j
-        elif text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")) or \
-                text.startswith('u8R"', i) or text.startswith('uR"', i):
-            # Raw string: R"delim( ... )delim"
-            k = text.index('"', i) + 1
-            p = text.find("(", k)
-            delim = ")" + text[k:p] + '"'
-            j = text.find(delim, p)
-            j = n if j < 0 else j + len(delim)
-            yield line, text[i:j]
-            line += text.count("\n", i, j)
-            i = j
-        elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():  # digit separator 1'000
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            yield line, text[i:j + 1]
-            i = j + 1
-        else:
-            i += 1
-
-
 findings = []
-for root, dirs, files in os.walk("src"):
-    dirs.sort()
-    for name in sorted(files):
-        if not name.endswith((".cpp", ".h")):
-            continue
-        path = os.path.join(root, name)
-        allowed = ALLOWED.get(path, set())
-        with open(path, encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        for line, lit in literals(text):
-            for m in NAME.finditer(lit):
-                if m.group(1) not in allowed:
-                    findings.append(f"{path}:{line}: {m.group(1)}")
+for path in sources("src"):
+    allowed = ALLOWED.get(path, set())
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    for line, lit in literals(text):
+        for m in NAME.finditer(lit):
+            if m.group(1) not in allowed:
+                findings.append(f"{path}:{line}: {m.group(1)}")
 
 if findings:
     print("Form types named in the program's sources (move them to the data folder):")

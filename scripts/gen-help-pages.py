@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the help page of every form type (data/_BIN2022/help/Formularze/<WINDOW NAME>.html)
+"""Writes the help page of every form type (data/_BIN<year>/help/Formularze/<WINDOW NAME>.html)
 and the index of forms (help/Formularze/Formularze.html) from the data folder itself:
 
 - Menu.dat: the form types and the names the menu gives them;
@@ -22,8 +22,10 @@ import os
 import re
 import sys
 
+import datafolder
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DATA = os.path.join(ROOT, "data", "_BIN2022")
+DATA, YEAR = datafolder.find(ROOT)
 HELP = os.path.join(DATA, "help")
 OUT = os.path.join(HELP, "Formularze")
 NOTES = os.path.join(ROOT, "scripts", "help-notes")
@@ -232,10 +234,10 @@ def head(title):
     nav = " | ".join('<a href="../%s/%s.html">%s</a>' % (topic, topic, esc(caption)) for topic, caption in NAV)
     return (
         "<!DOCTYPE html>\n<html lang=\"pl\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>%s – Sumaris 2022</title>\n"
+        "<title>%s – Sumaris %d</title>\n"
         "<link rel=\"stylesheet\" type=\"text/css\" href=\"../pomoc.css\">\n</head>\n<body>\n"
         "<!-- Written by scripts/gen-help-pages.py from the data folder; edit the script or its notes. -->\n"
-        "<p class=\"nav\">Pomoc programu Sumaris 2022: %s</p>\n" % (esc(title), nav)
+        "<p class=\"nav\">Pomoc programu Sumaris %d: %s</p>\n" % (esc(title), YEAR, YEAR, nav)
     )
 
 
@@ -350,7 +352,7 @@ def page(code, caption, group, names, layouts, attach):
     out.append("</ul>\n")
 
     out.append("<h2>Wydruk i e-deklaracja</h2>\n<ul>\n")
-    if print_templates(code):
+    if print_templates(code) or print_templates(base):  # a spouse copy prints with its base form's
         out.append("<li><b>Drukuj F8</b> drukuje formularz na wzorze druku.</li>\n")
     else:
         out.append("<li>Program nie ma wzoru wydruku tego formularza.</li>\n")

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the SVG report templates of the returns from their form layouts.
 
-    scripts/gen-svg-templates.py            writes data/_BIN2022/Print/<FORM>.svg
+    scripts/gen-svg-templates.py            writes data/_BIN<year>/Print/<FORM>.svg
 
-The layout (data/_BIN2022/LAYOUT/*.lay) decides the sections, the box numbers and their
+The layout (data/_BIN<year>/LAYOUT/*.lay) decides the sections, the box numbers and their
 captions; this script only lays them out like a paper form on A4 pages. The SVG files it writes
 are the shipped templates: they may be edited by hand in Inkscape afterwards (then do not run
 the script again for that form, or carry the edits over).
@@ -19,9 +19,11 @@ import re
 import sys
 from xml.sax.saxutils import escape
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-LAYOUTS = os.path.join(ROOT, "data", "_BIN2022", "LAYOUT")
-OUT = os.path.join(ROOT, "data", "_BIN2022", "Print")
+import datafolder
+
+DATA, YEAR = datafolder.find()
+LAYOUTS = os.path.join(DATA, "LAYOUT")
+OUT = os.path.join(DATA, "Print")
 
 # form window name -> (output file, menu caption, rows printed for each series[, options])
 # Options: "tables" lays consecutive rows of amounts with the same column captions out as one
@@ -692,7 +694,7 @@ def svg(window, out_name, caption, series_rows, options=None):
      this file is the template from now on: edits made here (Inkscape) are kept, see docs/printing.md.
      Pages are the Inkscape pages; layer "Grafika" prints only with "Drukuj wypełnienia i grafikę";
      texts in braces are the document's values: {12}, {52:kwota}, {152:liczba}, {6=1?X}, {NIP3223(1)}, {wer}.
-     Not checked against the 2022 paper form: the section letters and captions (they are the layout's),
+     Not checked against the %(year)s paper form: the section letters and captions (they are the layout's),
      the legal head (only the act is printed; article, journal reference, filer, deadline and place of
      filing are left out), and the letters, captions and box numbers of the date and signature part and
      of the tax office part (printed under captions of our own, without letters or numbers). -->
@@ -709,7 +711,7 @@ def svg(window, out_name, caption, series_rows, options=None):
 %(formularz)s
 %(dane)s
 </svg>
-""" % {"symbol": escape(symbol), "window": window, "w": fmt(PAGE_W), "h": fmt(PAGE_H),
+""" % {"symbol": escape(symbol), "year": YEAR, "window": window, "w": fmt(PAGE_W), "h": fmt(PAGE_H),
        "caption": escape(caption), "pages": page_defs,
        "grafika": layer("grafika", "Grafika", wr.grafika),
        "formularz": layer("formularz", "Formularz", wr.formularz),
@@ -725,7 +727,7 @@ def main():
         text = svg(window, name, caption, rows, entry[3] if len(entry) > 3 else None)
         with open(os.path.join(OUT, name), "w", encoding="utf-8") as f:
             f.write(text)
-        print("wrote", os.path.join("data/_BIN2022/Print", name))
+        print("wrote", os.path.join(OUT, name))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/check-format.sh
 scripts/check-data-only.sh
+scripts/check-year-literals.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build

@@ -10,6 +10,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliSupport.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "print/PagePainter.h"
 #include "print/PrintJob.h"
 #include "print/PrintList.h"

@@ -1,15 +1,14 @@
 #include "forms/FormTypes.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <memory>
 
 #include "forms/FormLayout.h"
 #include "forms/FormMessages.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
+#include "util/ReadWhenChanged.h"
 
 namespace {
 
@@ -18,20 +17,10 @@ struct Registry {
     QList<FormType> types;
     QHash<QString, int> byClass, byOfficialName, byDisplayName;
     QString problem;
-    QString stamp; // the list file as it was read: path, time and size
 };
 
-QString fileStamp(const QString& path) {
-    if (path.isEmpty()) return QString();
-    const QFileInfo info(path);
-    return path + u'|' + info.lastModified().toString(Qt::ISODateWithMs) + u'|' +
-           QString::number(info.size());
-}
-
-std::unique_ptr<Registry> loadRegistry(const QString& dataFolder) {
-    auto r = std::make_unique<Registry>();
-    const QString path = FindDataFile(FormTypesFileName(), dataFolder);
-    r->stamp = fileStamp(path);
+Registry loadRegistry(const QString& dataFolder, const QString& path) {
+    Registry r;
     try {
         if (path.isEmpty())
             throw FormTypesError(
@@ -44,37 +33,27 @@ std::unique_ptr<Registry> loadRegistry(const QString& dataFolder) {
                                      .arg(path, QString::fromUtf8(e.what()))
                                      .toStdString());
         }
-        r->types = ParseFormTypes(text, path);
+        r.types = ParseFormTypes(text, path);
     } catch (const FormTypesError& e) {
-        r->types.clear();
-        r->problem = QString::fromUtf8(e.what());
+        r.types.clear();
+        r.problem = QString::fromUtf8(e.what());
     }
-    for (int i = 0; i < r->types.size(); ++i) {
-        const FormType& t = r->types[i];
-        r->byClass.insert(t.typeCode(), i);
-        r->byOfficialName.insert(t.officialName.toUpper(), i);
-        r->byDisplayName.insert(t.displayName(), i);
+    for (int i = 0; i < r.types.size(); ++i) {
+        const FormType& t = r.types[i];
+        r.byClass.insert(t.typeCode(), i);
+        r.byOfficialName.insert(t.officialName.toUpper(), i);
+        r.byDisplayName.insert(t.displayName(), i);
     }
     return r;
 }
 
-// The registry of the current data folder. Registries of folders used before stay alive: callers
-// may still hold pointers into them (tests switch data folders).
+// The registry of the current data folder, read again when its list of forms changed (a list
+// that could not be read may have been put in place or mended since). Registries read before stay
+// alive: callers may still hold pointers into them (tests switch data folders).
 const Registry& registry() {
-    static QHash<QString, std::shared_ptr<Registry>> loaded;
-    static QString lastFolder;
-    static const Registry* last = nullptr;
+    static ReadWhenChanged<Registry> registries(loadRegistry);
     const QString folder = DataFolder();
-    if (last && folder == lastFolder && last->problem.isEmpty()) return *last;
-    auto it = loaded.find(folder);
-    // A list that could not be read is read again once it has changed: it may have been put
-    // in place or mended since. (A broken registry holds no forms, so nobody points into it.)
-    if (it == loaded.end() ||
-        (!(*it)->problem.isEmpty() && (*it)->stamp != fileStamp(FindDataFile(FormTypesFileName(), folder))))
-        it = loaded.insert(folder, std::shared_ptr<Registry>(loadRegistry(folder)));
-    lastFolder = folder;
-    last = it->get();
-    return *last;
+    return registries.get(folder, [&] { return FindDataFile(FormTypesFileName(), folder); });
 }
 
 } // namespace

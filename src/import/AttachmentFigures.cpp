@@ -112,6 +112,15 @@ PreparedDeclaration PrepareDeclaration(const QString& typeCode, const QString& t
     return prepared;
 }
 
+QList<PrintItem> WithFreshFigures(QList<PrintItem> items) {
+    if (items.size() < 2) return items;
+    QList<AttachmentDocument> attachments;
+    for (qsizetype i = 1; i < items.size(); ++i)
+        attachments.append({items[i].typeCode, items[i].documentText});
+    items[0].documentText = PrepareDeclaration(items[0].typeCode, items[0].documentText, attachments).text;
+    return items;
+}
+
 QString ExportCheckQuestion(const QStringList& messages) {
     QString text = QStringLiteral("Kontrola formularza wykazała błędy:\r\n\r\n");
     for (const QString& m : messages)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "print/PrintItem.h"
+
 class FormDocument;
 
 struct AttachmentDocument {
@@ -44,6 +46,11 @@ struct PreparedDeclaration {
 // Throws LayoutError for an unknown form type.
 PreparedDeclaration PrepareDeclaration(const QString& typeCode, const QString& text,
                                        const QList<AttachmentDocument>& attachments);
+
+// Items to print (a stored declaration followed by its attachments) with the declaration's
+// figures taken from its attachments brought up to date, as its editor prints it (items of an
+// attachment alone are returned as they are).
+QList<PrintItem> WithFreshFigures(QList<PrintItem> items);
 
 // The question asked before a declaration whose checks found something is written: the
 // messages, one a line, and whether to export all the same.

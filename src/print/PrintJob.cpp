@@ -10,7 +10,6 @@
 #include "forms/DocumentText.h"
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
-#include "import/AttachmentFigures.h"
 #include "print/PrintMessages.h"
 #include "print/SvgTemplate.h"
 
@@ -271,15 +270,6 @@ QList<PrintItem> StoredPrintItems(TDane& dane, int forId) {
                      [&](const FormRow& a, const FormRow& b) { return rank(a) < rank(b); });
     for (const FormRow& a : attachments)
         items.append({a.FOR_TYP, a.FOR_DANE});
-    return items;
-}
-
-QList<PrintItem> WithFreshFigures(QList<PrintItem> items) {
-    if (items.size() < 2) return items;
-    QList<AttachmentDocument> attachments;
-    for (qsizetype i = 1; i < items.size(); ++i)
-        attachments.append({items[i].typeCode, items[i].documentText});
-    items[0].documentText = PrepareDeclaration(items[0].typeCode, items[0].documentText, attachments).text;
     return items;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 class TDane;
+#include "print/PrintItem.h"
 #include "print/PrintList.h"
 #include "print/ScriptPrinter.h"
 
@@ -36,19 +37,10 @@ QList<int> ParsePageList(const QString& text);
 // dialog and the command line therefore give the same pages for the same entry.
 int EntryPageBoxes(const PrintTemplateEntry& entry);
 
-// One stored document to print: its type and its document text.
-struct PrintItem {
-    QString typeCode;
-    QString documentText;
-};
-
 // A stored main document followed by its stored attachments in the order its attachment list
 // names their types (documents of one type in the order they were added); an attachment alone.
 // Empty when there is no document of that number.
 QList<PrintItem> StoredPrintItems(TDane& dane, int forId);
-// The same items with the declaration's figures taken from its attachments brought up to date,
-// as its editor prints it (items of an attachment alone are returned as they are).
-QList<PrintItem> WithFreshFigures(QList<PrintItem> items);
 
 struct DocumentsRun {
     bool cancelled = false; // the person stopped it: no pages

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
@@ -27,15 +28,25 @@ QStringList ReadPrintList(const QString& typeCode, const QString& listFile) {
         return {};
     }
     text.replace(u'\r', QString());
-    const QString code = UpperCase1250(typeCode);
-    for (const QString& line : text.split(u'\n')) {
-        const QStringList f = line.split(u';');
-        if (UpperCase1250(f.value(0)) != code) continue;
-        QStringList names;
-        for (qsizetype i = 1; i < f.size(); ++i)
-            if (!f[i].trimmed().isEmpty()) names.append(f[i]);
-        return names;
-    }
+    const QStringList lines = text.split(u'\n');
+    const auto namesOf = [&](const QString& typeCode) -> std::optional<QStringList> {
+        const QString code = UpperCase1250(typeCode);
+        for (const QString& line : lines) {
+            const QStringList f = line.split(u';');
+            if (UpperCase1250(f.value(0)) != code) continue;
+            QStringList names;
+            for (qsizetype i = 1; i < f.size(); ++i)
+                if (!f[i].trimmed().isEmpty()) names.append(f[i]);
+            return names;
+        }
+        return std::nullopt;
+    };
+    if (const auto own = namesOf(typeCode)) return *own;
+    // A spouse copy without a line of its own prints with its base form's templates.
+    const FormType* type = FindFormType(typeCode);
+    if (type && type->role == FormRole::SpouseVariant && !type->baseClass.isEmpty())
+        if (const FormType* base = FindFormType(type->baseClass))
+            if (const auto inherited = namesOf(base->typeCode())) return *inherited;
     return {};
 }
 

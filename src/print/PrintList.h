@@ -20,7 +20,8 @@ struct PrintTemplateEntry {
 };
 
 // Template names of the first Wydruki.dat line whose first field is the type code
-// (case-insensitive); blank fields skipped. Empty when the file or the line is missing.
+// (case-insensitive); blank fields skipped. A spouse copy without a line of its own has its base
+// form's. Empty when the file or the line is missing.
 QStringList ReadPrintList(const QString& typeCode, const QString& listFile = QString());
 // A template name completed with DataFolder() + "Print/" unless it is an absolute path
 // (second character ":" or a leading "/").

@@ -10,8 +10,12 @@
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "util/TaxYear.h"
 
 namespace {
+
+// Stands in a creation script where the tax year goes.
+constexpr const char* kTaxYearPlaceholder = "__TAX_YEAR__";
 
 const char* scriptFile(CreationScript script) {
     switch (script) {
@@ -77,8 +81,13 @@ void RunCreationScript(CreationScript script, const DatabaseTarget& target, QMap
     runner.setLoader(QStringLiteral("LISTA_OPP"), InsertOrganisations);
     runner.setStopOnError(errors == nullptr);
     runner.setCreateWithoutForcedWrites(script == CreationScript::Forms);
-    const QString text = SubstituteScript(ReadTextFile(path), ConnectionString(target.server, target.path),
-                                          target.user, target.password);
+    QString text = SubstituteScript(ReadTextFile(path), ConnectionString(target.server, target.path),
+                                    target.user, target.password);
+    // A new database belongs to the data folder's tax year (WERSJA.WER_VER).
+    if (text.contains(QLatin1String(kTaxYearPlaceholder), Qt::CaseInsensitive)) {
+        if (TaxYear() == 0) throw std::runtime_error(TaxYearProblem().toStdString());
+        text.replace(QLatin1String(kTaxYearPlaceholder), QString::number(TaxYear()), Qt::CaseInsensitive);
+    }
     runner.run(text, QFileInfo(path).fileName());
     if (errors) *errors = runner.errors();
     if (loaded)

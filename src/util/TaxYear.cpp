@@ -1,12 +1,12 @@
 #include "util/TaxYear.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "util/Folders.h"
+#include "util/ReadWhenChanged.h"
 #include "util/UtilMessages.h"
 
 namespace {
@@ -17,57 +17,40 @@ constexpr int kLastYear = 2099;
 constexpr qint64 kMaxYearFileSize = 64 * 1024;
 
 struct YearState {
-    QString folder;
-    QDateTime modified;
-    qint64 size = -1;
     int year = 0;
     QString problem;
 };
 
-YearState readState() {
+YearState readState(const QString& folder, const QString& file) {
     YearState s;
-    s.folder = DataFolder();
-    const QString name = QDir(s.folder).dirName();
+    const QString name = QDir(folder).dirName();
     const int nameYear = DataFolderNameYear(name);
-    if (!QFileInfo(s.folder).isDir()) {
+    if (!QFileInfo(folder).isDir()) {
         s.problem = UtilMessage(UtilMsg::DataFolderMissing)
                         .arg(QString::fromLatin1(kDataFolderPrefix), QDir::toNativeSeparators(AppFolder()));
         return s;
     }
-    const QString file = FindDataFile(QString::fromLatin1(kTaxYearFileName), s.folder);
-    const QFileInfo info(file);
-    s.modified = info.lastModified();
-    s.size = info.size();
     QString problem;
     const int fileYear = file.isEmpty() ? 0 : ReadTaxYearFile(file, &problem);
     if (file.isEmpty())
         s.problem = UtilMessage(UtilMsg::YearFileMissing)
-                        .arg(QString::fromLatin1(kTaxYearFileName), QDir::toNativeSeparators(s.folder));
+                        .arg(QString::fromLatin1(kTaxYearFileName), QDir::toNativeSeparators(folder));
     else if (fileYear == 0)
         s.problem = problem;
     else if (nameYear != 0 && nameYear != fileYear)
         s.problem = UtilMessage(UtilMsg::YearFileOtherYear)
-                        .arg(QDir::toNativeSeparators(s.folder), QString::fromLatin1(kTaxYearFileName))
+                        .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(kTaxYearFileName))
                         .arg(fileYear);
     s.year = fileYear != 0 ? fileYear : nameYear;
     return s;
 }
 
+// The year of the current data folder, read again when its year file changed (or another data
+// folder is in use, as in tests).
 const YearState& state() {
-    static YearState cached;
-    static bool read = false;
-    // Read again when the data folder or its year file changed (another folder in tests).
+    static ReadWhenChanged<YearState> years(readState);
     const QString folder = DataFolder();
-    bool fresh = read && cached.folder == folder;
-    if (fresh) {
-        const QFileInfo info(FindDataFile(QString::fromLatin1(kTaxYearFileName), folder));
-        fresh = info.lastModified() == cached.modified && (info.exists() ? info.size() : -1) == cached.size;
-    }
-    if (!fresh) {
-        cached = readState();
-        read = true;
-    }
-    return cached;
+    return years.get(folder, [&] { return FindDataFile(QString::fromLatin1(kTaxYearFileName), folder); });
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST(FormTypesList, DamagedLinesAreRefusedNamingFileAndLine) {
     EXPECT_TRUE(types[1].options.isEmpty());
 }
 
-TEST(FormTypesList, AMissingOrDamagedListIsToldAndMendedOneIsRead) {
+TEST(FormTypesList, AMissingOrDamagedListIsToldAndAMendedOrChangedOneIsRead) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("_BIN2022"));
     QDir().mkpath(data);
@@ -98,6 +98,15 @@ TEST(FormTypesList, AMissingOrDamagedListIsToldAndMendedOneIsRead) {
     EXPECT_TRUE(FormTypesProblem().isEmpty());
     EXPECT_NO_THROW(CheckFormTypes());
     EXPECT_EQ(OfficialFormName(QStringLiteral("tfrmpit_37")), QStringLiteral("PIT-37 (próba)"));
+
+    // A sound list that changes is read again; what was handed out before stays valid.
+    const FormType* before = FindFormType(QStringLiteral("TFRMPIT_37"));
+    ASSERT_NE(before, nullptr);
+    WriteFile(data + QStringLiteral("/FORMULARZE.DAT"),
+              "TfrmPit_37;deklaracja;PIT-37\nTfrmPit_O;zalacznik;PIT/O\n");
+    EXPECT_EQ(AllFormTypes().size(), 2);
+    EXPECT_EQ(OfficialFormName(QStringLiteral("TFRMPIT_37")), QStringLiteral("PIT-37"));
+    EXPECT_EQ(before->officialName, QStringLiteral("PIT-37 (próba)"));
     SetAppFolder(QString());
     EXPECT_EQ(AllFormTypes().size(), 43);
 }

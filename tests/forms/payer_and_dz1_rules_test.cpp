@@ -175,7 +175,8 @@ TEST_F(PayerAndDz1Rules, Pit19aSumsQuartersAndChecksTheDeduction) {
 TEST_F(PayerAndDz1Rules, Dz1ChecksEveryChild) {
     const QString taxpayer =
         QStringLiteral("1=44051401359\n4=2022\n6=Urząd Skarbowy Warszawa-Mokotów\n506=1471\n7=1\n"
-                       "8=KOWALSKI\n9=JAN\n10=14.05.1944\n");
+                       "8=KOWALSKI\n9=JAN\n10=14.05.1944\n"
+                       "12=MAZOWIECKIE\n13=Warszawa\n14=Warszawa\n16=1\n18=Warszawa\n19=00-001\n");
     // Four children with a valid PESEL and one without, identified by name and date of birth.
     // Child k stands in row k of the series: fields 100 * (k + 1) + 1 to 4, since 101-104 are
     // the hidden template row and stay empty.

@@ -59,7 +59,8 @@ void RunExamples(const char* type, const QString& identity, const WorkedExample*
 //   E.10 base 147-157, E.11 lump sum 158-168; 174 lump sum due, 236 to pay, 237 overpayment.
 
 const char* kPit28Taxpayer = "1=44051401359\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
-                             "7=KOWALSKI\n8=JAN\n9=14.05.1944\n";
+                             "7=KOWALSKI\n8=JAN\n9=14.05.1944\n"
+                             "11=MAZOWIECKIE\n12=Warszawa\n13=Warszawa\n15=1\n17=Warszawa\n18=00-001\n";
 
 TEST_F(LumpSumRules, Pit28RuleFileRunsWithoutFailures) {
     Form form("TFRMPIT_28", QStringLiteral("6=1"));

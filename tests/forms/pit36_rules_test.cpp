@@ -33,10 +33,11 @@ namespace {
 // credited; 506 tax after deductions; 507 tax due; 508-510 advances; 511 to pay; 512 overpaid;
 // 513-518 child relief refund; 520/521 OPP; 525 PIT/B, 533 PIT/O, 538 PIT/ZG counts.
 
-// A taxpayer whose identification is complete and consistent (PESEL 44051401359 belongs to
-// someone born 14.05.1944), so that the worked examples produce no messages at all.
+// A taxpayer whose identification and address are complete and consistent (PESEL 44051401359
+// belongs to someone born 14.05.1944), so that the worked examples produce no messages at all.
 const char* kTaxpayer = "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n609=1471\n10=1\n"
-                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
+                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n"
+                        "16=MAZOWIECKIE\n17=Warszawa\n18=Warszawa\n20=1\n22=Warszawa\n23=00-001\n";
 // The spouse of the joint returns: PESEL 50032112343, born 21.03.1950.
 const char* kSpouse = "2=50032112343\n24=KOWALSKA\n25=ANNA\n26=21.03.1950\n";
 
@@ -262,7 +263,14 @@ TEST_F(Pit36Rules, ChecksReportWhatIsWrong) {
         {"515=500\n513=9000\n533=1", "powinien wynosić 0"},
         {"521=200\n520=0000012345", "nie może przekroczyć 1,5% podatku należnego"},
         {"521=50", "Wpisz numer KRS"},
+        // An address in Poland without one of its parts, or one abroad without its town.
+        {"16=", "Uzupełnij adres zamieszkania podatnika"},
+        {"23=__-___", "Uzupełnij adres zamieszkania podatnika"},
+        {"615=pl\n20=", "Uzupełnij adres zamieszkania podatnika"},
+        {"615=DE\n22=", "Wpisz miejscowość w adresie zamieszkania podatnika (poz. 22)."},
     };
+    // Abroad, the parts of an address in Poland are not asked for.
+    EXPECT_EQ(Pit36Form(clean + "615=DE\n16=\n17=\n18=\n23=\n").Hints(), QString());
     Pit36Form form(clean);
     ASSERT_EQ(form.Hints(), QString());
     for (const MessageCase& c : cases) {

@@ -21,7 +21,8 @@ namespace {
 // A taxpayer whose identification is complete and consistent (PESEL 44051401359 belongs to
 // someone born 14.05.1944), so that the worked examples produce no messages at all.
 const char* kTaxpayer = "1=44051401359\n5=2022\n9=Urząd Skarbowy Warszawa-Mokotów\n509=1471\n10=1\n"
-                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n";
+                        "12=KOWALSKI\n13=JAN\n14=14.05.1944\n"
+                        "16=MAZOWIECKIE\n17=Warszawa\n18=Warszawa\n20=1\n22=Warszawa\n23=00-001\n";
 // The spouse of the joint returns: PESEL 50032112343, born 21.03.1950.
 const char* kSpouse = "2=50032112343\n24=KOWALSKA\n25=ANNA\n26=21.03.1950\n";
 

@@ -17,7 +17,8 @@ namespace {
 // A taxpayer whose identification is complete and consistent (PESEL 44051401359, born
 // 14.05.1944), so that the examples produce no messages of their own.
 const char* kTaxpayer = "1=44051401359\n4=2022\n5=Urząd Skarbowy Warszawa-Mokotów\n505=1471\n6=1\n"
-                        "8=KOWALSKI\n9=JAN\n10=14.05.1944\n";
+                        "8=KOWALSKI\n9=JAN\n10=14.05.1944\n"
+                        "12=MAZOWIECKIE\n13=Warszawa\n14=Warszawa\n16=1\n18=Warszawa\n19=00-001\n";
 
 class Pit38FamilyRules : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintTestSupport.h"
+#include "forms/FormTypes.h"
 #include "print/PrintList.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -22,6 +23,33 @@ TEST(PrintList, OnlyTheFirstFieldSelectsTheLine) {
     EXPECT_EQ(ReadPrintList("TFRMPIT_37", dir.filePath("missing.dat")), QStringList());
     EXPECT_EQ(TemplatePath("c:\\abs\\b.scr"), "c:\\abs\\b.scr");
     EXPECT_TRUE(TemplatePath(" lead.scr").endsWith("Print/ lead.scr")); // the blank stays: no such file
+}
+
+TEST(PrintList, ASpouseCopyPrintsWithItsBaseFormsTemplates) {
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+    QTemporaryDir dir;
+    const QString list = dir.filePath("Wydruki.dat");
+    WriteTextFile1250(list, "TFRMPIT_B;b.svg;LAYOUT\r\nTFRMPIT_Z;z.svg\r\nTFRMPIT_ZM;own.svg\r\n");
+    EXPECT_EQ(ReadPrintList("TFRMPIT_BM", list), QStringList({"b.svg", "LAYOUT"}));
+    EXPECT_EQ(ReadPrintList("tfrmpit_zm", list), QStringList({"own.svg"})); // its own line first
+    EXPECT_EQ(ReadPrintList("TFRMPIT_MM", list), QStringList());            // nor has its base one
+    EXPECT_EQ(ReadPrintList("TFRMPIT_O", list), QStringList());             // not a spouse copy
+
+    // The shipped list has no lines for spouse copies; each prints its base form's templates,
+    // the paper form first.
+    int spouses = 0;
+    for (const FormType& type : AllFormTypes()) {
+        if (type.role != FormRole::SpouseVariant) continue;
+        ++spouses;
+        const QList<PrintTemplateEntry> own = BuildPrintList(type.typeCode());
+        const QList<PrintTemplateEntry> base = BuildPrintList(FindFormType(type.baseClass)->typeCode());
+        ASSERT_FALSE(own.isEmpty()) << type.typeCode().toStdString();
+        EXPECT_TRUE(own.first().path.endsWith(".svg")) << type.typeCode().toStdString();
+        ASSERT_EQ(own.size(), base.size());
+        for (qsizetype i = 0; i < own.size(); ++i)
+            EXPECT_EQ(own[i].path, base[i].path) << type.typeCode().toStdString();
+    }
+    EXPECT_EQ(spouses, 10);
 }
 
 TEST(PrintList, ScriptCaptionFromItsLastNameLine) {

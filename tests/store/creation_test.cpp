@@ -79,6 +79,28 @@ TEST_F(StoreTest, CreatingOverAnExistingFileFailsAndLeavesItAlone) {
     EXPECT_EQ(att.scalar(tx, "select count(*) from OPERATOR").toInt(), 1);
 }
 
+// A new database belongs to the year of the data folder that creates it, not to a year the
+// script names.
+TEST(Creation, NewDatabaseBelongsToTheDataFoldersYear) {
+    QTemporaryDir app;
+    ASSERT_TRUE(QDir(app.path()).mkpath("_BIN2031/SQL"));
+    ASSERT_TRUE(QFile::copy(SOURCE_ROOT "/data/_BIN2022/SQL/scrpt_Forms.sql",
+                            app.filePath("_BIN2031/SQL/scrpt_Forms.sql")));
+    QFile year(app.filePath("_BIN2031/rok.dat"));
+    ASSERT_TRUE(year.open(QIODevice::WriteOnly));
+    year.write("rok=2031\r\n");
+    year.close();
+    SetAppFolder(app.path());
+    const QString path = app.filePath("new.fb");
+    RunCreationScript(CreationScript::Forms, LocalTarget(path));
+    SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
+
+    fb::Attachment att = fb::Attachment::open(LocalParams(path));
+    fb::Transaction tx = att.startTransaction();
+    EXPECT_EQ(att.rows(tx, "select WER_ID, WER_VER, WER_SUBVER from WERSJA"),
+              (QList<QVariantList>{{-1, 2031, 1}}));
+}
+
 TEST(Creation, WizardTargetBecomesTheConfiguration) {
     QTemporaryDir dir;
     SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));

@@ -91,6 +91,7 @@ END^
 
 SET TERM ; ^
 
-INSERT INTO WERSJA (WER_ID, WER_VER, WER_SUBVER) VALUES (-1, 2022, 1);
+/* The database belongs to the tax year of the data folder that creates it. */
+INSERT INTO WERSJA (WER_ID, WER_VER, WER_SUBVER) VALUES (-1, __TAX_YEAR__, 1);
 
 COMMIT WORK;

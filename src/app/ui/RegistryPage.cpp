@@ -19,6 +19,7 @@
 #include "app/ui/StoreEditing.h"
 #include "efile/ui/FilingColumn.h"
 #include "forms/FormTypes.h"
+#include "import/AttachmentFigures.h"
 #include "print/ui/PrintDialog.h"
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"

@@ -48,6 +48,17 @@ void TypeIdentity(FormEditorWindow* e, const QString& id, const QString& surname
     TypeText(Focused(), QStringLiteral("15031982"));
 }
 
+// The taxpayer's address in Poland, from the province (box `first`) on: province, county,
+// commune, house number, town and postal code; street and flat left empty.
+void TypeAddress(FormEditorWindow* e, int first) {
+    Type(e, first, QStringLiteral("MAZOWIECKIE"));
+    Type(e, first + 1, QStringLiteral("Warszawa"));
+    Type(e, first + 2, QStringLiteral("Warszawa"));
+    Type(e, first + 4, QStringLiteral("12"));
+    Type(e, first + 6, QStringLiteral("Warszawa"));
+    Type(e, first + 7, QStringLiteral("01234"));
+}
+
 // Every page of the editor as a picture, when SCREENSHOTS names a folder.
 void Shoot(FormEditorWindow* e, const QString& tag) {
     const QString folder = qEnvironmentVariable("SCREENSHOTS");
@@ -291,6 +302,7 @@ TEST_F(DeclarationRoadTest, JointPit36WithPitBPitOAndSpousePitB) {
         TypeText(Focused(), QStringLiteral("Jan"));
         PressKey(Focused(), Qt::Key_Return);
         TypeText(Focused(), QStringLiteral("14051944"));
+        TypeAddress(e, 16);
         Type(e, 24, QStringLiteral("Kowalska"));
         TypeText(Focused(), QStringLiteral("Anna"));
         PressKey(Focused(), Qt::Key_Return);
@@ -470,6 +482,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         EXPECT_TRUE(e->FieldWidget(1)->hasFocus());
         Shoot(e, QStringLiteral("pit38_empty"));
         TypeIdentity(e, QStringLiteral("82031501578"), QStringLiteral("Wiśniewska"), QStringLiteral("Ewa"));
+        TypeAddress(e, 12);
         Type(e, 22, QStringLiteral("50000"));
         TypeText(Focused(), QStringLiteral("30000"));
         PressKey(Focused(), Qt::Key_Return);
@@ -544,6 +557,7 @@ TEST_F(DeclarationRoadTest, Pit38WithPitZgDz1AndPit4R) {
         TypeText(Focused(), QStringLiteral("Ewa"));
         PressKey(Focused(), Qt::Key_Return);
         TypeText(Focused(), QStringLiteral("15031982"));
+        TypeAddress(e, 12);
         auto* add = e->findChild<QPushButton*>(QStringLiteral("btn_1_add"));
         ASSERT_NE(add, nullptr);
         QTest::mouseClick(add, Qt::LeftButton);

@@ -8,9 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -19,23 +17,15 @@
 
 #include "forms/FormTypes.h"
 #include "forms/ui/FormEditor.h"
+#include "support/ShippedDataWindows.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/ui/HelpViewer.h"
 
 namespace {
 
-class HelpPagesTest : public ::testing::Test {
+class HelpPagesTest : public ShippedDataWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("settings")));
-    }
-    void TearDown() override { SetAppFolder(QString()); }
-
     static QTextBrowser* HelpBrowser() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == u"frmPomoc" && w->isVisible())
@@ -48,7 +38,6 @@ protected:
             if (b.blockFormat().headingLevel() == 1) return b;
         return {};
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(HelpPagesTest, F1InEveryFormOpensThatFormsOwnPage) {
@@ -59,9 +48,7 @@ TEST_F(HelpPagesTest, F1InEveryFormOpensThatFormsOwnPage) {
         ASSERT_TRUE(QFileInfo(page).isFile());
 
         auto w = FormEditorWindow::Create(code);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ShowActive(*w);
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
         QTest::keyClick(target, Qt::Key_F1);
         QTextBrowser* help = HelpBrowser();

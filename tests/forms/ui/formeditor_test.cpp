@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "forms/ui/PageControl.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
+#include "support/ShippedDataWindows.h"
 #include "util/Folders.h"
 
 namespace {
@@ -65,28 +64,15 @@ public:
     }
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ShippedDataWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("settings")));
-    }
-    void TearDown() override { SetAppFolder(QString()); }
-
     std::unique_ptr<FormEditorWindow> Open(const QString& type = QStringLiteral("TFRMPIT_37"),
                                            EditorHost* host = nullptr) {
         auto w = FormEditorWindow::Create(type, host);
         Show(*w);
         return w;
     }
-    void Show(FormEditorWindow& w) {
-        w.show();
-        QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
+    void Show(FormEditorWindow& w) { ShowActive(w); }
     static TMorvekCalcEdit* Calc(FormEditorWindow& w, int n) {
         return qobject_cast<TMorvekCalcEdit*>(w.FieldWidget(n));
     }
@@ -103,7 +89,6 @@ protected:
         ASSERT_TRUE(f->hasFocus());
     }
 
-    QTemporaryDir dir;
     ScriptedInteraction interaction;
 };
 
