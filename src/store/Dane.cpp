@@ -328,10 +328,16 @@ void TDane::openZalaczniki() {
     db_Zalaczniki_.close();
     if (!att_.isOpen() || !db_Forms_.isOpen()) return;
     const FormRow* master = db_Forms_.current();
+    if (!master) {
+        // An empty list has no attachments to show (asked with a null key, Firebird would walk
+        // the whole type index to find that nothing equals it).
+        db_Zalaczniki_.assign({});
+        return;
+    }
     // Read in the working transaction: attachments saved while the declaration is open count.
-    db_Zalaczniki_.assign(ReadFormRows(
-        att_, Transakcja(), ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
-        {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
+    db_Zalaczniki_.assign(ReadFormRows(att_, Transakcja(),
+                                       ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
+                                       {master->FOR_ID}, FormsList::Zalaczniki));
 }
 
 void TDane::openOperators() {
