@@ -20,6 +20,8 @@ ALLOWED = {
     # Key names of the ledger program's company file (firmatxt.ini) and its monthly PIT-5
     # figures: the other program's names, not forms of ours.
     "src/import/LedgerImporters.cpp": {"PIT-4R", "PIT-8AR", "PIT-XX", "PIT-5"},
+    # The captions of the ledger program's PIT-5 importers, in the import module's table of texts.
+    "src/import/ImportMessages.cpp": {"PIT-5"},
 }
 
 NAME = re.compile(r"\b(T?FRM(?:PIT|ORD)_\w+|(?:PIT|ORD|DSF|DZ)[-/][0-9A-Z]\w*)", re.I)

@@ -199,11 +199,25 @@ def attachment_lines():
     return lines
 
 
+def definition_lines(path, depth=0):
+    """The lines of an import definition, its "#include NAME" lines read in place."""
+    out = []
+    for line in read_text(path, "cp1250").splitlines():
+        words = line.strip().split(None, 1)
+        if words and words[0].lower() == "#include" and depth < 8:
+            included = find_file(os.path.dirname(path), words[1].strip()) if len(words) > 1 else None
+            if included:
+                out += definition_lines(included, depth + 1)
+            continue
+        out.append(line)
+    return out
+
+
 def importer_captions(window):
     path = find_file(os.path.join(DATA, "IMPORT"), window + ".imp")
     if not path:
         return []
-    for line in read_text(path, "cp1250").splitlines():
+    for line in definition_lines(path):
         if line.strip().upper().startswith("SELECT "):
             out = []
             for item in line.strip()[7:].split(","):

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <vector>
 
+#include "efile/EfileMessages.h"
 #include "efile/GatewayProtocol.h"
 #include "xml/XmlDom.h"
 
@@ -45,9 +46,6 @@ QString childText(const XmlNode& parent, const char* localName) {
     return c ? c.text().trimmed() : QString();
 }
 
-const QString kNotSendable = QStringLiteral(
-    "Formularza %1 nie można wysłać z danymi autoryzującymi; wymaga on podpisu kwalifikowanego.");
-
 PreparedDocument inspect(const XmlDocument& doc) {
     PreparedDocument p;
     const XmlNode root = doc.documentElement();
@@ -55,22 +53,18 @@ PreparedDocument inspect(const XmlDocument& doc) {
     p.formCode = childText(naglowek, "KodFormularza");
     p.officeCode = childText(naglowek, "KodUrzedu");
     if (root.localName() != u"Deklaracja" || !naglowek || p.formCode.isEmpty()) {
-        p.refusal = QStringLiteral("To nie jest e-deklaracja (brak elementu Naglowek/KodFormularza).");
+        p.refusal = EfileMessage(EfileMsg::NotADeclaration);
         return p;
     }
     if (!EligibleFormCodes().contains(p.formCode)) {
-        p.refusal = kNotSendable.arg(p.formCode);
+        p.refusal = EfileMessage(EfileMsg::NotSendable, p.formCode);
         return p;
     }
     const XmlNode podmiot = child(root, "Podmiot1");
     const XmlNode osoba = child(podmiot, "OsobaFizyczna");
     if (!osoba || osoba.children().isEmpty()) {
-        p.refusal =
-            child(podmiot, "OsobaNiefizyczna")
-                ? QStringLiteral("Składającym jest podmiot niebędący osobą fizyczną: deklarację trzeba "
-                                 "podpisać podpisem kwalifikowanym, danych autoryzujących może użyć tylko "
-                                 "osoba fizyczna.")
-                : QStringLiteral("W deklaracji brak danych składającego (Podmiot1/OsobaFizyczna).");
+        p.refusal = EfileMessage(child(podmiot, "OsobaNiefizyczna") ? EfileMsg::FilerNotAPerson
+                                                                    : EfileMsg::FilerMissing);
         return p;
     }
     p.filer.nip = childText(osoba, "NIP");
@@ -79,14 +73,13 @@ PreparedDocument inspect(const XmlDocument& doc) {
     p.filer.surname = childText(osoba, "Nazwisko");
     p.filer.birthDate = QDate::fromString(childText(osoba, "DataUrodzenia"), Qt::ISODate);
     QStringList missing;
-    if (p.filer.nip.isEmpty() && p.filer.pesel.isEmpty()) missing << QStringLiteral("NIP lub PESEL");
-    if (p.filer.firstName.isEmpty()) missing << QStringLiteral("pierwsze imię");
-    if (p.filer.surname.isEmpty()) missing << QStringLiteral("nazwisko");
-    if (!p.filer.birthDate.isValid()) missing << QStringLiteral("data urodzenia");
+    if (p.filer.nip.isEmpty() && p.filer.pesel.isEmpty())
+        missing << EfileMessage(EfileMsg::MissingNipOrPesel);
+    if (p.filer.firstName.isEmpty()) missing << EfileMessage(EfileMsg::MissingFirstName);
+    if (p.filer.surname.isEmpty()) missing << EfileMessage(EfileMsg::MissingSurname);
+    if (!p.filer.birthDate.isValid()) missing << EfileMessage(EfileMsg::MissingBirthDate);
     if (!missing.isEmpty())
-        p.refusal =
-            QStringLiteral("Dane autoryzujące wymagają danych składającego, których brak w deklaracji: ") +
-            missing.join(QStringLiteral(", ")) + u'.';
+        p.refusal = EfileMessage(EfileMsg::FilerDataMissing, missing.join(QStringLiteral(", ")));
     return p;
 }
 
@@ -163,8 +156,7 @@ PreparedDocument InspectDeclaration(const QByteArray& exportedXml) {
         return inspect(doc);
     } catch (const XmlError& e) {
         PreparedDocument p;
-        p.refusal =
-            QStringLiteral("Deklaracja nie jest poprawnym dokumentem XML: ") + QString::fromUtf8(e.what());
+        p.refusal = EfileMessage(EfileMsg::NotXml, QString::fromUtf8(e.what()));
         return p;
     }
 }
@@ -180,7 +172,7 @@ PreparedDocument PrepareForSending(const QByteArray& exportedXml, qint64 amountG
     PreparedDocument p = inspect(doc);
     if (!p.ok()) return p;
     if (amountGrosze < 0) {
-        p.refusal = QStringLiteral("Kwota przychodu nie może być ujemna.");
+        p.refusal = EfileMessage(EfileMsg::NegativeAmount);
         return p;
     }
     xmlNodePtr root = xmlDocGetRootElement(doc.raw());

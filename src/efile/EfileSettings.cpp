@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 
+#include "efile/EfileMessages.h"
 #include "efile/GatewayProtocol.h"
 #include "util/Settings.h"
 
@@ -76,16 +77,16 @@ QString EfileSettings::resolveGateway(const QString& choice) const {
 
 QString GatewayUrlProblem(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("Nieprawidłowy adres bramki: ") + url.toString();
+        return efile::EfileMessage(efile::EfileMsg::BadGatewayUrl, url.toString());
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https") return QString();
     if (scheme == u"http") {
         const QString host = url.host().toLower();
         const QHostAddress address(host);
         if (host == u"localhost" || (!address.isNull() && address.isLoopback())) return QString();
-        return QStringLiteral("Bramka e-deklaracji jest dostępna tylko przez HTTPS: ") + url.toString();
+        return efile::EfileMessage(efile::EfileMsg::HttpsOnly, url.toString());
     }
-    return QStringLiteral("Nieprawidłowy adres bramki: ") + url.toString();
+    return efile::EfileMessage(efile::EfileMsg::BadGatewayUrl, url.toString());
 }
 
 void ApplyProxySetting(QNetworkAccessManager& manager, const QString& proxy) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include "efile/EfileMessages.h"
 #include "efile/GatewayProtocol.h"
 #include "xml/DeclarationExport.h"
 #include "xml/XmlValidation.h"
@@ -10,9 +11,8 @@
 namespace efile {
 
 QString StatusMessage(int status, const QString& text) {
-    return QStringLiteral("Status %1: %2")
-        .arg(status)
-        .arg(text.isEmpty() ? QStringLiteral("(bez opisu)") : text);
+    return EfileMessage(EfileMsg::StatusText, QString::number(status),
+                        text.isEmpty() ? EfileMessage(EfileMsg::NoStatusDescription) : text);
 }
 
 Filer::Filer(FilingStore& store, EfileSettings settings, QString gateway)
@@ -26,9 +26,9 @@ void Filer::say(const QString& text) const {
 }
 
 QString Filer::gatewayDescription() const {
-    if (gateway_ == settings_.testUrl) return QStringLiteral("bramka testowa (") + gateway_ + u')';
-    if (gateway_ == settings_.productionUrl) return QStringLiteral("bramka produkcyjna (") + gateway_ + u')';
-    return QStringLiteral("bramka ") + gateway_;
+    if (gateway_ == settings_.testUrl) return EfileMessage(EfileMsg::TestGateway, gateway_);
+    if (gateway_ == settings_.productionUrl) return EfileMessage(EfileMsg::ProductionGateway, gateway_);
+    return EfileMessage(EfileMsg::OtherGateway, gateway_);
 }
 
 FilingPreview Filer::preview(int forId) {
@@ -36,16 +36,15 @@ FilingPreview Filer::preview(int forId) {
     p.forId = forId;
     const std::optional<StoredDeclaration> d = store_.declaration(forId);
     if (!d) {
-        p.refusal = QStringLiteral("Nie znaleziono dokumentu nr %1 (czy został zapisany?).").arg(forId);
+        p.refusal = EfileMessage(EfileMsg::DocumentNotFound, forId);
         return p;
     }
     if (d->masterId) {
-        p.refusal =
-            QStringLiteral("Dokument nr %1 jest załącznikiem; wysyła się go z deklaracją.").arg(forId);
+        p.refusal = EfileMessage(EfileMsg::DocumentIsAttachment, forId);
         return p;
     }
     if (!FindDeclarationMapping(d->typeCode)) {
-        p.refusal = QStringLiteral("Dla tego formularza nie ma e-deklaracji.");
+        p.refusal = EfileMessage(EfileMsg::NoEDeclaration);
         return p;
     }
     QList<StoredAttachment> attachments;
@@ -55,11 +54,11 @@ FilingPreview Filer::preview(int forId) {
     try {
         exported = ExportDeclarationXml(d->typeCode, d->text, attachments);
     } catch (const std::exception& e) {
-        p.refusal = QStringLiteral("Eksport deklaracji nie powiódł się: ") + QString::fromUtf8(e.what());
+        p.refusal = EfileMessage(EfileMsg::ExportFailed, QString::fromUtf8(e.what()));
         return p;
     }
     if (!exported.produced) {
-        p.refusal = QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu.");
+        p.refusal = EfileMessage(EfileMsg::NoSchemaFile);
         return p;
     }
     // What the schema refuses is never sent.
@@ -71,10 +70,10 @@ FilingPreview Filer::preview(int forId) {
     case XmlValidationStatus::Valid:
         break;
     case XmlValidationStatus::Invalid:
-        p.refusal = QStringLiteral("Deklaracja nie przeszła weryfikacji XSD:\n") + XmlErrorMessage(check);
+        p.refusal = EfileMessage(EfileMsg::SchemaRefused, XmlErrorMessage(check));
         return p;
     case XmlValidationStatus::LoadFailed:
-        p.refusal = QStringLiteral("Deklaracji nie można sprawdzić: ") + check.detail;
+        p.refusal = EfileMessage(EfileMsg::CannotCheck, check.detail);
         return p;
     case XmlValidationStatus::SchemaUnavailable:
         // The form's schema is not in the local repository: the offline checks found nothing, and
@@ -98,7 +97,7 @@ FilingOutcome Filer::submit(int forId, qint64 amountGrosze) {
         out.message = problem;
         return out;
     }
-    say(QStringLiteral("Przygotowanie deklaracji…"));
+    say(EfileMessage(EfileMsg::Preparing));
     const FilingPreview p = preview(forId);
     if (!p.refusal.isEmpty()) {
         out.kind = FilingOutcome::Refused;
@@ -111,7 +110,7 @@ FilingOutcome Filer::submit(int forId, qint64 amountGrosze) {
         out.message = doc.refusal;
         return out;
     }
-    say(QStringLiteral("Wysyłanie do: ") + gatewayDescription() + QStringLiteral("…"));
+    say(EfileMessage(EfileMsg::SendingTo, gatewayDescription()));
     GatewayAnswer a;
     for (int attempt = 0; attempt <= kMaxRepeats; ++attempt) {
         a = client_.sendUnsignDocument(doc.payload);
@@ -139,14 +138,13 @@ FilingOutcome Filer::submit(int forId, qint64 amountGrosze) {
     const StatusKind kind = ClassifyStatus(a.status);
     if (!a.refId.isEmpty() && (kind == StatusKind::Pending || kind == StatusKind::Repeat)) {
         out.kind = FilingOutcome::Pending;
-        out.message = QStringLiteral("Wysłano. Numer referencyjny: ") + a.refId;
+        out.message = EfileMessage(EfileMsg::Sent, a.refId);
     } else if (!a.refId.isEmpty() && kind == StatusKind::Done) {
         out.kind = FilingOutcome::Pending; // the receipt is asked for as usual
-        out.message = QStringLiteral("Wysłano. Numer referencyjny: ") + a.refId;
+        out.message = EfileMessage(EfileMsg::Sent, a.refId);
     } else {
         out.kind = FilingOutcome::Rejected;
-        out.message =
-            QStringLiteral("Bramka nie przyjęła deklaracji. ") + StatusMessage(a.status, a.statusText);
+        out.message = EfileMessage(EfileMsg::NotAccepted, StatusMessage(a.status, a.statusText));
     }
     return out;
 }
@@ -156,21 +154,20 @@ FilingOutcome Filer::askOnce(int filingId) {
     out.filingId = filingId;
     const std::optional<FilingRow> row = store_.byId(filingId);
     if (!row) {
-        out.message = QStringLiteral("Nie ma wysyłki nr %1.").arg(filingId);
+        out.message = EfileMessage(EfileMsg::NoSuchFiling, filingId);
         return out;
     }
     if (!row->upo.isEmpty()) {
         out.kind = FilingOutcome::UpoReceived;
         out.status = row->status.value_or(200);
         out.receipt = row->receipt;
-        out.message = QStringLiteral("UPO otrzymane. Numer referencyjny: ") + row->receipt.number;
+        out.message = EfileMessage(EfileMsg::UpoReceived, row->receipt.number);
         return out;
     }
     if (row->refId.isEmpty()) {
         out.kind = FilingOutcome::Rejected;
         out.status = row->status.value_or(0);
-        out.message = QStringLiteral("Ta wysyłka nie otrzymała numeru referencyjnego. ") +
-                      StatusMessage(out.status, row->statusText);
+        out.message = EfileMessage(EfileMsg::NoReferenceNumber, StatusMessage(out.status, row->statusText));
         return out;
     }
     // A send is asked about where it was sent, whatever the gateway chosen now.
@@ -189,7 +186,7 @@ FilingOutcome Filer::askOnce(int filingId) {
         if (a.upo.isEmpty()) {
             store_.updateStatus(filingId, a.status, a.statusText);
             out.kind = FilingOutcome::Pending;
-            out.message = QStringLiteral("Bramka podała status 200 bez UPO; trzeba zapytać ponownie.");
+            out.message = EfileMessage(EfileMsg::DoneWithoutUpo);
             return out;
         }
         FilingReceipt receipt;
@@ -200,7 +197,7 @@ FilingOutcome Filer::askOnce(int filingId) {
         out.kind = FilingOutcome::UpoReceived;
         out.receipt = receipt;
         out.message = readable
-                          ? QStringLiteral("UPO otrzymane. Numer referencyjny: ") + receipt.number +
+                          ? EfileMessage(EfileMsg::UpoReceived, receipt.number) +
                                 (a.statusText.isEmpty() ? QString() : QStringLiteral("\n") + a.statusText)
                           : error;
         return out;
@@ -220,9 +217,8 @@ FilingOutcome Filer::askOnce(int filingId) {
     out.kind = FilingOutcome::Rejected;
     out.message =
         ClassifyStatus(a.status) == StatusKind::Unknown
-            ? QStringLiteral("Bramka nie zna dokumentu o numerze referencyjnym %1. ").arg(row->refId) +
-                  StatusMessage(a.status, a.statusText)
-            : QStringLiteral("Bramka odrzuciła deklarację. ") + StatusMessage(a.status, a.statusText);
+            ? EfileMessage(EfileMsg::UnknownReference, row->refId, StatusMessage(a.status, a.statusText))
+            : EfileMessage(EfileMsg::Rejected, StatusMessage(a.status, a.statusText));
     return out;
 }
 
@@ -232,17 +228,16 @@ FilingOutcome Filer::waitForUpo(int filingId) {
     out.kind = FilingOutcome::Pending;
     out.filingId = filingId;
     for (int n = 1; n <= settings_.pollLimit; ++n) {
-        say(QStringLiteral("Oczekiwanie na UPO (zapytanie %1 z %2)…").arg(n).arg(settings_.pollLimit));
+        say(EfileMessage(EfileMsg::WaitingForUpo, QString::number(n), QString::number(settings_.pollLimit)));
         if (!client_.pause(int(interval))) {
-            out.message = QStringLiteral("Przerwano oczekiwanie na UPO; można je pobrać później.");
+            out.message = EfileMessage(EfileMsg::WaitCancelled);
             return out;
         }
         out = askOnce(filingId);
         if (out.kind != FilingOutcome::Pending) return out;
         interval = qMin(interval * settings_.pollGrowth, double(settings_.maxPollIntervalMs));
     }
-    out.message =
-        QStringLiteral("Bramka jeszcze nie wydała UPO (%1). Można je pobrać później.").arg(out.message);
+    out.message = EfileMessage(EfileMsg::NoUpoYetStatus, out.message);
     return out;
 }
 
@@ -260,7 +255,7 @@ QList<FilingOutcome> SendBatch(Filer& filer, const QList<BatchItem>& items,
         if (filer.cancelled && filer.cancelled()) {
             FilingOutcome o;
             o.kind = FilingOutcome::Refused;
-            o.message = QStringLiteral("Przerwano przed wysłaniem.");
+            o.message = EfileMessage(EfileMsg::CancelledBeforeSend);
             outcomes.append(o);
             if (done) done(i, o);
             continue;
@@ -304,7 +299,7 @@ QList<FilingOutcome> SendBatch(Filer& filer, const QList<BatchItem>& items,
         interval = qMin(interval * filer.settings().pollGrowth, double(filer.settings().maxPollIntervalMs));
     }
     for (int i : pending) {
-        outcomes[i].message = QStringLiteral("Bramka jeszcze nie wydała UPO; można je pobrać później.");
+        outcomes[i].message = EfileMessage(EfileMsg::NoUpoYet);
         if (done) done(i, outcomes[i]);
     }
     return outcomes;

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "efile/EfileMessages.h"
 #include "efile/GatewayProtocol.h"
 #include "xml/XmlDom.h"
 
@@ -42,14 +43,16 @@ QString shortText(QString s) {
 
 GatewayAnswer ParseGatewayAnswer(const QByteArray& body, const QString& operation) {
     GatewayAnswer a;
-    const QString notGateway = QStringLiteral("Odpowiedź bramki jest nieczytelna: ");
+    const auto notGateway = [](EfileMsg why) {
+        return EfileMessage(EfileMsg::AnswerUnreadable, EfileMessage(why));
+    };
     if (body.trimmed().isEmpty()) {
-        a.error = notGateway + QStringLiteral("pusta odpowiedź.");
+        a.error = notGateway(EfileMsg::EmptyAnswer);
         return a;
     }
     // A SOAP message never carries a document type declaration; one is refused unread.
     if (hasDoctype(body)) {
-        a.error = notGateway + QStringLiteral("zawiera deklarację typu dokumentu.");
+        a.error = notGateway(EfileMsg::HasDoctype);
         return a;
     }
     try {
@@ -58,30 +61,32 @@ GatewayAnswer ParseGatewayAnswer(const QByteArray& body, const QString& operatio
         const QString ns = envelope.namespaceUri();
         if (envelope.localName() != u"Envelope" ||
             (ns != QLatin1String(kSoap11Envelope) && ns != QLatin1String(kSoap12Envelope))) {
-            a.error = notGateway + QStringLiteral("to nie jest komunikat SOAP.");
+            a.error = notGateway(EfileMsg::NotSoap);
             return a;
         }
         const XmlNode bodyNode = firstElement(envelope, QStringLiteral("Body"));
         const XmlNode answer = firstElement(bodyNode);
         if (!answer) {
-            a.error = notGateway + QStringLiteral("brak treści komunikatu.");
+            a.error = notGateway(EfileMsg::NoMessageBody);
             return a;
         }
         if (answer.localName() == u"Fault") {
             QString reason = firstElement(answer, QStringLiteral("faultstring")).text();
             if (reason.isEmpty()) reason = findDeep(answer, QStringLiteral("Text")).text();
-            a.error = QStringLiteral("Bramka zgłosiła błąd komunikatu: ") + shortText(reason);
+            a.error = EfileMessage(EfileMsg::GatewayFault, shortText(reason));
+            a.fault = true;
             return a;
         }
         if (answer.localName() != operation + QStringLiteral("Response")) {
-            a.error = notGateway + QStringLiteral("nieoczekiwany element ") + answer.localName() + u'.';
+            a.error = EfileMessage(EfileMsg::AnswerUnreadable,
+                                   EfileMessage(EfileMsg::UnexpectedElement, answer.localName()));
             return a;
         }
         bool ok = false;
         const XmlNode status = firstElement(answer, QStringLiteral("status"));
         a.status = status ? status.text().trimmed().toInt(&ok) : 0;
         if (!ok) {
-            a.error = notGateway + QStringLiteral("brak statusu.");
+            a.error = notGateway(EfileMsg::NoStatus);
             return a;
         }
         a.refId = firstElement(answer, QStringLiteral("refId")).text().trimmed();
@@ -89,7 +94,7 @@ GatewayAnswer ParseGatewayAnswer(const QByteArray& body, const QString& operatio
         if (const XmlNode upo = firstElement(answer, QStringLiteral("upo"))) a.upo = upo.text().toUtf8();
         a.answered = true;
     } catch (const XmlError& e) {
-        a.error = notGateway + shortText(QString::fromUtf8(e.what()));
+        a.error = EfileMessage(EfileMsg::AnswerUnreadable, shortText(QString::fromUtf8(e.what())));
     }
     return a;
 }
@@ -97,16 +102,16 @@ GatewayAnswer ParseGatewayAnswer(const QByteArray& body, const QString& operatio
 bool ParseUpo(const QByteArray& upo, FilingReceipt* receipt, QString* error, bool* accepted,
               QStringList* errors) {
     const auto fail = [&](const QString& why) {
-        if (error) *error = QStringLiteral("UPO jest nieczytelne: ") + why;
+        if (error) *error = EfileMessage(EfileMsg::UpoUnreadable, why);
         return false;
     };
-    if (upo.trimmed().isEmpty()) return fail(QStringLiteral("pusty dokument."));
-    if (hasDoctype(upo)) return fail(QStringLiteral("zawiera deklarację typu dokumentu."));
+    if (upo.trimmed().isEmpty()) return fail(EfileMessage(EfileMsg::EmptyDocument));
+    if (hasDoctype(upo)) return fail(EfileMessage(EfileMsg::HasDoctype));
     try {
         const XmlDocument doc = XmlDocument::parse(upo, QStringLiteral("upo.xml"));
         // The receipt lies inside the signature that envelops it; it is found by its name.
         const XmlNode p = findDeep(doc.documentElement(), QStringLiteral("Potwierdzenie"));
-        if (!p) return fail(QStringLiteral("brak elementu Potwierdzenie."));
+        if (!p) return fail(EfileMessage(EfileMsg::NoConfirmation));
         const auto text = [&](const char* name) {
             return firstElement(p, QString::fromLatin1(name)).text().trimmed();
         };
@@ -120,7 +125,7 @@ bool ParseUpo(const QByteArray& upo, FilingReceipt* receipt, QString* error, boo
         for (const char* n : {"NIP2", "PESEL2"})
             if (r.ident2.isEmpty()) r.ident2 = text(n);
         r.digest = text("SkrotDokumentu").simplified();
-        if (r.number.isEmpty()) return fail(QStringLiteral("brak numeru referencyjnego."));
+        if (r.number.isEmpty()) return fail(EfileMessage(EfileMsg::NoReferenceInUpo));
         if (receipt) *receipt = r;
         if (accepted) *accepted = text("Przyjeto") != u"false" && text("Przyjeto") != u"0";
         if (errors) {
@@ -204,24 +209,20 @@ GatewayAnswer GatewayClient::call(const char* action, const QString& operation, 
     const QByteArray body = tooLarge || timedOut || stopped ? QByteArray() : reply->readAll();
     const QString host = url_.host();
     if (stopped) {
-        a.error = QStringLiteral("Przerwano.");
+        a.error = EfileMessage(EfileMsg::Interrupted);
     } else if (timedOut) {
         a.error =
-            QStringLiteral("Bramka e-deklaracji (%1) nie odpowiedziała w ciągu %2 s.")
+            EfileMessage(EfileMsg::Timeout)
                 .arg(host)
                 .arg(settings_.requestTimeoutMs / 1000.0, 0, 'f', settings_.requestTimeoutMs % 1000 ? 1 : 0);
     } else if (tooLarge) {
-        a.error = QStringLiteral("Odpowiedź bramki jest zbyt duża.");
+        a.error = EfileMessage(EfileMsg::AnswerTooLarge);
     } else if (!httpStatus.isValid()) {
-        a.error = QStringLiteral("Nie można połączyć się z bramką e-deklaracji (%1): %2")
-                      .arg(host, reply->errorString());
+        a.error = EfileMessage(EfileMsg::CannotConnect, host, reply->errorString());
     } else {
         a = ParseGatewayAnswer(body, operation);
-        if (!a.answered && httpStatus.toInt() != 200 &&
-            !a.error.startsWith(QStringLiteral("Bramka zgłosiła")))
-            a.error = QStringLiteral("Bramka e-deklaracji (%1) odpowiedziała błędem HTTP %2.")
-                          .arg(host)
-                          .arg(httpStatus.toInt());
+        if (!a.answered && httpStatus.toInt() != 200 && !a.fault)
+            a.error = EfileMessage(EfileMsg::HttpError, host, QString::number(httpStatus.toInt()));
     }
     reply->deleteLater();
     return a;

@@ -18,6 +18,7 @@ struct GatewayAnswer {
     // (unreachable, timeout, cancelled, an answer that is not the gateway's).
     bool answered = false;
     QString error;
+    bool fault = false; // the gateway refused the message with a SOAP fault (`error` says why)
     QString refId;
     int status = 0;
     QString statusText; // statusOpis

@@ -8,12 +8,22 @@
 #include "forms/rules/RuleEngine.h"
 #include "import/DocumentImporters.h"
 #include "import/ImportEngine.h"
+#include "import/ImportMessages.h"
+#include "util/Interaction.h"
 
 namespace {
 
 QString windowNameOf(const QString& typeCode) {
     const FormType* type = FindFormType(typeCode);
     return type ? type->windowName() : QString();
+}
+
+// A definition whose includes are damaged is told to the person once; what it would have given
+// is then left out whole rather than in part.
+bool DefinitionDamaged(const TDataImportEngine& engine) {
+    if (engine.DefinitionError().isEmpty()) return false;
+    ShowBox(BoxError, engine.DefinitionError());
+    return true;
 }
 
 } // namespace
@@ -41,7 +51,7 @@ QString FiguresFromAttachments(const QString& declarationType, const QString& de
         engine.Sums = &sums;
         engine.ClearTargets = true;
         IntFormSourceScope source(declarationText, QString());
-        engine.Execute(t);
+        if (!engine.Execute(t) && DefinitionDamaged(engine)) return QString();
         for (const QString& field : std::as_const(engine.ClearedFields))
             if (!cleared.contains(field)) cleared.append(field);
     }
@@ -50,7 +60,10 @@ QString FiguresFromAttachments(const QString& declarationType, const QString& de
         engine.ScriptFile = script;
         engine.Sums = &sums;
         IntFormSourceScope source(declarationText, a.text);
-        if (!engine.Execute(a.typeCode.trimmed())) continue;
+        if (!engine.Execute(a.typeCode.trimmed())) {
+            if (DefinitionDamaged(engine)) return QString();
+            continue;
+        }
         for (const auto& [field, value] : engine.Results.lines())
             plain.set(field, value);
     }
@@ -81,7 +94,11 @@ QString WithDeclarationIdentity(const AttachmentDocument& attachment, const QStr
     TDataImportEngine engine;
     engine.ScriptFile = window + QStringLiteral("_EXT_E.imp");
     IntFormSourceScope source(declarationText, attachment.text);
-    if (!engine.Execute(declarationType.trimmed()) || engine.Results.isEmpty()) return attachment.text;
+    if (!engine.Execute(declarationType.trimmed())) {
+        DefinitionDamaged(engine);
+        return attachment.text;
+    }
+    if (engine.Results.isEmpty()) return attachment.text;
     auto doc = FormDocument::create(attachment.typeCode.trimmed());
     LoadDocumentText(*doc, attachment.text);
     doc->ApplyDocumentText(engine.Results.text());
@@ -122,8 +139,8 @@ QList<PrintItem> WithFreshFigures(QList<PrintItem> items) {
 }
 
 QString ExportCheckQuestion(const QStringList& messages) {
-    QString text = QStringLiteral("Kontrola formularza wykazała błędy:\r\n\r\n");
+    QString text = ImportMessage(ImportMsg::ExportCheckHead);
     for (const QString& m : messages)
-        text += QStringLiteral("- ") + m + QStringLiteral("\r\n");
-    return text + QStringLiteral("\r\nCzy mimo to wykonać eksport deklaracji?");
+        text += ImportMessage(ImportMsg::ExportCheckItem, m);
+    return text + ImportMessage(ImportMsg::ExportCheckQuestion);
 }

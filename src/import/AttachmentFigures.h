@@ -23,13 +23,15 @@ struct AttachmentDocument {
 // plain "n=" lines of later attachments win over earlier ones. For every type of `clearedTypes`
 // (attachments removed or turned into another type) of which no attachment is left, the fields
 // its sections fill are emptied. A line with an empty value clears its field. Empty when the
-// declaration has no such definition or nothing applies.
+// declaration has no such definition or nothing applies, and when its definition cannot be read
+// whole (its includes are damaged: the person is told).
 QString FiguresFromAttachments(const QString& declarationType, const QString& declarationText,
                                const QList<AttachmentDocument>& attachments,
                                const QStringList& clearedTypes = {});
 
 // The attachment's text with the declaration's current identity (identifier, names, date of
-// birth as its `_EXT_E.imp` definition takes them); unchanged when there is no definition.
+// birth as its `_EXT_E.imp` definition takes them); unchanged when there is no definition or it
+// cannot be read whole (the person is told).
 QString WithDeclarationIdentity(const AttachmentDocument& attachment, const QString& declarationType,
                                 const QString& declarationText);
 

@@ -1,6 +1,7 @@
 #include "import/DocumentImporters.h"
 
 #include "import/ImportInteraction.h"
+#include "import/ImportMessages.h"
 #include "store/Dane.h"
 #include "util/Interaction.h"
 
@@ -23,8 +24,8 @@ bool PickDocument(FormsDataSet& ds, PickerRequest::Kind kind, const QString& cap
     PickerRequest request;
     request.kind = kind;
     request.caption = caption;
-    request.columns = {QStringLiteral("NIP"), QStringLiteral("Nazwisko i Imię"), QStringLiteral("Data"),
-                       QStringLiteral("Typ")};
+    request.columns = {ImportMessage(ImportMsg::ColumnNip), ImportMessage(ImportMsg::ColumnNameDocument),
+                       ImportMessage(ImportMsg::ColumnDate), ImportMessage(ImportMsg::ColumnType)};
     // The picker shows every document of the type (their list columns, not their texts).
     if (ds.isOpen()) {
         ds.fetchAll();
@@ -63,13 +64,13 @@ IntFormSourceScope::~IntFormSourceScope() {
 }
 
 QString SelectOldFormCaption(const QString& formName) {
-    return QStringLiteral("Wybierz formularz ") + formName;
+    return ImportMessage(ImportMsg::SelectFormCaption, formName);
 }
 
 // ---- TFormImporter
 
 QString TFormImporter::Description() const {
-    return QStringLiteral("Dane z innego dokumentu");
+    return ImportMessage(ImportMsg::FormImporterDescription);
 }
 
 const PropertyTable& TFormImporter::Properties() const {
@@ -92,7 +93,7 @@ bool TFormImporter::DoImport(const QString&) {
 // ---- TFormOldImporter
 
 QString TFormOldImporter::Description() const {
-    return QStringLiteral("Dane z ubiegłorocznej bazy dokumentów");
+    return ImportMessage(ImportMsg::FormOldImporterDescription);
 }
 
 const PropertyTable& TFormOldImporter::Properties() const {
@@ -120,7 +121,7 @@ bool TFormOldImporter::DoImport(const QString&) {
 // ---- TIntFormImporter
 
 QString TIntFormImporter::Description() const {
-    return QStringLiteral("Dane z deklaracji lub załącznika");
+    return ImportMessage(ImportMsg::IntFormImporterDescription);
 }
 
 const PropertyTable& TIntFormImporter::Properties() const {
@@ -142,7 +143,7 @@ bool TIntFormImporter::DoImport(const QString& data) {
     const FormRow* row = nullptr;
     if (dane) row = MainForm ? dane->Forms().current() : dane->Zalaczniki().current();
     if (!row) {
-        ShowBox(BoxWarning, QStringLiteral("Nieudane pobranie danych z załączników!"));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::AttachmentDataFailed));
         return false;
     }
     Results.addText(dane->DocumentText(row->FOR_ID));

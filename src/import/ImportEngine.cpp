@@ -6,6 +6,8 @@
 
 #include "forms/FormTypes.h"
 #include "forms/expr/ConditionEvaluator.h"
+#include "import/ImportDefinition.h"
+#include "import/ImportMessages.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -264,7 +266,7 @@ TDataImportEngine::TDataImportEngine() : evaluator_(std::make_unique<Evaluator>(
 TDataImportEngine::~TDataImportEngine() = default;
 
 QString TDataImportEngine::Description() const {
-    return QStringLiteral("Import danych na podstawie pomocą skryptu importu");
+    return ImportMessage(ImportMsg::EngineDescription);
 }
 
 const PropertyTable& TDataImportEngine::Properties() const {
@@ -292,19 +294,20 @@ QString TDataImportEngine::ResolveScriptFile() const {
 
 bool TDataImportEngine::DoImport(const QString& data) {
     data_ = data;
+    definitionError_.clear();
     variables_.clear();
     importerResults_.clear();
     const QString file = ResolveScriptFile();
     if (file.isEmpty()) return false;
     try {
-        QString text = ReadTextFile(file);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
         lines_.clear();
-        for (const QString& line : text.split(u'\n'))
+        for (const QString& line : ReadImportDefinition(file))
             lines_.append(TrimBlanks(line));
         if (!SelectImporter()) return false;
         return RunCaseSections();
+    } catch (const ImportDefinitionError& e) {
+        definitionError_ = e.message();
+        return false;
     } catch (...) {
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The import engine: importers produce numbered result lines from a source; an import
 // definition (".imp") says which importers a form offers and maps their results onto the
-// form's fields with expressions of the rule language.
+// form's fields with expressions of the rule language. Definitions are read with their include
+// lines expanded (ImportDefinition.h).
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -172,6 +173,9 @@ public:
     // The definition file ScriptFile names: taken as given when it has a folder, otherwise
     // from IMPORT in the data folder (without regard to letter case). Empty when missing.
     QString ResolveScriptFile() const;
+    // Why the last run could not read its definition as a whole (a damaged include), empty when it
+    // could or when there was no definition at all (then the form simply offers no import).
+    const QString& DefinitionError() const { return definitionError_; }
 
 private:
     class Evaluator;
@@ -188,5 +192,6 @@ private:
     ResultLines importerResults_;
     QHash<QString, QString> variables_;
     QString data_;
+    QString definitionError_;
     std::unique_ptr<Evaluator> evaluator_;
 };

@@ -8,6 +8,7 @@
 #include "store/Dane.h"
 #include "store/GlobalKonfig.h"
 #include "util/Folders.h"
+#include "util/Interaction.h"
 
 void SelectWelkorFolder(const TGlobalKonfig& konfig, QString& ledgerPath, int& codePage, bool& found,
                         const std::function<QString(const QString&, int)>& pickCompany) {
@@ -41,7 +42,12 @@ std::optional<QString> ImportFromScript(const QString& scriptFile, const QString
         ledger->PL = codePage;
         ledger->SetKPRPath(path);
     };
-    if (!engine.Execute(data)) return std::nullopt;
+    if (!engine.Execute(data)) {
+        // A definition whose includes are damaged is a fault of the data folder, not a form
+        // without an import: say so rather than doing nothing.
+        if (!engine.DefinitionError().isEmpty()) ShowBox(BoxError, engine.DefinitionError());
+        return std::nullopt;
+    }
     return engine.Results.text();
 }
 

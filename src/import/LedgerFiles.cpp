@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "import/ImportMessages.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -21,21 +22,19 @@ LedgerCompanyList ReadCompanyList(const QString& path, int codePage) {
     if (!QFileInfo::exists(path)) return list;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        list.error = QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, file.errorString());
+        list.error = ImportMessage(ImportMsg::CompanyListUnreadable, path, file.errorString());
         return list;
     }
     for (;;) {
         const QByteArray record = file.read(kCompanyRecordSize);
         if (record.isEmpty()) {
             if (file.error() != QFileDevice::NoError)
-                list.error = QStringLiteral("Błąd odczytu pliku %1: %2").arg(path, file.errorString());
+                list.error = ImportMessage(ImportMsg::CompanyListReadError, path, file.errorString());
             break;
         }
         if (record.size() < kCompanyRecordSize) {
-            list.error = QStringLiteral("Plik %1 jest uszkodzony: ostatni rekord ma %2 z %3 bajtów.")
-                             .arg(path)
-                             .arg(record.size())
-                             .arg(kCompanyRecordSize);
+            list.error = ImportMessage(ImportMsg::CompanyListTruncated, path, QString::number(record.size()),
+                                       QString::number(kCompanyRecordSize));
             break;
         }
         list.companies.append({LedgerText(record, 0, 30, codePage), LedgerText(record, 32, 7, codePage),

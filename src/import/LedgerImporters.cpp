@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "import/ImportInteraction.h"
+#include "import/ImportMessages.h"
 #include "import/LedgerFiles.h"
 #include "util/CodePage.h"
 #include "util/Encoding.h"
@@ -52,14 +53,6 @@ ImporterProperty ImportModeProperty(int TKPREmployee::*m1, int TKPRRyczalt::*m2)
             }};
 }
 
-// Messages name a file as the folder and the file name joined.
-QString FileMessage(const QString& head, const QString& folder, const QString& file, const QString& tail) {
-    return head + folder + file + tail;
-}
-
-const QString kCheckFile =
-    QStringLiteral("Sprawdź czy:\r") + QStringLiteral("- plik nie jest aktualnie używany przez KPR\r");
-
 } // namespace
 
 // ---- TWelkorDataImporter
@@ -87,7 +80,7 @@ void TWelkorDataImporter::StoreAddress(int first, const LedgerRecord& r, int off
 // ---- TKPRCompanyData
 
 QString TKPRCompanyData::Description() const {
-    return QStringLiteral("Dane firmy / osoby fizycznej prowadzącej działalność gospodarczą");
+    return ImportMessage(ImportMsg::CompanyDataDescription);
 }
 
 const PropertyTable& TKPRCompanyData::Properties() const {
@@ -233,15 +226,14 @@ bool PersonPicker::Execute(LedgerRecord& person, LedgerRecord& pit11) {
     bool missing = false;
     const QList<PersonRow> rows = ListPersons(folder, personFile, mode, codePage, &missing);
     if (missing) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"),
-                                        AddBackslash(folder), personFile, QString()));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::LedgerFileAccess, AddBackslash(folder), personFile));
         return false;
     }
     if (rows.isEmpty()) return false;
     PickerRequest request;
     request.kind = PickerRequest::Kind::Person;
     request.caption = caption;
-    request.columns = {QStringLiteral("Nazwisko i imię")};
+    request.columns = {ImportMessage(ImportMsg::ColumnName)};
     request.searchable = true;
     for (const PersonRow& r : rows)
         request.rows.append({r.text});
@@ -278,13 +270,13 @@ void TKPREmployee::SetYear(int year) {
 }
 
 QString TKPREmployee::Description() const {
-    return QStringLiteral("Dane pracownika firmy");
+    return ImportMessage(ImportMsg::EmployeeDescription);
 }
 QString TKPRCompanyOwner::Description() const {
-    return QStringLiteral("Dane właściciela firmy");
+    return ImportMessage(ImportMsg::EmployeeOwnerDescription);
 }
 QString TKPREmployeeOwner::Description() const {
-    return QStringLiteral("Dane właściciela lub pracownika firmy");
+    return ImportMessage(ImportMsg::CompanyOwnerDescription);
 }
 
 const PropertyTable& TKPREmployee::Properties() const {
@@ -428,7 +420,7 @@ bool TKPREmployee::Next() {
 // ---- TKPRTotal
 
 QString TKPRTotal::Description() const {
-    return QStringLiteral("Podsumowanie kolumn księgi przychodów i rozchodów");
+    return ImportMessage(ImportMsg::TotalDescription);
 }
 
 const PropertyTable& TKPRTotal::Properties() const {
@@ -482,7 +474,8 @@ void AddMonthFile(const QString& path, double (&sums)[21]) {
 void TKPRTotal::ComputeTotals() {
     double sums[21] = {};
     Interaction& ui = CurrentInteraction();
-    ui.showProgress(QStringLiteral("Obliczanie sum..."), QStringLiteral("Czekaj cierpliwie..."), 12);
+    ui.showProgress(ImportMessage(ImportMsg::SumsProgressCaption), ImportMessage(ImportMsg::SumsProgressText),
+                    12);
     struct Close {
         Interaction& ui;
         ~Close() { ui.closeProgress(); }
@@ -490,8 +483,9 @@ void TKPRTotal::ComputeTotals() {
     const QLocale locale = QLocale::system();
     for (int k = 1; k <= 12; ++k) {
         if (!(Months & (1 << (k - 1)))) continue;
-        ui.updateProgress(QStringLiteral("Obliczanie sum..."),
-                          locale.standaloneMonthName(k, QLocale::LongFormat) + QStringLiteral("..."));
+        ui.updateProgress(
+            ImportMessage(ImportMsg::SumsProgressCaption),
+            ImportMessage(ImportMsg::SumsProgressMonth, locale.standaloneMonthName(k, QLocale::LongFormat)));
         ui.stepProgress();
         const QString path = LedgerFilePath(KPRPath(), LedgerFileName(Year, k));
         if (QFileInfo(path).isFile()) AddMonthFile(path, sums);
@@ -509,7 +503,7 @@ bool TKPRTotal::DoImport(const QString&) {
 // ---- TKPRRyczalt
 
 QString TKPRRyczalt::Description() const {
-    return QStringLiteral("Pobierz dane z ORVA");
+    return ImportMessage(ImportMsg::LumpSumDescription);
 }
 
 const PropertyTable& TKPRRyczalt::Properties() const {
@@ -538,18 +532,12 @@ bool TKPRRyczalt::DoImport(const QString&) {
         return false; // cancelled with no NIP to go on with: nothing to tell the person
     }
     if (rNIP.trimmed().isEmpty()) {
-        ShowBox(BoxWarning,
-                QStringLiteral("Brak numeru NIP i PESEL w danych WŁAŚCICIELA.\r\nUzupełnij brakujące dane "
-                               "w KPR i ponów import."));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::OwnerWithoutNip));
         return false;
     }
     const QString file = LumpSumFileName();
     if (!FindLumpSumRecord(LedgerFilePath(KPRPath(), file), rNIP, lumpSum)) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem importu z pliku\r"), KPRPath(), file,
-                                        QStringLiteral("\r") + kCheckFile +
-                                            QStringLiteral("- firma jest na pewno na ewidencji przychodów\r"
-                                                           "- NIP wprowadzony w Danych Podatnika zgadza się\r"
-                                                           "  z NIPem wprowadzonym w danych Właściciela")));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::LumpSumImportFailed, KPRPath(), file));
         return false;
     }
     // The person's fields, as the person importers store them.
@@ -593,7 +581,7 @@ bool TKPRRyczaltSpolka::CollectPartners() {
     TKPRCompanyOwner owner;
     owner.SetKPRPath(KPRPath());
     owner.PL = PL;
-    owner.Caption = QStringLiteral("Wybierz podatnika...");
+    owner.Caption = ImportMessage(ImportMsg::SelectTaxpayerCaption);
     owner.FieldShift = 0;
     if (!owner.Execute(QString())) return false;
     rNIP = owner.person.text(14);
@@ -639,7 +627,7 @@ bool FindPit5Record(const QString& path, const QString& nip, int month, int type
 }
 
 QString TKPRpit5_15::Description() const {
-    return QStringLiteral("Dane PIT-5");
+    return ImportMessage(ImportMsg::Pit5Description);
 }
 
 const PropertyTable& TKPRpit5_15::Properties() const {
@@ -655,12 +643,7 @@ bool TKPRpit5_15::DoImport(const QString&) {
     if (Month < 1 || Month > 12) return false;
     const QString file = QString::number(Year) + QStringLiteral("P5.rek");
     if (!FindPit5Record(LedgerFilePath(KPRPath(), file), NIP, Month, PIT5L, work)) {
-        ShowBox(BoxWarning,
-                FileMessage(QStringLiteral("Wystąpił problem importu z pliku\r"), KPRPath(), file,
-                            QStringLiteral("\r") + kCheckFile +
-                                QStringLiteral("- wybrałeś właściwą deklarację dla typu podatku dochodowego\r"
-                                               "- NIP wprowadzony w Danych Podatnika zgadza się\r"
-                                               "  z NIPem wprowadzonym w danych Właściciela")));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::Pit5ImportFailed, KPRPath(), file));
         return false;
     }
     StorePit5Results(*this, work, Year);
@@ -669,7 +652,7 @@ bool TKPRpit5_15::DoImport(const QString&) {
 }
 
 QString TKPRDirectPit5::Description() const {
-    return QStringLiteral("Dane z PIT-5/5L");
+    return ImportMessage(ImportMsg::DirectPit5Description);
 }
 
 const PropertyTable& TKPRDirectPit5::Properties() const {
@@ -685,14 +668,13 @@ bool TKPRDirectPit5::DoImport(const QString&) {
     const QString folder = KPRPath();
     const QString path = LedgerFilePath(folder, PIT5FileName);
     if (!QFileInfo(path).isFile()) {
-        ShowBox(BoxWarning, FileMessage(QStringLiteral("Wystąpił problem z dostępem do pliku\r\n"), folder,
-                                        PIT5FileName, QString()));
+        ShowBox(BoxWarning, ImportMessage(ImportMsg::LedgerFileAccess, folder, PIT5FileName));
         return false;
     }
     PickerRequest request;
     request.kind = PickerRequest::Kind::Pit5;
     request.caption = Description();
-    request.columns = {QStringLiteral("Nazwisko i imię"), QStringLiteral("Typ")};
+    request.columns = {ImportMessage(ImportMsg::ColumnName), ImportMessage(ImportMsg::ColumnType)};
     QList<qint64> numbers;
     {
         LedgerRecordFile records(path, kPit5RecordSize);
@@ -709,9 +691,7 @@ bool TKPRDirectPit5::DoImport(const QString&) {
                 numbers.append(k);
             }
         } catch (const LedgerReadError&) {
-            ShowBox(BoxWarning,
-                    FileMessage(QStringLiteral("Błąd importu z pliku\r"), folder, PIT5FileName,
-                                QStringLiteral("\rSprawdź czy plik nie jest aktualnie używany przez KPR")));
+            ShowBox(BoxWarning, ImportMessage(ImportMsg::Pit5ReadFailed, folder, PIT5FileName));
         }
     }
     if (request.rows.isEmpty()) return false;
@@ -737,8 +717,9 @@ bool TSelectKPRDirectory::Execute() {
     if (list.companies.isEmpty()) return false;
     PickerRequest request;
     request.kind = PickerRequest::Kind::Company;
-    request.caption = QStringLiteral("Wybierz firmę Welkor...");
-    request.columns = {QStringLiteral("Firma"), QStringLiteral("Katalog"), QStringLiteral("Info")};
+    request.caption = ImportMessage(ImportMsg::SelectCompanyCaption);
+    request.columns = {ImportMessage(ImportMsg::ColumnCompany), ImportMessage(ImportMsg::ColumnFolder),
+                       ImportMessage(ImportMsg::ColumnInfo)};
     request.searchable = true;
     for (const LedgerCompany& c : list.companies)
         request.rows.append({c.name, c.folder, c.info});

@@ -8,6 +8,7 @@
 #include "forms/FormTypes.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
+#include "xml/XmlMessages.h"
 
 DeclarationMapping::DeclarationMapping(QString typeCode, QString componentName, MappingProgram program)
     : typeCode_(std::move(typeCode)), componentName_(std::move(componentName)), program_(std::move(program)) {
@@ -78,13 +79,13 @@ XmlExportResult ExportDeclarationXml(const QString& typeCode, const QString& dec
                                      const QList<StoredAttachment>& attachments) {
     const FormType* type = FindFormType(typeCode);
     if (!type || type->isAttachment())
-        throw XmlExportError(("no e-declaration export for form type " + typeCode).toStdString());
+        throw XmlExportError(XmlMessage(XmlMsg::NoExportForType, typeCode).toStdString());
     XmlExportResult result;
     result.componentName = type->className.mid(1);
     // The template is looked for first: a form without one says so before anything else.
     result.templatePath = XmlTemplatePath(result.componentName);
     if (result.templatePath.isEmpty()) {
-        ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+        ShowBox(BoxWarning, XmlMessage(XmlMsg::NoSchemaFile));
         return result;
     }
     XmlDocument doc = XmlDocument::load(result.templatePath);
@@ -92,8 +93,7 @@ XmlExportResult ExportDeclarationXml(const QString& typeCode, const QString& dec
     const XmlNode naglowek = FindXmlNode(doc.documentElement(), QStringLiteral("Naglowek"));
     if (!naglowek) return result;
     const DeclarationMapping* mapping = mappingOf(*type);
-    if (!mapping)
-        throw XmlExportError(("no mapping file XMLTEMPL/" + result.componentName + ".map").toStdString());
+    if (!mapping) throw XmlExportError(XmlMessage(XmlMsg::NoMappingFile, result.componentName).toStdString());
     result.schemaLocation = mapping->schemaLocation();
     result.namespaceUri = mapping->namespaceUri();
     XmlExport x(doc, declarationText, attachments);

@@ -1,5 +1,6 @@
 #include "xml/HttpSchemaFetcher.h"
 #include "util/TaxYear.h"
+#include "xml/XmlMessages.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -27,7 +28,7 @@ bool HttpSchemaFetcher::fetch(const QUrl& url, QByteArray* body, QString* error)
         *body = reply->readAll();
     } else if (error) {
         *error = url.toString() + QStringLiteral(": ") +
-                 (timedOut ? QStringLiteral("no answer") : reply->errorString());
+                 (timedOut ? XmlMessage(XmlMsg::NoAnswer) : reply->errorString());
     }
     delete reply;
     return ok;

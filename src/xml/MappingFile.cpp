@@ -11,6 +11,7 @@
 #include "forms/FormLayout.h"
 #include "forms/FormTypes.h"
 #include "util/Interaction.h"
+#include "xml/XmlMessages.h"
 
 // ---------------------------------------------------------------------------------------------
 // Parsed form
@@ -91,9 +92,9 @@ namespace {
 QString readText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw MappingError(("cannot read mapping file " + path + ": " + f.errorString()).toStdString());
+        throw MappingError(XmlMessage(XmlMsg::CannotReadMapping, path, f.errorString()).toStdString());
     const QByteArray bytes = f.readAll();
-    if (bytes.contains('\0')) throw MappingError(("not a text file: " + path).toStdString());
+    if (bytes.contains('\0')) throw MappingError(XmlMessage(XmlMsg::NotATextFile, path).toStdString());
     return QString::fromUtf8(bytes);
 }
 
@@ -145,7 +146,7 @@ public:
         lines_ = text.split(u'\n');
         std::vector<MapStatement> body;
         const QString end = block(body, program, Scope::Top, 0);
-        if (!end.isEmpty()) fail(QStringLiteral("'%1' without a block to close").arg(end));
+        if (!end.isEmpty()) fail(XmlMessage(XmlMsg::BlockWithoutOpening).arg(end));
         return body;
     }
 
@@ -153,7 +154,7 @@ private:
     enum class Scope { Top, Block };
 
     [[noreturn]] void fail(const QString& message) const {
-        throw MappingError(QStringLiteral("%1:%2: %3")
+        throw MappingError(XmlMessage(XmlMsg::Where)
                                .arg(QFileInfo(path_).fileName())
                                .arg(lineNo_)
                                .arg(message)
@@ -163,7 +164,7 @@ private:
     int number(const QString& w) const {
         bool ok = false;
         const int v = w.toInt(&ok);
-        if (!ok || v < 0 || v > 999999) fail(QStringLiteral("not a field number: '%1'").arg(w));
+        if (!ok || v < 0 || v > 999999) fail(XmlMessage(XmlMsg::NotAFieldNumber).arg(w));
         return v;
     }
 
@@ -171,15 +172,14 @@ private:
         if (w == u"T") return Rule::T;
         if (w == u"D") return Rule::D;
         if (w == u"N") return Rule::N;
-        fail(QStringLiteral("not a value rule (T, D or N): '%1'").arg(w));
+        fail(XmlMessage(XmlMsg::NotAValueRule).arg(w));
     }
 
     static FieldUse useOf(Rule r) { return r == Rule::D ? FieldUse::Date : FieldUse::Value; }
 
     void count(qint64 items) const {
         budget_.items += items;
-        if (budget_.items > kMaxItems)
-            fail(QStringLiteral("plik mapowania (z dołączonymi) przekracza %1 pozycji").arg(kMaxItems));
+        if (budget_.items > kMaxItems) fail(XmlMessage(XmlMsg::TooManyItems).arg(kMaxItems));
     }
 
     // Numbers and ranges "a-b" in the order written.
@@ -191,7 +191,7 @@ private:
             const qsizetype dash = t.indexOf(u'-');
             if (dash > 0) {
                 const int a = number(t.left(dash)), b = number(t.mid(dash + 1));
-                if (b < a || b - a > 5000) fail(QStringLiteral("not a range: '%1'").arg(t));
+                if (b < a || b - a > 5000) fail(XmlMessage(XmlMsg::NotARange).arg(t));
                 count(b - a + 1);
                 for (int k = a; k <= b; ++k)
                     out.push_back(k);
@@ -204,12 +204,12 @@ private:
     }
 
     void expect(const QStringList& w, qsizetype count, const char* usage) const {
-        if (w.size() != count) fail(QStringLiteral("expected: %1").arg(QLatin1String(usage)));
+        if (w.size() != count) fail(XmlMessage(XmlMsg::Expected).arg(QLatin1String(usage)));
     }
 
     MapCondition condition(const QStringList& w, qsizetype from, std::vector<FieldRef>& refs) const {
         MapCondition c;
-        if (from >= w.size()) fail(QStringLiteral("a condition is missing"));
+        if (from >= w.size()) fail(XmlMessage(XmlMsg::ConditionMissing));
         const QString& k = w[from];
         if (k == u"not") {
             c.kind = MapCondition::Not;
@@ -219,34 +219,33 @@ private:
         qsizetype i = from + 1;
         if (k == u"filled" || k == u"same") {
             c.kind = k == u"filled" ? MapCondition::Filled : MapCondition::Same;
-            if (i >= w.size()) fail(QStringLiteral("expected: %1 RULE FIELD...").arg(k));
+            if (i >= w.size()) fail(XmlMessage(XmlMsg::ExpectedRuleFields).arg(k));
             c.rule = rule(w[i++]);
             c.fields = list(w, i, false);
             if (c.fields.empty() || (c.kind == MapCondition::Same && c.fields.size() != 2))
-                fail(QStringLiteral("expected: filled RULE FIELD... or same RULE FIELD FIELD"));
+                fail(XmlMessage(XmlMsg::ExpectedFilledOrSame));
             for (int f : c.fields)
                 refs.push_back({f, useOf(c.rule)});
         } else if (k == u"range") {
             c.kind = MapCondition::Range;
             const std::vector<int> l = list(w, i, false);
-            if (l.size() < 2) fail(QStringLiteral("expected: range FIRST-LAST"));
+            if (l.size() < 2) fail(XmlMessage(XmlMsg::ExpectedRange));
             c.fields = {l.front(), l.back()};
         } else if (k == u"box") {
             c.kind = MapCondition::Box;
             c.fields = list(w, i, false);
-            if (c.fields.size() != 1) fail(QStringLiteral("expected: box FIELD"));
+            if (c.fields.size() != 1) fail(XmlMessage(XmlMsg::ExpectedBox));
             refs.push_back({c.fields[0], FieldUse::Box});
         } else if (k == u"sum") {
             // The whole numbers in boxes added up (a box that is not a number stops the export).
             c.kind = MapCondition::SumBelow;
             c.fields = list(w, i, true);
-            if (c.fields.empty() || i + 2 != w.size() || w[i] != u"<")
-                fail(QStringLiteral("expected: sum BOX... < LIMIT"));
+            if (c.fields.empty() || i + 2 != w.size() || w[i] != u"<") fail(XmlMessage(XmlMsg::ExpectedSum));
             c.limit = number(w[i + 1]);
             for (int f : c.fields)
                 refs.push_back({f, FieldUse::Box});
         } else {
-            fail(QStringLiteral("unknown condition '%1'").arg(k));
+            fail(XmlMessage(XmlMsg::UnknownCondition).arg(k));
         }
         return c;
     }
@@ -254,16 +253,16 @@ private:
     // "RULE FIELD [blank TEXT]" or "= TEXT" from w[i].
     MapValue value(const QStringList& w, qsizetype& i, std::vector<FieldRef>& refs) const {
         MapValue v;
-        if (i >= w.size()) fail(QStringLiteral("a value is missing"));
+        if (i >= w.size()) fail(XmlMessage(XmlMsg::ValueMissing));
         if (w[i] == u"=") {
-            if (i + 1 >= w.size()) fail(QStringLiteral("expected: = TEXT"));
+            if (i + 1 >= w.size()) fail(XmlMessage(XmlMsg::ExpectedText));
             v.literal = true;
             v.text = w[i + 1];
             i += 2;
             return v;
         }
         v.rule = rule(w[i]);
-        if (i + 1 >= w.size()) fail(QStringLiteral("a field number is missing"));
+        if (i + 1 >= w.size()) fail(XmlMessage(XmlMsg::FieldNumberMissing));
         v.field = number(w[i + 1]);
         i += 2;
         if (i + 1 < w.size() && w[i] == u"blank") {
@@ -281,22 +280,22 @@ private:
             const QString line = lines_[next_++];
             bool open = false;
             const QStringList w = words(line, &open);
-            if (open) fail(QStringLiteral("unterminated \"..."));
+            if (open) fail(XmlMessage(XmlMsg::UnterminatedQuote));
             if (w.isEmpty()) continue;
             const QString& k = w[0];
             if (k == u"end" || k == u"else") {
-                if (scope == Scope::Top) fail(QStringLiteral("'%1' without a block to close").arg(k));
+                if (scope == Scope::Top) fail(XmlMessage(XmlMsg::BlockWithoutOpening).arg(k));
                 expect(w, 1, "end / else alone on its line");
                 return k;
             }
             if (program && header(w, *program)) continue;
             if (k == u"include") {
                 expect(w, 2, "include FILE");
-                if (depth_ >= 8) fail(QStringLiteral("includes nested too deeply"));
+                if (depth_ >= 8) fail(XmlMessage(XmlMsg::IncludesTooDeep));
                 if (++budget_.includes > kMaxIncludes)
-                    fail(QStringLiteral("plik mapowania dołącza łącznie ponad %1 plików").arg(kMaxIncludes));
+                    fail(XmlMessage(XmlMsg::TooManyIncludes).arg(kMaxIncludes));
                 const QString included = QFileInfo(path_).dir().filePath(w[1]);
-                if (!QFileInfo::exists(included)) fail(QStringLiteral("no file %1 to include").arg(w[1]));
+                if (!QFileInfo::exists(included)) fail(XmlMessage(XmlMsg::IncludeMissing).arg(w[1]));
                 Parser inner(included, depth_ + 1, budget_);
                 std::vector<MapStatement> body = inner.parseBody(readText(included), nullptr);
                 for (MapStatement& s : body)
@@ -313,13 +312,13 @@ private:
         }
         if (scope == Scope::Top) return QString();
         lineNo_ = openLine;
-        fail(QStringLiteral("block not closed with 'end'"));
+        fail(XmlMessage(XmlMsg::BlockNotClosed));
     }
 
     bool header(const QStringList& w, MappingProgram& p) const {
         const QString& k = w[0];
         if (k == u"namespace") {
-            if (w.size() > 2) fail(QStringLiteral("expected: namespace URI"));
+            if (w.size() > 2) fail(XmlMessage(XmlMsg::ExpectedNamespace));
             p.namespaceUri = w.value(1);
             if (!p.namespaceUri.isEmpty()) p.schemaLocation = p.namespaceUri + QStringLiteral("schemat.xsd");
         } else if (k == u"schema") {
@@ -341,7 +340,7 @@ private:
             p.officeField = number(w[4]);
         } else if (k == u"attachments") {
             if (w.size() != 2 || (w[1] != u"keep" && w[1] != u"remove"))
-                fail(QStringLiteral("expected: attachments keep | remove"));
+                fail(XmlMessage(XmlMsg::ExpectedAttachmentsRule));
             p.keepEmptyAttachments = w[1] == u"keep";
         } else {
             return false;
@@ -352,9 +351,9 @@ private:
     void closeBlock(MapStatement& s, MappingProgram* program, bool allowElse) {
         const QString end = block(s.body, program, Scope::Block, s.line);
         if (end == u"else") {
-            if (!allowElse) fail(QStringLiteral("'else' outside an 'if'"));
+            if (!allowElse) fail(XmlMessage(XmlMsg::ElseOutsideIf));
             if (block(s.elseBody, program, Scope::Block, s.line) != u"end")
-                fail(QStringLiteral("second 'else'"));
+                fail(XmlMessage(XmlMsg::SecondElse));
         }
     }
 
@@ -372,23 +371,23 @@ private:
         } else if (k == u"set") {
             // set ELEMENT RULE FIELD [blank TEXT] [iffilled] | set ELEMENT = TEXT
             s.kind = MapStatement::Set;
-            if (w.size() < 3) fail(QStringLiteral("expected: set ELEMENT RULE FIELD"));
+            if (w.size() < 3) fail(XmlMessage(XmlMsg::ExpectedSet));
             SetItem item;
             item.element = w[1];
             qsizetype i = 2;
             item.value = value(w, i, s.refs);
             if (i < w.size() && w[i] == u"iffilled") item.ifFilled = true, ++i;
-            if (i != w.size()) fail(QStringLiteral("unexpected '%1'").arg(w[i]));
+            if (i != w.size()) fail(XmlMessage(XmlMsg::Unexpected).arg(w[i]));
             s.items.push_back(item);
         } else if (k == u"run") {
             // run RULE LIST [from FIELD] [except RULE LIST]... [name PREFIX] [iffilled]: P_n from
             // field n (from: the first number's field, the others following).
             s.kind = MapStatement::Set;
-            if (w.size() < 3) fail(QStringLiteral("expected: run RULE NUMBERS"));
+            if (w.size() < 3) fail(XmlMessage(XmlMsg::ExpectedRun));
             const Rule r = rule(w[1]);
             qsizetype i = 2;
             const std::vector<int> numbers = list(w, i, true);
-            if (numbers.empty()) fail(QStringLiteral("expected: run RULE NUMBERS"));
+            if (numbers.empty()) fail(XmlMessage(XmlMsg::ExpectedRun));
             int shift = 0;
             bool ifFilled = false;
             QString prefix = QStringLiteral("P_");
@@ -401,7 +400,7 @@ private:
                     const Rule er = rule(w[i + 1]);
                     i += 2;
                     const std::vector<int> l = list(w, i, true);
-                    if (l.empty()) fail(QStringLiteral("expected: except RULE NUMBERS"));
+                    if (l.empty()) fail(XmlMessage(XmlMsg::ExpectedExcept));
                     for (int n : l)
                         except.insert(n, er);
                 } else if (w[i] == u"iffilled") {
@@ -411,7 +410,7 @@ private:
                     prefix = w[i + 1];
                     i += 2;
                 } else {
-                    fail(QStringLiteral("unexpected '%1'").arg(w[i]));
+                    fail(XmlMessage(XmlMsg::Unexpected).arg(w[i]));
                 }
             }
             for (int n : numbers) {
@@ -427,19 +426,19 @@ private:
             s.kind = MapStatement::Groups;
             for (qsizetype i = 1; i < w.size(); ++i) {
                 const qsizetype dash = w[i].indexOf(u'-');
-                if (dash <= 0) fail(QStringLiteral("expected: groups FIRST-LAST..."));
+                if (dash <= 0) fail(XmlMessage(XmlMsg::ExpectedGroups));
                 const int a = number(w[i].left(dash)), b = number(w[i].mid(dash + 1));
-                if (b < a || b - a > 5000) fail(QStringLiteral("not a range: '%1'").arg(w[i]));
+                if (b < a || b - a > 5000) fail(XmlMessage(XmlMsg::NotARange).arg(w[i]));
                 count(b - a + 1);
                 s.ranges.push_back({a, b});
                 for (int n = a; n <= b; ++n)
                     s.refs.push_back({n, FieldUse::Value});
             }
-            if (s.ranges.empty()) fail(QStringLiteral("expected: groups FIRST-LAST..."));
+            if (s.ranges.empty()) fail(XmlMessage(XmlMsg::ExpectedGroups));
         } else if (k == u"choice") {
             // choice ELEMENT BOX=VALUE... [keep]
             s.kind = MapStatement::Choice;
-            if (w.size() < 3) fail(QStringLiteral("expected: choice ELEMENT BOX=VALUE..."));
+            if (w.size() < 3) fail(XmlMessage(XmlMsg::ExpectedChoice));
             s.name = w[1];
             for (qsizetype i = 2; i < w.size(); ++i) {
                 if (w[i] == u"keep" && i + 1 == w.size()) {
@@ -447,36 +446,34 @@ private:
                     break;
                 }
                 const qsizetype eq = w[i].indexOf(u'=');
-                if (eq <= 0 || eq + 1 == w[i].size())
-                    fail(QStringLiteral("expected BOX=VALUE, not '%1'").arg(w[i]));
+                if (eq <= 0 || eq + 1 == w[i].size()) fail(XmlMessage(XmlMsg::ExpectedBoxValue).arg(w[i]));
                 const int box = number(w[i].left(eq));
                 s.choices.push_back({box, w[i].mid(eq + 1)});
                 s.refs.push_back({box, FieldUse::Box});
             }
-            if (s.choices.empty()) fail(QStringLiteral("expected: choice ELEMENT BOX=VALUE..."));
+            if (s.choices.empty()) fail(XmlMessage(XmlMsg::ExpectedChoice));
         } else if (k == u"pair") {
             // pair A B [zero A|B] [iffilled]
             s.kind = MapStatement::Pair;
-            if (w.size() < 3) fail(QStringLiteral("expected: pair FIELD FIELD [zero FIELD] [iffilled]"));
+            if (w.size() < 3) fail(XmlMessage(XmlMsg::ExpectedPair));
             s.first = number(w[1]);
             s.second = number(w[2]);
             s.zero = s.first;
             for (qsizetype i = 3; i < w.size(); ++i) {
                 if (w[i] == u"zero" && i + 1 < w.size()) {
                     s.zero = number(w[++i]);
-                    if (s.zero != s.first && s.zero != s.second)
-                        fail(QStringLiteral("zero names neither field of the pair"));
+                    if (s.zero != s.first && s.zero != s.second) fail(XmlMessage(XmlMsg::ZeroNamesNeither));
                 } else if (w[i] == u"iffilled") {
                     s.ifFilled = true;
                 } else {
-                    fail(QStringLiteral("unexpected '%1'").arg(w[i]));
+                    fail(XmlMessage(XmlMsg::Unexpected).arg(w[i]));
                 }
             }
             s.refs.push_back({s.first, FieldUse::Value});
             s.refs.push_back({s.second, FieldUse::Value});
         } else if (k == u"remove") {
             s.kind = MapStatement::Remove;
-            if (w.size() < 2) fail(QStringLiteral("expected: remove ELEMENT..."));
+            if (w.size() < 2) fail(XmlMessage(XmlMsg::ExpectedRemove));
             s.names = w.mid(1);
         } else if (k == u"person") {
             // person ELEMENT rule|nip|rule-remove ID FIRST SURNAME BIRTH; BIRTH "-" when the form
@@ -491,7 +488,7 @@ private:
             else if (w[2] == u"rule-remove")
                 s.idRule = IdentifierRule::NipOrPeselRemoveOther;
             else
-                fail(QStringLiteral("identifier rule is rule, nip or rule-remove, not '%1'").arg(w[2]));
+                fail(XmlMessage(XmlMsg::BadIdentifierRule).arg(w[2]));
             for (int i = 3; i < 6; ++i)
                 s.fields.push_back(number(w[i]));
             s.fields.push_back(w[6] == u"-" ? 0 : number(w[6]));
@@ -509,8 +506,7 @@ private:
         } else if (k == u"rows") {
             // rows PROTOTYPE key OFFSET... ; body fields are offsets of row i (100*i + offset)
             s.kind = MapStatement::Rows;
-            if (w.size() < 4 || w[2] != u"key")
-                fail(QStringLiteral("expected: rows PROTOTYPE key OFFSET..."));
+            if (w.size() < 4 || w[2] != u"key") fail(XmlMessage(XmlMsg::ExpectedRows));
             s.name = w[1];
             qsizetype i = 3;
             s.fields = list(w, i, false);
@@ -520,7 +516,7 @@ private:
         } else if (k == u"attachment") {
             // attachment single|repeated|both ELEMENT CODE [warn NAME [declaration NAME]]
             s.kind = MapStatement::Attachment;
-            if (w.size() < 4) fail(QStringLiteral("expected: attachment single|repeated|both ELEMENT CODE"));
+            if (w.size() < 4) fail(XmlMessage(XmlMsg::ExpectedAttachment));
             if (w[1] == u"single")
                 s.pattern = AttachmentPattern::Single;
             else if (w[1] == u"repeated")
@@ -528,26 +524,26 @@ private:
             else if (w[1] == u"both")
                 s.pattern = AttachmentPattern::TaxpayerAndSpouse;
             else
-                fail(QStringLiteral("attachment pattern is single, repeated or both, not '%1'").arg(w[1]));
+                fail(XmlMessage(XmlMsg::BadAttachmentPattern).arg(w[1]));
             s.name = w[2];
             s.code = w[3];
             for (qsizetype i = 4; i < w.size(); i += 2) {
-                if (i + 1 >= w.size()) fail(QStringLiteral("'%1' without its text").arg(w[i]));
+                if (i + 1 >= w.size()) fail(XmlMessage(XmlMsg::WithoutItsText).arg(w[i]));
                 if (w[i] == u"warn")
                     s.warnName = w[i + 1];
                 else if (w[i] == u"declaration")
                     s.warnDeclaration = w[i + 1];
                 else
-                    fail(QStringLiteral("unexpected '%1'").arg(w[i]));
+                    fail(XmlMessage(XmlMsg::Unexpected).arg(w[i]));
             }
             if (s.pattern == AttachmentPattern::TaxpayerAndSpouse && s.warnName.isEmpty())
-                fail(QStringLiteral("a taxpayer-and-spouse attachment needs its warning name"));
+                fail(XmlMessage(XmlMsg::SpouseWarningNameMissing));
             closeBlock(s, program, false);
         } else if (k == u"progress") {
             expect(w, 1, "progress");
             s.kind = MapStatement::Progress;
         } else {
-            fail(QStringLiteral("unknown statement '%1'").arg(k));
+            fail(XmlMessage(XmlMsg::UnknownStatement).arg(k));
         }
     }
 
@@ -601,7 +597,7 @@ public:
 
 private:
     [[noreturn]] static void fail(const MapStatement& s, const QString& message) {
-        throw XmlExportError(QStringLiteral("%1:%2: %3").arg(s.file).arg(s.line).arg(message).toStdString());
+        throw XmlExportError(XmlMessage(XmlMsg::Where).arg(s.file).arg(s.line).arg(message).toStdString());
     }
 
     QString get(Rule rule, int field, const Context& c) const {
@@ -653,7 +649,7 @@ private:
 
     XmlNode find(const MapStatement& s, const Context& c, const QString& name) const {
         const XmlNode found = FindXmlNode(c.element, name);
-        if (!found) fail(s, QStringLiteral("the template has no element %1 here").arg(name));
+        if (!found) fail(s, XmlMessage(XmlMsg::NoElementHere).arg(name));
         return found;
     }
 
@@ -735,7 +731,7 @@ private:
             break;
         }
         case MapStatement::Rows: {
-            if (c.rowBase) fail(s, QStringLiteral("a row table inside a row table"));
+            if (c.rowBase) fail(s, XmlMessage(XmlMsg::RowTableInRowTable));
             x_.FillRepeatingRows(
                 c.element, s.name,
                 [&](int i) {
@@ -827,7 +823,7 @@ private:
         if (elements_.isEmpty()) return;
         QString local = name.section(u'|', -1);
         local = local.contains(u':') ? local.section(u':', 1) : local;
-        if (!elements_.contains(local)) report(s, QStringLiteral("the template has no element %1").arg(name));
+        if (!elements_.contains(local)) report(s, XmlMessage(XmlMsg::NoElement).arg(name));
     }
 
     void statement(const MapStatement& s, const FormLayout* layout, const QString& form, bool rows) {
@@ -835,20 +831,16 @@ private:
             for (const FieldRef& r : s.refs) {
                 const FieldDef* f = layout->fieldByNumber(r.field);
                 if (!f) {
-                    report(s, QStringLiteral("%1 has no field %2%3")
+                    report(s, XmlMessage(XmlMsg::NoField)
                                   .arg(form)
                                   .arg(r.field)
-                                  .arg(rows ? QStringLiteral(" (row offset)") : QString()));
+                                  .arg(rows ? XmlMessage(XmlMsg::RowOffset) : QString()));
                     continue;
                 }
                 if (r.use == FieldUse::Date && (f->kind != FieldKind::Edit || f->mask.isEmpty()))
-                    report(
-                        s,
-                        QStringLiteral("field %1 of %2 is no date (%3)").arg(r.field).arg(form, f->kindName));
+                    report(s, XmlMessage(XmlMsg::FieldNoDate).arg(r.field).arg(form, f->kindName));
                 if (r.use == FieldUse::Box && f->kind != FieldKind::Check && f->kind != FieldKind::Radio)
-                    report(
-                        s,
-                        QStringLiteral("field %1 of %2 is no box (%3)").arg(r.field).arg(form, f->kindName));
+                    report(s, XmlMessage(XmlMsg::FieldNoBox).arg(r.field).arg(form, f->kindName));
             }
         }
         switch (s.kind) {
@@ -870,7 +862,7 @@ private:
                 return l;
             };
             const FormType* t = FindFormType(u'T' + s.code);
-            if (!t) report(s, QStringLiteral("unknown attachment type %1").arg(s.code));
+            if (!t) report(s, XmlMessage(XmlMsg::UnknownAttachmentType).arg(s.code));
             const std::shared_ptr<const FormLayout> l = layoutOf(t);
             body(s.body, l.get(), t ? t->displayName() : s.code, false);
             if (s.pattern == AttachmentPattern::TaxpayerAndSpouse) {
@@ -878,7 +870,7 @@ private:
                 // normally the taxpayer's, and is checked on its own only when it is not.
                 element(s, s.name + u'M');
                 const FormType* m = FindFormType(QStringLiteral("T") + s.code + u'M');
-                if (!m) report(s, QStringLiteral("unknown attachment type %1M").arg(s.code));
+                if (!m) report(s, XmlMessage(XmlMsg::UnknownSpouseAttachmentType).arg(s.code));
                 const std::shared_ptr<const FormLayout> ml = layoutOf(m);
                 if (m && ml != l) body(s.body, ml.get(), m->displayName(), false);
             }
@@ -932,8 +924,7 @@ QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& ty
     }
     QSet<QString> names;
     if (templatePath.isEmpty()) {
-        out.append(
-            {QFileInfo(path).fileName(), 0, QString(), QStringLiteral("no XML template beside the mapping")});
+        out.append({QFileInfo(path).fileName(), 0, QString(), XmlMessage(XmlMsg::NoTemplate)});
     } else {
         try {
             const XmlDocument doc = XmlDocument::load(templatePath);
@@ -959,7 +950,7 @@ QList<MappingLintFinding> LintMappingFile(const QString& path, const QString& ty
             {p.surnameField, FieldUse::Value}, {p.firstNameField, FieldUse::Value}};
         for (const auto& [n, use] : fields)
             header.refs.push_back({n, use});
-        header.source = QStringLiteral("header / file");
+        header.source = XmlMessage(XmlMsg::HeaderAndFile);
     }
     std::vector<MapStatement> top;
     top.push_back(std::move(header));

@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 
 #include "xml/LibXmlSupport.h"
+#include "xml/XmlMessages.h"
 
 namespace {
 
@@ -155,8 +156,7 @@ bool XmlNode::hasChildNodes() const {
 }
 
 XmlNode XmlNode::setChildValue(const QString& name, const QString& value) const {
-    if (!node_)
-        throw XmlError(("cannot set " + name + ": its parent element is not in the template").toStdString());
+    if (!node_) throw XmlError(XmlMessage(XmlMsg::DomCannotSet, name).toStdString());
     xmlNode* child = nullptr;
     const QByteArray wanted = name.toUtf8();
     for (xmlNode* c = node_->children; c && !child; c = c->next) {
@@ -169,13 +169,13 @@ XmlNode XmlNode::setChildValue(const QString& name, const QString& value) const 
             const QByteArray prefix = name.left(colon).toUtf8();
             ns = xmlSearchNs(node_->doc, node_, utf8(prefix));
             if (!ns)
-                throw XmlError(("cannot create " + name + " in " + this->name() + ": the prefix " +
-                                name.left(colon) + " is not declared")
+                throw XmlError(XmlMessage(XmlMsg::DomUndeclaredPrefix, name, this->name(), name.left(colon))
                                    .toStdString());
         }
         const QByteArray local = name.mid(colon + 1).toUtf8();
         child = xmlNewDocNode(node_->doc, ns, utf8(local), nullptr);
-        if (!child || !xmlAddChild(node_, child)) throw XmlError(("cannot create " + name).toStdString());
+        if (!child || !xmlAddChild(node_, child))
+            throw XmlError(XmlMessage(XmlMsg::DomCannotCreate, name).toStdString());
     }
     xmlNodeSetContent(child, nullptr);
     if (!value.isEmpty()) xmlAddChild(child, xmlNewDocText(node_->doc, utf8(value.toUtf8())));
@@ -184,8 +184,7 @@ XmlNode XmlNode::setChildValue(const QString& name, const QString& value) const 
 
 void XmlNode::removeChild(XmlNode child) const {
     if (!node_ || !child || child.node_->parent != node_)
-        throw XmlError(("cannot remove " + child.name() + " from " + name() + ": it is not a child of it")
-                           .toStdString());
+        throw XmlError(XmlMessage(XmlMsg::DomNotAChild, child.name(), name()).toStdString());
     xmlUnlinkNode(child.node_);
     xmlFreeNode(child.node_);
 }
@@ -198,7 +197,7 @@ XmlOwnedNode XmlNode::cloneDeep() const {
 
 XmlNode XmlNode::insertAfter(XmlOwnedNode node, XmlNode reference) const {
     if (!node_ || !reference || reference.node_->parent != node_ || node.node().isNull())
-        throw XmlError(("cannot insert after " + reference.name() + " in " + name()).toStdString());
+        throw XmlError(XmlMessage(XmlMsg::DomCannotInsertAfter, reference.name(), name()).toStdString());
     xmlNode* n = node.release();
     xmlAddNextSibling(reference.node_, n);
     return XmlNode(n);
@@ -206,7 +205,7 @@ XmlNode XmlNode::insertAfter(XmlOwnedNode node, XmlNode reference) const {
 
 XmlNode XmlNode::insertBefore(XmlOwnedNode node, XmlNode reference) const {
     if (!node_ || !reference || reference.node_->parent != node_ || node.node().isNull())
-        throw XmlError(("cannot insert before " + reference.name() + " in " + name()).toStdString());
+        throw XmlError(XmlMessage(XmlMsg::DomCannotInsertBefore, reference.name(), name()).toStdString());
     xmlNode* n = node.release();
     xmlAddPrevSibling(reference.node_, n);
     return XmlNode(n);
@@ -247,12 +246,11 @@ XmlDocument XmlDocument::parse(const QByteArray& bytes, const QString& name) {
         const LibXmlFirstError& e = errors.first();
         QString text = name + QStringLiteral(": ");
         if (e.present)
-            text += QStringLiteral("line %1: %2").arg(e.line).arg(e.message);
+            text += XmlMessage(XmlMsg::ParseErrorAtLine).arg(e.line).arg(e.message);
         else if (!nothingExternal.refused().isEmpty())
-            text += QStringLiteral("refers to an external resource, which is not loaded: ") +
-                    nothingExternal.refused().first();
+            text += XmlMessage(XmlMsg::ExternalReference, nothingExternal.refused().first());
         else
-            text += QStringLiteral("not an XML document");
+            text += XmlMessage(XmlMsg::NotXml);
         throw XmlError(text.toStdString());
     }
     stripBlankText(xmlDocGetRootElement(doc));
@@ -262,7 +260,7 @@ XmlDocument XmlDocument::parse(const QByteArray& bytes, const QString& name) {
 XmlDocument XmlDocument::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw XmlError(("cannot read " + path + ": " + f.errorString()).toStdString());
+        throw XmlError(XmlMessage(XmlMsg::CannotReadFile, path, f.errorString()).toStdString());
     return parse(f.readAll(), path);
 }
 
@@ -299,7 +297,7 @@ QByteArray XmlDocument::serialize() const {
     int size = 0;
     const char* encoding = doc_->encoding ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
     xmlDocDumpFormatMemoryEnc(doc_, &mem, &size, encoding, 1);
-    if (!mem) throw XmlError("cannot serialise the document");
+    if (!mem) throw XmlError(XmlMessage(XmlMsg::CannotSerialise).toStdString());
     QByteArray bytes(reinterpret_cast<const char*>(mem), size);
     xmlFree(mem);
     return bytes;
@@ -309,5 +307,5 @@ void XmlDocument::save(const QString& path) const {
     const QByteArray bytes = serialize();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw XmlError(("cannot write " + path + ": " + f.errorString()).toStdString());
+        throw XmlError(XmlMessage(XmlMsg::CannotWrite, path, f.errorString()).toStdString());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/Interaction.h"
+#include "xml/XmlMessages.h"
 
 // ---------------------------------------------------------------------------------------------
 // Stored text
@@ -118,26 +119,21 @@ QString ZeroToEmpty(const QString& text) {
 QString TooManyAttachmentsText(const QString& declarationName, const QString& attachmentName, int limit) {
     QString limitText;
     if (limit == 0) {
-        limitText = QStringLiteral("nie można załączyć załączników");
+        limitText = XmlMessage(XmlMsg::NoAttachmentsAllowed);
     } else {
         QString ending;
         if (limit >= 2 && limit <= 4)
-            ending = QStringLiteral("i");
+            ending = XmlMessage(XmlMsg::AttachmentsEnding2to4);
         else if (limit >= 5 && limit <= 99)
-            ending = QStringLiteral("ów");
-        limitText = QStringLiteral("można załączyć najwyżej %1 załącznik").arg(limit) + ending;
+            ending = XmlMessage(XmlMsg::AttachmentsEnding5to99);
+        limitText = XmlMessage(XmlMsg::AttachmentsLimit, limit) + ending;
     }
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("UWAGA! Zgodnie ze świętym schematem XML do deklaracji") + crlf + declarationName +
-           u' ' + limitText + u' ' + attachmentName + u'.' + crlf +
-           QStringLiteral("Wyeksportowana deklaracja będzie niekompletna!") + crlf +
-           QStringLiteral("Jeżeli pominięte w eksporcie XML załączniki powinny") + crlf +
-           QStringLiteral("być załączone do deklaracji, należy ") + QStringLiteral("je wysłać oddzielnie.");
+    return XmlMessage(XmlMsg::TooManyAttachments, declarationName, limitText, attachmentName);
 }
 
 void ShowTooManyAttachments(const QString& declarationName, const QString& attachmentName, int limit) {
     ShowBox(BoxWarning, TooManyAttachmentsText(declarationName, attachmentName, limit),
-            QStringLiteral("Za dużo załączników"));
+            XmlMessage(XmlMsg::TooManyAttachmentsCaption));
 }
 
 namespace {
@@ -178,14 +174,11 @@ void checkCharacters(const xmlNode* n) {
         if (bad >= 0) {
             for (QChar& ch : value)
                 if (ch.unicode() < 0x20 || ch.unicode() >= 0xFFFE) ch = u'?';
-            throw XmlExportError(
-                QStringLiteral("Wartość elementu %1 zawiera znak niedozwolony w dokumencie XML "
-                               "(kod %2): \"%3\". Usuń ten znak z pola formularza; "
-                               "plik XML nie został zapisany.")
-                    .arg(elementPath(owner))
-                    .arg(bad)
-                    .arg(value.left(80))
-                    .toStdString());
+            throw XmlExportError(XmlMessage(XmlMsg::ForbiddenCharacter)
+                                     .arg(elementPath(owner))
+                                     .arg(bad)
+                                     .arg(value.left(80))
+                                     .toStdString());
         }
         if (n->type == XML_ELEMENT_NODE) checkCharacters(n->children);
     }
@@ -245,11 +238,7 @@ int XmlExport::BoxValue(int number, bool fromAttachment) const {
     if (text.isEmpty()) return 0;
     bool ok = false;
     const int v = text.toInt(&ok);
-    if (!ok)
-        throw XmlExportError(QStringLiteral("field %1: '%2' is not a valid integer value")
-                                 .arg(number)
-                                 .arg(text)
-                                 .toStdString());
+    if (!ok) throw XmlExportError(XmlMessage(XmlMsg::NotAnInteger).arg(number).arg(text).toStdString());
     return v;
 }
 

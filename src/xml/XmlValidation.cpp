@@ -21,6 +21,7 @@
 #include "xml/HttpSchemaFetcher.h"
 #include "xml/LibXmlSupport.h"
 #include "xml/XmlDom.h"
+#include "xml/XmlMessages.h"
 
 namespace {
 
@@ -139,8 +140,7 @@ public:
             bool ok = false;
             if (allowed) bytes = readFile(path, &ok);
             if (!ok) {
-                fail(allowed ? QStringLiteral("cannot read ") + path
-                             : QStringLiteral("refused to load ") + path);
+                fail(XmlMessage(allowed ? XmlMsg::CannotRead : XmlMsg::RefusedToLoad, path));
                 return nullptr;
             }
         }
@@ -160,7 +160,7 @@ private:
         if (path.isEmpty()) path = mirrorPath(repository_, QUrl(url));
         bool ok = false;
         if (!path.isEmpty() && insideFolder(path, repository_)) *bytes = readFile(path, &ok);
-        if (!ok) fail(url + QStringLiteral(" is not in the local repository ") + repository_);
+        if (!ok) fail(XmlMessage(XmlMsg::NotInRepository, url, repository_));
         return ok;
     }
 
@@ -172,7 +172,7 @@ private:
         SchemaFetcher* fetcher = options_.fetcher ? options_.fetcher : http_.get();
         QString error;
         if (!fetcher->fetch(from, bytes, &error) || bytes->isEmpty()) {
-            fail(error.isEmpty() ? from.toString() + QStringLiteral(": empty answer") : error);
+            fail(error.isEmpty() ? XmlMessage(XmlMsg::EmptyAnswer, from.toString()) : error);
             return false;
         }
         fetched_.append({url, *bytes});
@@ -241,14 +241,14 @@ SchemaPtr compileSchema(const QString& location, const QString& namespaceUri,
     if (!schema) {
         *why = !loader.failure().isEmpty() ? loader.failure()
                : errors.first().present    ? errors.first().message
-                                           : QStringLiteral("the schema did not load");
+                                           : XmlMessage(XmlMsg::SchemaDidNotLoad);
         return nullptr;
     }
     const QString target = schema->targetNamespace
                                ? QString::fromUtf8(reinterpret_cast<const char*>(schema->targetNamespace))
                                : QString();
     if (!namespaceUri.isEmpty() && target != namespaceUri) {
-        *why = QStringLiteral("the schema's namespace is %1, not %2").arg(target, namespaceUri);
+        *why = XmlMessage(XmlMsg::WrongNamespace, target, namespaceUri);
         return nullptr;
     }
     if (!options.localRepository && options.storeFetched) storeFetched(loader, options, repository, location);
@@ -429,8 +429,7 @@ private:
         const FieldDef* def = fieldOf(*layout, number);
         if (!def) return;
         const QString why = def->limitViolation(value);
-        if (!why.isEmpty())
-            note(line, QStringLiteral("Element '%1' (pole %2): %3").arg(nodePath(n)).arg(number).arg(why));
+        if (!why.isEmpty()) note(line, XmlMessage(XmlMsg::FieldLimit).arg(nodePath(n)).arg(number).arg(why));
     }
 
     void checkTypes() {
@@ -579,7 +578,7 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
         result.status = XmlValidationStatus::Invalid;
         const qsizetype at = bytes.indexOf(refused.toUtf8());
         result.line = at < 0 ? 1 : int(bytes.left(at).count('\n')) + 1;
-        result.reason = QStringLiteral("External resource not loaded: ") + refused;
+        result.reason = XmlMessage(XmlMsg::ExternalNotLoaded, refused);
         result.sourceText = lineOf(bytes, result.line);
         return result;
     }
@@ -590,15 +589,14 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
         xmlSchemaFreeValidCtxt(validator);
         if (rc != 0 && !errors.first().present) {
             result.status = XmlValidationStatus::Invalid;
-            result.reason = QStringLiteral("the document could not be validated");
+            result.reason = XmlMessage(XmlMsg::NotValidated);
         }
     }
     if (doc) xmlFreeDoc(doc);
     if (errors.first().present || !doc) {
         result.status = XmlValidationStatus::Invalid;
         result.line = errors.first().line;
-        result.reason =
-            errors.first().present ? errors.first().message : QStringLiteral("not an XML document");
+        result.reason = errors.first().present ? errors.first().message : XmlMessage(XmlMsg::NotXml);
         result.sourceText = lineOf(bytes, result.line);
     }
     return result;
@@ -607,12 +605,12 @@ XmlValidationResult ValidateXmlData(QString schemaLocation, const QString& data,
 XmlValidationResult ValidateXml(const QString& schemaLocation, const QString& data, bool textMode,
                                 const QString& namespaceUri, const XmlValidationOptions& options) {
     Interaction& person = CurrentInteraction();
-    if (!options.localRepository) person.infoBox(QStringLiteral("Weryfikacja ze zdalnym schematem...."));
+    if (!options.localRepository) person.infoBox(XmlMessage(XmlMsg::RemoteValidation));
     XmlValidationResult result = ValidateXmlData(schemaLocation, data, textMode, namespaceUri, options);
     if (!options.localRepository) person.infoBox(QString());
     if (result.status == XmlValidationStatus::SchemaUnavailable)
         ShowBox(BoxWarning, result.offline ? OfflineCheckedMessage() : SchemaUnavailableMessage(textMode),
-                result.offline ? QString() : QStringLiteral("Błąd"));
+                result.offline ? QString() : XmlMessage(XmlMsg::ErrorCaption));
     else if (result.status == XmlValidationStatus::LoadFailed)
         ShowBox(BoxInfo, XmlLoadFailedMessage(data, result.detail), ProgramTitle());
     return result;
@@ -630,25 +628,22 @@ bool FetchSchemaToRepository(const QString& schemaLocation, const QString& names
 }
 
 QString XmlErrorMessage(const XmlValidationResult& result) {
-    return QStringLiteral("Linia:") + QString::number(result.line) + QStringLiteral("\r\n") + result.reason +
-           QStringLiteral("\r\n") + result.sourceText.trimmed();
+    return XmlMessage(XmlMsg::ErrorAtLine, QString::number(result.line), result.reason,
+                      result.sourceText.trimmed());
 }
 
 QString SchemaUnavailableMessage(bool toClipboard) {
     // A clipboard export writes no file: the warning must not speak of saving one.
-    return QStringLiteral("Nie można połączyć się ze zdalnym źródłem schematów.\r\n\r\n") +
-           (toClipboard ? QStringLiteral("Dokument zostanie skopiowany do schowka, ale weryfikacja \r\n")
-                        : QStringLiteral("Dokument zostanie zapisany, ale weryfikacja \r\n")) +
-           QStringLiteral("struktury dokumentu nie będzie przeprowadzona.");
+    return XmlMessage(toClipboard ? XmlMsg::SchemaUnavailableClipboard : XmlMsg::SchemaUnavailableFile);
 }
 
 QString XmlLoadFailedMessage(const QString& data, const QString& error) {
-    return QStringLiteral("Błąd \"XML.load(%1);\"\r%2").arg(data, error);
+    return XmlMessage(XmlMsg::LoadFailed, data, error);
 }
 
 QString XmlSavedMessage(bool textMode, const QString& fileName) {
-    if (textMode) return QStringLiteral("Dokument XML pomyślnie zapisano w SCHOWKU SYSTEMOWYM.");
-    return QStringLiteral("Dokument XML pomyślnie zapisano w pliku \r\n") + fileName;
+    if (textMode) return XmlMessage(XmlMsg::SavedToClipboard);
+    return XmlMessage(XmlMsg::SavedToFile, fileName);
 }
 
 XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name,
@@ -667,8 +662,7 @@ XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name
         if (doc) xmlFreeDoc(doc);
         result.status = XmlValidationStatus::Invalid;
         result.line = errors.first().line;
-        result.reason =
-            errors.first().present ? errors.first().message : QStringLiteral("not an XML document");
+        result.reason = errors.first().present ? errors.first().message : XmlMessage(XmlMsg::NotXml);
         result.sourceText = lineOf(bytes, result.line);
         return result;
     }
@@ -686,10 +680,5 @@ XmlValidationResult CheckXmlOffline(const QByteArray& bytes, const QString& name
 }
 
 QString OfflineCheckedMessage() {
-    return QStringLiteral(
-        "Schematu tego formularza nie ma w lokalnym repozytorium i nie można go teraz pobrać.\r\n"
-        "Sprawdzono dane podmiotu i adresu oraz ograniczenia pól (długości tekstów, kwoty) "
-        "i nie znaleziono błędów.\r\n"
-        "Pełna weryfikacja wymaga jednorazowego pobrania schematu formularza przy połączeniu "
-        "z internetem.");
+    return XmlMessage(XmlMsg::OfflineChecked);
 }

@@ -14,6 +14,7 @@
 #include "forms/Attachments.h"
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
+#include "import/ImportDefinition.h"
 #include "import/ImportEngine.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
@@ -124,7 +125,12 @@ TEST_F(Definitions, EveryShippedDefinitionNamesOnlyWhatExists) {
         const QString targetType = target->typeCode();
         const QSet<int>& targetFields = fieldsOf(targetType);
 
-        const QStringList lines = ReadTextFile(folder + u'/' + file).split(QRegularExpression("\r?\n"));
+        QStringList lines;
+        try {
+            lines = ReadImportDefinition(folder + u'/' + file);
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
         // SELECT and PARAMETERS.
         QList<Importer> importers;
         std::vector<std::unique_ptr<TBaseDataImporter>> instances;
@@ -273,6 +279,14 @@ TEST_F(Definitions, EveryShippedDefinitionNamesOnlyWhatExists) {
         EXPECT_FALSE(current) << "CASE without ENDCASE";
         EXPECT_GT(sections, 0);
     }
+    // A shared part that no definition includes any more is dead weight.
+    QSet<QString> included;
+    const QStringList parts = QDir(folder).entryList({QStringLiteral("*.inc")}, QDir::Files);
+    for (const QString& file : files + parts)
+        for (const QString& line : ReadTextFile(folder + u'/' + file).split(u'\n'))
+            if (IsIncludeLine(line)) included.insert(line.trimmed().section(u' ', 1).trimmed().toLower());
+    for (const QString& part : parts)
+        EXPECT_TRUE(included.contains(part.toLower())) << part.toStdString() << " is included nowhere";
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "LedgerFixture.h"
+#include "import/ImportDefinition.h"
 #include "import/ImportEngine.h"
+#include "import/ImportRun.h"
 #include "import/LedgerImporters.h"
+#include "store/GlobalKonfig.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedInteraction.h"
 #include "util/Encoding.h"
@@ -190,6 +193,74 @@ TEST_F(Engine, FailuresImportNothing) {
     engine.OnImporterInitialize = [](TDataImportEngine&, TBaseDataImporter&, bool& goOn) { goOn = false; };
     EXPECT_FALSE(run("SELECT TKPRTotal\nCASE TKPRTOTAL\n1=1\nENDCASE\n"));
     EXPECT_TRUE(engine.Results.isEmpty());
+}
+
+TEST_F(Engine, IncludedFilesAreReadInPlace) {
+    // The name is found without regard to letter case; includes nest, also inside a section.
+    WriteTextFile1250(dir.filePath("shared_Company.IMP"), "SELECT TKPRCompanyData\n"
+                                                          "CASE TKPRCOMPANYDATA\n"
+                                                          "  #INCLUDE\tinner.imp  \n"
+                                                          "ENDCASE\n");
+    WriteTextFile1250(dir.filePath("inner.imp"), "7=[3]\r\n8=STR [2]");
+    ASSERT_TRUE(run("// the company's boxes\n#include shared_company.imp\n"
+                    "CASE TKPRCOMPANYDATA\n9=[11]+[12]\nENDCASE\n"
+                    "#includes are no include lines\n"));
+    EXPECT_EQ(engine.Results.text(), "7=100\r\n8=Łódź\r\n9=150\r\n");
+    EXPECT_EQ(ReadImportDefinition(dir.filePath("test.imp")),
+              QStringList({"// the company's boxes", "SELECT TKPRCompanyData", "CASE TKPRCOMPANYDATA",
+                           "7=[3]", "8=STR [2]", "ENDCASE", "CASE TKPRCOMPANYDATA", "9=[11]+[12]", "ENDCASE",
+                           "#includes are no include lines"}));
+}
+
+TEST_F(Engine, DamagedIncludesFailWithAMessageThatSaysWhere) {
+    // Nine files in a chain: test.imp includes d1.imp, ..., d8.imp includes d9.imp.
+    for (int i = 1; i <= 9; ++i)
+        WriteTextFile1250(dir.filePath(QStringLiteral("d%1.imp").arg(i)),
+                          i < 9 ? QStringLiteral("#include d%1.imp\n").arg(i + 1)
+                                : QStringLiteral("// end\n"));
+    WriteTextFile1250(dir.filePath("a.imp"), "#include b.imp\n");
+    WriteTextFile1250(dir.filePath("b.imp"), "// b\n#include A.imp\n");
+    const QString select = QStringLiteral("SELECT TKPRCompanyData\nCASE TKPRCOMPANYDATA\n1=1\nENDCASE\n");
+    const struct {
+        const char* include;
+        const char* message;
+    } cases[] = {
+        {"#include", "Definicja importu test.imp, wiersz 5: po #include brak nazwy pliku."},
+        {"#include ../test.imp", "Definicja importu test.imp, wiersz 5: plik „../test.imp” musi leżeć w tym "
+                                 "samym folderze (sama nazwa, bez ścieżki i „..”)."},
+        {"#include sub\\x.imp", "Definicja importu test.imp, wiersz 5: plik „sub\\x.imp” musi leżeć w tym "
+                                "samym folderze (sama nazwa, bez ścieżki i „..”)."},
+        {"#include ..", "Definicja importu test.imp, wiersz 5: plik „..” musi leżeć w tym samym folderze "
+                        "(sama nazwa, bez ścieżki i „..”)."},
+        {"#include missing.imp",
+         "Definicja importu test.imp, wiersz 5: brak dołączanego pliku „missing.imp”."},
+        {"#include test.imp",
+         "Definicja importu test.imp, wiersz 5: pliki dołączają się wzajemnie (test.imp → test.imp)."},
+        {"#include a.imp", "Definicja importu b.imp, wiersz 2: pliki dołączają się wzajemnie "
+                           "(test.imp → a.imp → b.imp → a.imp)."},
+        {"#include d1.imp", "Definicja importu d8.imp, wiersz 1: dołączenia zagnieżdżone głębiej niż 8 "
+                            "poziomów."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.include);
+        EXPECT_FALSE(run(select + QString::fromUtf8(c.include)));
+        EXPECT_EQ(engine.DefinitionError(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(engine.Results.isEmpty());
+    }
+    // Eight levels are allowed.
+    EXPECT_TRUE(run(select + "#include d2.imp"));
+    EXPECT_TRUE(engine.DefinitionError().isEmpty());
+
+    // Where a person runs the import, the message is shown; a form without a definition still
+    // offers nothing silently.
+    TGlobalKonfig konfig;
+    WriteTextFile1250(dir.filePath("test.imp"), select + "#include missing.imp");
+    EXPECT_FALSE(ImportFromScript(dir.filePath("test.imp"), QString(), nullptr, konfig));
+    EXPECT_FALSE(ImportFromScript(dir.filePath("none.imp"), QString(), nullptr, konfig));
+    ASSERT_EQ(person.boxes.size(), 1);
+    EXPECT_EQ(person.boxes[0].kind, BoxError);
+    EXPECT_EQ(person.boxes[0].text,
+              "Definicja importu test.imp, wiersz 5: brak dołączanego pliku „missing.imp”.");
 }
 
 TEST(ImporterStore, TextsFloatsAndShift) {

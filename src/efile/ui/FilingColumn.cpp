@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "efile/EfileMessages.h"
 #include "efile/ui/FilingWindows.h"
 
 FilingStateColumn::FilingStateColumn(std::function<int(int)> forIdOfRow, QObject* parent)
@@ -54,7 +55,7 @@ QVariant FilingStateColumn::data(const QModelIndex& idx, int role) const {
         if (role == Qt::DisplayRole) return FilingStateText(StateOfRow(idx.row()));
         if (role == Qt::ToolTipRole) {
             const FilingSummary s = StateOfRow(idx.row());
-            return s.status ? QStringLiteral("Ostatni status bramki: %1").arg(*s.status) : QVariant();
+            return s.status ? efile::EfileMessage(efile::EfileMsg::LastStatus, *s.status) : QVariant();
         }
         return QVariant();
     }
@@ -63,7 +64,8 @@ QVariant FilingStateColumn::data(const QModelIndex& idx, int role) const {
 
 QVariant FilingStateColumn::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section == StateColumn())
-        return role == Qt::DisplayRole ? QVariant(QStringLiteral("Stan wysyłki")) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(efile::EfileMessage(efile::EfileMsg::StateColumn))
+                                       : QVariant();
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 

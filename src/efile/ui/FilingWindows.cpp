@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "efile/EfileMessages.h"
 #include "util/Interaction.h"
 
 namespace {
@@ -32,9 +33,11 @@ QString birthText(const QDate& d) {
 }
 
 QString filerText(const efile::FilerIdentity& f) {
-    return f.firstName + u' ' + f.surname + QStringLiteral(", ") +
-           (f.pesel.isEmpty() ? QStringLiteral("NIP ") + f.nip : QStringLiteral("PESEL ") + f.pesel) +
-           QStringLiteral(", ur. ") + birthText(f.birthDate);
+    using efile::EfileMessage, efile::EfileMsg;
+    return EfileMessage(EfileMsg::FilerText, f.firstName, f.surname,
+                        f.pesel.isEmpty() ? EfileMessage(EfileMsg::FilerNip, f.nip)
+                                          : EfileMessage(EfileMsg::FilerPesel, f.pesel),
+                        birthText(f.birthDate));
 }
 
 QString amountText(qint64 grosze) {
@@ -68,10 +71,8 @@ auto withProgress(QWidget* parent, efile::Filer& filer, const QString& caption, 
 void tell(const efile::FilingOutcome& o) {
     switch (o.kind) {
     case efile::FilingOutcome::UpoReceived:
-        ShowBox(BoxInfo,
-                QStringLiteral("Deklaracja została złożona.\n\nNumer referencyjny: %1\nData wpływu: %2\n"
-                               "Urząd: %3\nFormularz: %4")
-                    .arg(o.receipt.number, o.receipt.receivedAt, o.receipt.officeCode, o.receipt.formCode));
+        ShowBox(BoxInfo, efile::EfileMessage(efile::EfileMsg::Filed, o.receipt.number, o.receipt.receivedAt,
+                                             o.receipt.officeCode, o.receipt.formCode));
         return;
     case efile::FilingOutcome::Pending:
         ShowBox(BoxInfo, o.message);
@@ -88,8 +89,8 @@ std::unique_ptr<FilingStore> openStore(const DatabaseTarget& target) {
     try {
         return std::make_unique<FilingStore>(target);
     } catch (const std::exception& e) {
-        ShowBox(BoxError, QStringLiteral("Nie można otworzyć wysyłek e-deklaracji w bazie danych:\n") +
-                              QString::fromUtf8(e.what()));
+        ShowBox(BoxError,
+                efile::EfileMessage(efile::EfileMsg::StoreUnavailable, QString::fromUtf8(e.what())));
         return nullptr;
     }
 }
@@ -104,8 +105,8 @@ TfrmWyslijEDeklaracje::TfrmWyslijEDeklaracje(const efile::FilingPreview& preview
     setObjectName(QStringLiteral("frm_WyslijEDeklaracje"));
     setWindowTitle(QStringLiteral("Wyślij e-deklarację"));
     auto* layout = new QVBoxLayout(this);
-    QString text = QStringLiteral("Formularz: %1\nSkładający: %2\nUrząd skarbowy: %3\nBramka: %4")
-                       .arg(preview.formCode, filerText(preview.filer), preview.officeCode, gateway);
+    QString text = efile::EfileMessage(efile::EfileMsg::WhatIsSent, preview.formCode,
+                                       filerText(preview.filer), preview.officeCode, gateway);
     if (!preview.note.isEmpty()) text += QStringLiteral("\n\n") + preview.note;
     summary_ = new QLabel(text, this);
     summary_->setObjectName(QStringLiteral("lbl_CoWysylane"));
@@ -145,7 +146,7 @@ QString TfrmWyslijEDeklaracje::Summary() const {
 
 void TfrmWyslijEDeklaracje::accept() {
     if (!Amount()) {
-        error_->setText(QStringLiteral("Podaj kwotę przychodu (np. 45000,00), albo 0."));
+        error_->setText(efile::EfileMessage(efile::EfileMsg::AmountNeeded));
         error_->show();
         amount_->setFocus();
         return;
@@ -233,20 +234,20 @@ void TfrmUPO::Drukuj() {
 
 void TfrmUPO::ZapiszXml() {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz UPO"),
+        QFileDialog::getSaveFileName(this, efile::EfileMessage(efile::EfileMsg::SaveUpoCaption),
                                      QStringLiteral("UPO_") + filing_.receipt.number + QStringLiteral(".xml"),
-                                     QStringLiteral("Pliki XML (*.xml)"));
+                                     efile::EfileMessage(efile::EfileMsg::XmlFiles));
     if (!path.isEmpty() && !SaveXml(path))
-        ShowBox(BoxError, QStringLiteral("Nie można zapisać pliku ") + path);
+        ShowBox(BoxError, efile::EfileMessage(efile::EfileMsg::CannotSaveFile, path));
 }
 
 void TfrmUPO::ZapiszPdf() {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz UPO"),
+        QFileDialog::getSaveFileName(this, efile::EfileMessage(efile::EfileMsg::SaveUpoCaption),
                                      QStringLiteral("UPO_") + filing_.receipt.number + QStringLiteral(".pdf"),
-                                     QStringLiteral("Pliki PDF (*.pdf)"));
+                                     efile::EfileMessage(efile::EfileMsg::PdfFiles));
     if (!path.isEmpty() && !SavePdf(path))
-        ShowBox(BoxError, QStringLiteral("Nie można zapisać pliku ") + path);
+        ShowBox(BoxError, efile::EfileMessage(efile::EfileMsg::CannotSaveFile, path));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,11 +260,10 @@ TfrmPodsumowanieWysylki::TfrmPodsumowanieWysylki(const QList<Line>& lines, QWidg
     int upo = 0;
     for (const Line& l : lines)
         upo += l.outcome.kind == efile::FilingOutcome::UpoReceived;
-    layout->addWidget(new QLabel(QStringLiteral("Dokumentów: %1, UPO otrzymano: %2, bez UPO: %3")
-                                     .arg(lines.size())
-                                     .arg(upo)
-                                     .arg(lines.size() - upo),
-                                 this));
+    layout->addWidget(
+        new QLabel(efile::EfileMessage(efile::EfileMsg::BatchSummary, QString::number(lines.size()),
+                                       QString::number(upo), QString::number(lines.size() - upo)),
+                   this));
     table_ = new QTableWidget(int(lines.size()), 3, this);
     table_->setObjectName(QStringLiteral("grd_Wyniki"));
     table_->setHorizontalHeaderLabels(
@@ -307,11 +307,11 @@ efile::FilingOutcome SendDeclaration(QWidget* parent, const DatabaseTarget& targ
         TfrmWyslijEDeklaracje ask(preview, filer.gatewayDescription(),
                                   store->rememberedAmount(preview.filer.id()), parent);
         if (ask.exec() != QDialog::Accepted) {
-            out.message = QStringLiteral("Anulowano.");
+            out.message = efile::EfileMessage(efile::EfileMsg::Cancelled);
             return out;
         }
         const qint64 amount = *ask.Amount();
-        out = withProgress(parent, filer, QStringLiteral("Wysyłanie e-deklaracji"),
+        out = withProgress(parent, filer, efile::EfileMessage(efile::EfileMsg::SendingTitle),
                            [&](QProgressDialog&) { return filer.send(forId, amount); });
     } catch (const std::exception& e) {
         out.kind = efile::FilingOutcome::Error;
@@ -348,7 +348,7 @@ QList<TfrmPodsumowanieWysylki::Line> SendDeclarations(QWidget* parent, const Dat
                                           store->rememberedAmount(p.filer.id()), parent);
                 if (ask.exec() != QDialog::Accepted) {
                     line.outcome.kind = efile::FilingOutcome::Refused;
-                    line.outcome.message = QStringLiteral("Pominięto.");
+                    line.outcome.message = efile::EfileMessage(efile::EfileMsg::Skipped);
                     lines.append(line);
                     continue;
                 }
@@ -363,14 +363,15 @@ QList<TfrmPodsumowanieWysylki::Line> SendDeclarations(QWidget* parent, const Dat
         lines.append(line);
     }
     if (!items.isEmpty()) {
-        withProgress(parent, filer, QStringLiteral("Wysyłanie e-deklaracji"), [&](QProgressDialog& progress) {
-            progress.setRange(0, int(items.size()));
-            int finished = 0;
-            return efile::SendBatch(filer, items, [&](int index, const efile::FilingOutcome& o) {
-                lines[itemLine[index]].outcome = o;
-                progress.setValue(++finished);
-            });
-        });
+        withProgress(parent, filer, efile::EfileMessage(efile::EfileMsg::SendingTitle),
+                     [&](QProgressDialog& progress) {
+                         progress.setRange(0, int(items.size()));
+                         int finished = 0;
+                         return efile::SendBatch(filer, items, [&](int index, const efile::FilingOutcome& o) {
+                             lines[itemLine[index]].outcome = o;
+                             progress.setValue(++finished);
+                         });
+                     });
     }
     TfrmPodsumowanieWysylki summary(lines, parent);
     summary.exec();
@@ -388,14 +389,14 @@ efile::FilingOutcome FetchUpo(QWidget* parent, const DatabaseTarget& target, int
         for (const FilingRow& r : rows)
             if (!waiting && SummariseFilings({r}).state == FilingState::Pending) waiting = &r;
         if (!waiting) {
-            out.message = QStringLiteral("Ta deklaracja nie czeka na UPO.");
+            out.message = efile::EfileMessage(efile::EfileMsg::NotWaitingForUpo);
             tell(out);
             return out;
         }
         const EfileSettings settings = EfileSettings::Load();
         efile::Filer filer(*store, settings, waiting->gateway);
         const int id = waiting->id;
-        out = withProgress(parent, filer, QStringLiteral("Pobieranie UPO"),
+        out = withProgress(parent, filer, efile::EfileMessage(efile::EfileMsg::FetchingUpoTitle),
                            [&](QProgressDialog&) { return filer.waitForUpo(id); });
     } catch (const std::exception& e) {
         out.kind = efile::FilingOutcome::Error;
@@ -419,7 +420,7 @@ bool ShowUpo(QWidget* parent, const DatabaseTarget& target, int forId) {
         ShowBox(BoxError, QString::fromUtf8(e.what()));
         return false;
     }
-    ShowBox(BoxInfo, QStringLiteral("Dla tej deklaracji nie ma UPO."));
+    ShowBox(BoxInfo, efile::EfileMessage(efile::EfileMsg::NoUpo));
     return false;
 }
 
@@ -435,11 +436,8 @@ FilingSummary FilingStateOf(const DatabaseTarget& target, int forId) {
 bool MayEditFiled(QWidget*, const DatabaseTarget& target, int forId) {
     const FilingSummary s = FilingStateOf(target, forId);
     if (s.state != FilingState::UpoReceived) return true;
-    return ShowBox(BoxYesNo,
-                   QStringLiteral(
-                       "Ta deklaracja została złożona (%1). Zmiana złożonej deklaracji wymaga korekty.\n\n"
-                       "Czy mimo to otworzyć ją do edycji?")
-                       .arg(FilingStateText(s))) == BoxResult::Yes;
+    return ShowBox(BoxYesNo, efile::EfileMessage(efile::EfileMsg::EditFiledQuestion, FilingStateText(s))) ==
+           BoxResult::Yes;
 }
 
 } // namespace efile_ui

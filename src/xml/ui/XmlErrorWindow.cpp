@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "util/ui/ShowInFolder.h"
+#include "xml/XmlMessages.h"
 
 // The maker's support desk (a placeholder until the real address is known); one place to change it.
 const QString Tfrm_XMLError::SupportAddress = QStringLiteral("pomoc@morvek.example");
@@ -73,11 +74,11 @@ void Tfrm_XMLError::SetError(const QString& message, const QString& componentNam
 }
 
 QUrl Tfrm_XMLError::MailLink() const {
-    const QString subject = QStringLiteral("Błąd parsowania dokumentu XML ") + componentName_.left(10);
+    const QString subject = XmlMessage(XmlMsg::MailSubject, componentName_.left(10));
     QByteArray body;
     for (const QString& line : mmo_Error->toPlainText().split(u'\n'))
         body += QUrl::toPercentEncoding(line) + "%0A";
-    body += "%0A%0A" + QUrl::toPercentEncoding(QStringLiteral("Wysłane z programu Sumaris"));
+    body += "%0A%0A" + QUrl::toPercentEncoding(XmlMessage(XmlMsg::MailSignature));
     const QByteArray link = "mailto:" + QUrl::toPercentEncoding(SupportAddress, "@") +
                             "?subject=" + QUrl::toPercentEncoding(subject) + "&body=" + body;
     return QUrl::fromEncoded(link);

@@ -13,6 +13,7 @@
 #include "util/Folders.h"
 #include "util/Interaction.h"
 #include "xml/DeclarationExport.h"
+#include "xml/XmlMessages.h"
 #include "xml/ui/XmlErrorWindow.h"
 
 namespace {
@@ -22,7 +23,7 @@ QString askFileName(QWidget* editor, const QString& initialFolder, const QString
     dialog.setObjectName(QStringLiteral("sd_1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("xml"));
-    dialog.setNameFilters({QStringLiteral("Pliki XML (*.xml)"), QStringLiteral("Wszystkie pliki (*.*)")});
+    dialog.setNameFilters({XmlMessage(XmlMsg::XmlFiles), XmlMessage(XmlMsg::AllFiles)});
     if (!initialFolder.isEmpty()) dialog.setDirectory(initialFolder);
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
@@ -39,10 +40,10 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
     // common preparation, which tells of a missing template.
     if (const FormType* type = FindFormType(request.typeCode); type && type->isAttachment()) {
         if (XmlTemplatePath(type->className.mid(1)).isEmpty())
-            ShowBox(BoxWarning, QStringLiteral("Brak pliku schematu XML dla wybranego dokumentu."));
+            ShowBox(BoxWarning, XmlMessage(XmlMsg::NoSchemaFile));
         return outcome;
     }
-    person.infoBox(QStringLiteral("Tworzenie pliku XML"));
+    person.infoBox(XmlMessage(XmlMsg::CreatingFile));
     try {
         result = ExportDeclarationXml(request.typeCode, request.declarationText, request.attachments);
     } catch (const std::exception& e) {
@@ -64,8 +65,7 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
         if (outcome.fileName.isEmpty()) return outcome;
         QSaveFile f(outcome.fileName);
         if (!f.open(QIODevice::WriteOnly) || f.write(result.xml) != result.xml.size() || !f.commit()) {
-            ShowBox(BoxError, QStringLiteral("cannot write ") + outcome.fileName + QStringLiteral(": ") +
-                                  f.errorString());
+            ShowBox(BoxError, XmlMessage(XmlMsg::CannotWrite, outcome.fileName, f.errorString()));
             outcome.fileName.clear();
             return outcome;
         }
@@ -92,11 +92,9 @@ XmlExportOutcome RunXmlExport(QWidget* editor, const XmlExportRequest& request, 
 
 void OpenXmlPreview(const QString& fileName) {
     if (fileName.isEmpty()) {
-        ShowBox(BoxInfo, QStringLiteral("Podgląd jest dostępny po eksporcie do pliku XML."));
+        ShowBox(BoxInfo, XmlMessage(XmlMsg::PreviewAfterExport));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        ShowBox(BoxWarning, QStringLiteral("Nie udało się otworzyć pliku %1.\n\nW systemie nie ma programu "
-                                           "przypisanego do plików XML; otwórz plik ręcznie.")
-                                .arg(QDir::toNativeSeparators(fileName)));
+        ShowBox(BoxWarning, XmlMessage(XmlMsg::NoXmlViewer, QDir::toNativeSeparators(fileName)));
 }
