@@ -466,10 +466,12 @@ std::optional<FormRow> TDane::DocumentById(int forId) {
 }
 
 QList<FormRow> TDane::AttachmentsOf(int masterId) {
+    // The declaration's key leads the order (it is the same for every row): Firebird then sorts
+    // the few rows found through FORMS_MASTER_TYP instead of walking the type index past all.
     return ReadFormRows(
         att_, Transakcja(),
-        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"), {masterId},
-        FormsList::Zalaczniki);
+        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_MASTER_ID, FOR_TYP, FOR_ID"),
+        {masterId}, FormsList::Zalaczniki);
 }
 
 std::optional<FormRow> TDane::OpenDocument(int forId) {
@@ -700,7 +702,7 @@ QList<FormRow> TDane::CurrentAttachments(bool withTexts) {
     QList<FormRow> rows = ReadFormRows(att_, Transakcja(),
                                        QStringLiteral("select ") + ListColumns().join(QStringLiteral(", ")) +
                                            QStringLiteral(", FOR_DANE from FORMS where FOR_MASTER_ID = ? "
-                                                          "order by FOR_TYP, FOR_ID"),
+                                                          "order by FOR_MASTER_ID, FOR_TYP, FOR_ID"),
                                        {master->FOR_ID}, FormsList::Zalaczniki);
     for (FormRow& r : rows) {
         const QString text = r.FOR_DANE.isNull() ? QStringLiteral("") : r.FOR_DANE;
