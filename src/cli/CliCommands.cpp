@@ -55,6 +55,7 @@ const char* kUsage =
     "  sumaris-cli [--utf8] form apply TYPE [FILE] [--series TEXT]\n"
     "  sumaris-cli [--utf8] db create [PATH] | db load-opp DB FILE\n"
     "  sumaris-cli [--utf8] db put --db DB TYPE FILE [--master ID] | db get --db DB ID\n"
+    "  sumaris-cli [--utf8] db edit --db DB --id N FILE\n"
     "  sumaris-cli [--utf8] db list --db DB [--type T] [--filter F] [--order O]\n"
     "  sumaris-cli [--utf8] export TYPE FILE [--attachment TYPE=FILE ...] [-o OUT] [--force]\n"
     "  sumaris-cli [--utf8] export --db DB --id N [-o OUT] [--force]\n"

@@ -21,6 +21,7 @@
 #include "forms/ui/FormEditor.h"
 #include "store/ui/ArchivePage.h"
 #include "support/ScriptedInteraction.h"
+#include "support/ShippedDataWindows.h"
 #include "util/Folders.h"
 #include "util/ui/HelpViewer.h"
 #include "util/ui/ShowInFolder.h"
@@ -41,18 +42,11 @@ public:
     }
 };
 
-class DeskTest : public ::testing::Test {
+class DeskTest : public ShippedDataWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        SetAppFolder(QStringLiteral(SOURCE_ROOT "/data"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("settings")));
-    }
     void TearDown() override {
         App = AppWindows();
-        SetAppFolder(QString());
+        ShippedDataWindowTest::TearDown();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == u"frmPomoc") delete w;
     }
@@ -62,12 +56,7 @@ protected:
                 return w->findChild<QTextBrowser*>(QStringLiteral("Web"));
         return nullptr;
     }
-    static void Show(QWidget& w) {
-        w.show();
-        QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    QTemporaryDir dir;
+    static void Show(QWidget& w) { ShowActive(w); }
     ScriptedInteraction person;
 };
 

@@ -53,6 +53,14 @@ protected:
         dane = std::make_unique<TDane>(konfig);
         dane->OpenDatabase();
     }
+    // The registry shown on the whole list, as a person opens it.
+    void ShowRegistry(TRegistryPage& page) {
+        page.SetStore(dane.get());
+        page.resize(1000, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    }
     ScriptedInteraction ui;
     TGlobalKonfig konfig;
     std::unique_ptr<TDane> dane;
@@ -60,11 +68,7 @@ protected:
 
 TEST_F(RegistryScaleTest, OpensOnItsFirstRowsAndJumpsToTheEndReadingOnlyWhatItShows) {
     TRegistryPage page(konfig);
-    page.SetStore(dane.get());
-    page.resize(1000, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    ShowRegistry(page);
     page.SortByColumn(1); // "Oznaczenie Podatnika": by surname, through its index
     QApplication::processEvents();
 
@@ -137,11 +141,7 @@ TEST_F(RegistryScaleTest, ARemarkChangesItsRowWithoutReadingTheListAgain) {
 // goes on at once; it grows by what another workstation added when the count comes.
 TEST_F(RegistryScaleTest, AfterARefreshTheGridGrowsWhenTheCountComes) {
     TRegistryPage page(konfig);
-    page.SetStore(dane.get());
-    page.resize(1000, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.ShowDocuments(QStringLiteral("TFRMPIT_ALL"));
+    ShowRegistry(page);
     QTest::keyClick(page.grd_Pity, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(page.grd_Pity, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(page.Model->Windowed());
