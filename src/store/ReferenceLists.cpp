@@ -307,3 +307,10 @@ QList<Organisation> SearchOrganisations(fb::Attachment& att, fb::Transaction& tx
         out.append(Organisation{r[0].toInt(), r[1].toString(), r[2].toString(), r[3].toString()});
     return out;
 }
+
+ReferenceCounts CountReferenceRows(fb::Attachment& att, fb::Transaction& tx) {
+    ReferenceCounts counts;
+    counts.taxOffices = att.scalar(tx, QStringLiteral("select count(*) from URZEDY_SKARBOWE")).toLongLong();
+    counts.organisations = att.scalar(tx, QStringLiteral("select count(*) from LISTA_OPP")).toLongLong();
+    return counts;
+}
