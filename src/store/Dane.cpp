@@ -3,6 +3,7 @@
 #include "store/Filings.h"
 #include "store/GlobalKonfig.h"
 #include "store/ProgramPassword.h"
+#include "store/StoreMessages.h"
 #include "util/Interaction.h"
 #include "util/TaxYear.h"
 
@@ -55,17 +56,13 @@ int TDane::DatabaseYear() {
 bool TDane::Connect(bool atStartup) {
     SetConnectionParams();
     databaseInUse_ = false;
-    if (atStartup) status(QStringLiteral("Próba nawiązania połączenia z bazą:\r") + DatabaseName());
+    if (atStartup) status(StoreMessage(StoreMsg::ConnectingStatus, DatabaseName()));
     try {
         connection_.open();
         const int year = DatabaseYear();
         if (year != TaxYear())
-            ShowBox(BoxError,
-                    QStringLiteral("Nawiązano połączenia z bazą danych z roku %1!\n\n"
-                                   "Uzywanie tej wersji program z wybraną bazą może skutkować utratą danych! "
-                                   "Wskaż właściwą bazę lub skontaktuj się z dystrybutorem programu.")
-                        .arg(year));
-        if (!atStartup) ShowBox(BoxInfo, QStringLiteral("OK. Połączenie z bazą nawiązane!"));
+            ShowBox(BoxError, StoreMessage(StoreMsg::OtherYear, year));
+        if (!atStartup) ShowBox(BoxInfo, StoreMessage(StoreMsg::Connected));
     } catch (const std::exception& e) {
         // A file that opened but is no database of ours leaves a transaction behind: it goes
         // with the connection.
@@ -77,38 +74,28 @@ bool TDane::Connect(bool atStartup) {
         switch (ClassifyConnectFailure(konfig_.AdresSieciowySerwera, konfig_.BazaDanych, reason)) {
         case ConnectFailure::InUse:
             databaseInUse_ = true;
-            ShowBox(BoxError,
-                    QStringLiteral("Baza danych %1 jest używana przez inny proces - prawdopodobnie program "
-                                   "Sumaris 2022 jest już uruchomiony.\n\nZamknij tamten program i uruchom "
-                                   "ten ponownie.")
-                        .arg(DatabaseName()));
+            ShowBox(BoxError, StoreMessage(StoreMsg::DatabaseInUse, DatabaseName(), ProgramTitle()));
             return false;
         case ConnectFailure::Other:
             // The file is there but does not open (damaged, not a database, no rights): creating a
             // new one in its place would destroy it, so only say what is wrong.
-            ShowBox(BoxError, QStringLiteral("Nie można otworzyć bazy danych %1.\n\nPrzyczyna: %2")
-                                  .arg(DatabaseName(), reason));
+            ShowBox(BoxError, StoreMessage(StoreMsg::CannotOpen, DatabaseName(), reason));
             return false;
         case ConnectFailure::Missing:
             break;
         }
-        if (!atStartup) ShowBox(BoxError, QStringLiteral("Połączenie nieudane!"));
+        if (!atStartup) ShowBox(BoxError, StoreMessage(StoreMsg::ConnectFailed));
         if (!CreateDatabase(konfig_, newDatabaseWizard, startupStatus)) return false;
         SetConnectionParams();
         try {
             connection_.open();
-            if (!atStartup) ShowBox(BoxInfo, QStringLiteral("OK. Połączenie z bazą nawiązane!"));
+            if (!atStartup) ShowBox(BoxInfo, StoreMessage(StoreMsg::Connected));
         } catch (const fb::Error& e) {
-            ShowBox(
-                BoxWarning,
-                QStringLiteral("Błąd otwarcia bazy danych ") + DatabaseName() +
-                    QStringLiteral("\n\nSprawdź czy na komputerze zainstalowano niezbędny do pracy silnik "
-                                   "Firebird/Interbase\ni czy usługa jest aktualnie uruchomiona.\n\n") +
-                    e.message(),
-                QStringLiteral("Błąd"));
+            ShowBox(BoxWarning, StoreMessage(StoreMsg::OpenFailedAfterCreation, DatabaseName(), e.message()),
+                    StoreMessage(StoreMsg::ErrorCaption));
         }
     }
-    if (atStartup && Connected()) status(QStringLiteral("Połączenie nawiązane:\r") + DatabaseName());
+    if (atStartup && Connected()) status(StoreMessage(StoreMsg::ConnectedStatus, DatabaseName()));
     if (Connected()) OpenDataSets();
     return Connected();
 }
@@ -271,7 +258,7 @@ int TDane::CopyWithAttachments() {
         copyId = forms.current()->FOR_ID;
         UpdateFormColumn(copyId, FormColumn::Date, QDate::currentDate());
         // Back on the source, the attachment list shows its attachments.
-        if (!forms.locate(sourceId)) throw std::runtime_error("Brak dokumentu do skopiowania");
+        if (!forms.locate(sourceId)) throw std::runtime_error(StoreErrorText(StoreMsg::NoDocumentToCopy));
         QList<int> ids;
         for (const FormRow& r : attachments.rows())
             ids.append(r.FOR_ID);
@@ -339,7 +326,7 @@ void TDane::LoadProgramPassword() {
 }
 
 void TDane::StoreProgramPassword() {
-    if (!lists_.operatorsOpen()) throw std::runtime_error("Brak listy operatorów");
+    if (!lists_.operatorsOpen()) throw std::runtime_error(StoreErrorText(StoreMsg::NoOperatorList));
     WriteProgramPassword(BazaDanych(), Transakcja(), lists_.operators(), konfig_.HasloProgramu);
 }
 

@@ -4,6 +4,7 @@
 
 #include "store/DatabaseCreation.h"
 #include "store/GlobalKonfig.h"
+#include "store/StoreMessages.h"
 #include "util/Interaction.h"
 
 ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
@@ -22,11 +23,7 @@ ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path
 
 // A person must not mistake this outcome for a plain failure.
 QString OutcomeUnknownMessage(const QString& identity, const QString& reason) {
-    return QStringLiteral("Nie wiadomo, czy zmiany zostały zapisane: zatwierdzanie ich w bazie danych "
-                          "przerwał błąd.\nDokument: %1\nPrzyczyna: %2\n\n"
-                          "Sprawdź na liście dokumentów, czy dokument jest zapisany, zanim zapiszesz go "
-                          "ponownie.")
-        .arg(identity, reason);
+    return StoreMessage(StoreMsg::CommitOutcomeUnknown, identity, reason);
 }
 
 void StoreConnection::setParams() {
@@ -59,7 +56,7 @@ void StoreConnection::close(bool commit) {
 }
 
 void StoreConnection::requireOpen() const {
-    if (!att_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (!att_.isOpen()) throw fb::Error(StoreMessage(StoreMsg::NoConnection));
 }
 
 fb::Transaction& StoreConnection::work() {
@@ -127,14 +124,14 @@ void StoreConnection::openLastYear() {
     try {
         oldAtt_ = fb::Attachment::open(p);
     } catch (const fb::Error&) {
-        ShowBox(BoxWarning, QStringLiteral("Błąd otwarcia ubiegłorocznej bazy dokumentów\n") + p.database);
+        ShowBox(BoxWarning, StoreMessage(StoreMsg::LastYearOpenFailed, p.database));
     }
-    if (!oldAtt_.isOpen()) throw fb::Error(QStringLiteral("Brak połączenia z bazą danych ") + p.database);
+    if (!oldAtt_.isOpen()) throw fb::Error(StoreMessage(StoreMsg::NoConnectionTo, p.database));
     oldTx_ = oldAtt_.startTransaction(true);
 }
 
 fb::Transaction& StoreConnection::lastYearTransaction() {
     if (!(oldTx_ && oldTx_->isActive()))
-        throw fb::Error(QStringLiteral("Brak połączenia z ubiegłoroczną bazą danych"));
+        throw fb::Error(StoreMessage(StoreMsg::NoLastYearConnection));
     return *oldTx_;
 }

@@ -7,6 +7,7 @@
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/DocumentListQuery.h"
+#include "store/StoreMessages.h"
 #include "store/StoreConnection.h"
 #include "store/StoreLists.h"
 
@@ -32,16 +33,14 @@ QString DocumentIdentity(const FormRow& row) {
     const QString name = (row.FOR_NAZWISKO + u' ' + row.FOR_IMIE).trimmed();
     if (!name.isEmpty()) identity += u' ' + name;
     if (!row.FOR_NIP.trimmed().isEmpty())
-        identity += QStringLiteral(" (NIP/PESEL %1)").arg(row.FOR_NIP.trimmed());
-    if (row.FOR_ID > 0) identity += QStringLiteral(", nr %1").arg(row.FOR_ID);
+        identity += u' ' + StoreMessage(StoreMsg::DocumentNip, row.FOR_NIP.trimmed());
+    if (row.FOR_ID > 0) identity += QStringLiteral(", ") + StoreMessage(StoreMsg::DocumentNumber, row.FOR_ID);
     return identity.trimmed();
 }
 
 // A person must not mistake this outcome for a plain failure.
 QString LockedMessage(const QString& identity) {
-    return QStringLiteral("Dokument %1 jest w tej chwili zmieniany na innym stanowisku.\n"
-                          "Zmiany nie zostały zapisane - spróbuj zapisać ponownie za chwilę.")
-        .arg(identity);
+    return StoreMessage(StoreMsg::DocumentLocked, identity);
 }
 
 void StoredDocuments::writeRow(int forId, const std::function<void()>& write) {
@@ -49,7 +48,7 @@ void StoredDocuments::writeRow(int forId, const std::function<void()>& write) {
         write();
     } catch (const fb::Error& e) {
         if (!e.isLockConflict()) throw;
-        QString identity = QStringLiteral("nr %1").arg(forId);
+        QString identity = StoreMessage(StoreMsg::DocumentNumber, forId);
         try {
             const QList<FormRow> rows =
                 ReadFormRows(connection_.attachment(), connection_.work(),
@@ -141,14 +140,14 @@ bool StoredDocuments::save(bool isNew, FormDocument& form, bool toAttachments, c
     const KeyValues keys = form.keyValues();
     FormRow row;
     if (!isNew) {
-        if (!ds.current()) throw std::runtime_error("Brak dokumentu do zapisania");
+        if (!ds.current()) throw std::runtime_error(StoreErrorText(StoreMsg::NoDocumentToSave));
         row = *ds.current();
     }
     const QString oldText = isNew ? QString() : text(row.FOR_ID, FormsList::Forms);
     if (toAttachments) {
         // An attachment without its declaration would be lost to every list.
         const FormRow* master = lists_.forms().current();
-        if (!master) throw std::runtime_error("Brak dokumentu głównego dla załącznika");
+        if (!master) throw std::runtime_error(StoreErrorText(StoreMsg::NoMasterForAttachment));
         row.FOR_MASTER_ID = master->FOR_ID;
     }
     row.FOR_DANE = fieldText;
@@ -172,10 +171,7 @@ void StoredDocuments::post(FormsDataSet& ds, FormRow row, bool isNew) {
         // The key column holds 32-bit numbers: a generator moved past them saves nothing.
         const qint64 id = att.nextValue(tx, QStringLiteral("GEN_FORMS_ID"));
         if (id <= 0 || id > std::numeric_limits<int>::max())
-            throw std::runtime_error(QStringLiteral("Nie zapisano dokumentu: licznik numerów dokumentów "
-                                                    "(GEN_FORMS_ID = %1) jest poza zakresem numerów")
-                                         .arg(id)
-                                         .toStdString());
+            throw std::runtime_error(StoreErrorText(StoreMsg::DocumentIdOutOfRange, id));
         row.FOR_ID = int(id);
         const QVariantList values{row.FOR_ID,
                                   TextParam(row.FOR_NIP, 13),
@@ -236,13 +232,13 @@ void StoredDocuments::updateColumn(int forId, FormColumn column, const QVariant&
                                          QStringLiteral("update FORMS set %1 = ? where FOR_ID = ?").arg(name),
                                          {stored, forId});
     });
-    connection_.notePending(QStringLiteral("nr %1").arg(forId));
+    connection_.notePending(StoreMessage(StoreMsg::DocumentNumber, forId));
     lists_.refreshListed(forId);
 }
 
 void StoredDocuments::duplicate(FormsDataSet& ds) {
     const FormRow* source = ds.current();
-    if (!source) throw std::runtime_error("Brak dokumentu do skopiowania");
+    if (!source) throw std::runtime_error(StoreErrorText(StoreMsg::NoDocumentToCopy));
     fb::Attachment& att = connection_.attachment();
     fb::Transaction& tx = connection_.work();
     FormRow copy = *source;
@@ -275,7 +271,7 @@ int StoredDocuments::copyAttachment() {
 
 void StoredDocuments::remove(FormsDataSet& ds) {
     const FormRow* row = ds.current();
-    if (!row) throw std::runtime_error("Brak dokumentu do usunięcia");
+    if (!row) throw std::runtime_error(StoreErrorText(StoreMsg::NoDocumentToDelete));
     const int id = row->FOR_ID;
     const std::optional<int> master = row->FOR_MASTER_ID;
     const QString identity = DocumentIdentity(*row);
