@@ -78,8 +78,7 @@ void follow(fb::Service& svc, const ServiceLineSink& sink, const ServiceIdle& id
         case fb::Service::Read::End:
             svc.close();
             if (!errors.isEmpty()) throw fb::Error(errors.join(u'\n'));
-            if (isRestore && !completed)
-                throw fb::Error(StoreMessage(StoreMsg::RestoreIncomplete));
+            if (isRestore && !completed) throw fb::Error(StoreMessage(StoreMsg::RestoreIncomplete));
             return;
         }
     }
@@ -241,7 +240,8 @@ ServiceAccess DataArchive::Access(const ArchiveEdits& edits) const {
 }
 
 ArchiveOutcome DataArchive::Archiwizuj(const ArchiveEdits& edits, const ArchiveObserver& observer) {
-    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::BackupQuestion, edits.file)) != BoxResult::Yes) return ArchiveOutcome::Cancelled;
+    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::BackupQuestion, edits.file)) != BoxResult::Yes)
+        return ArchiveOutcome::Cancelled;
     Busy busy(observer.busy);
     try {
         BackupDatabase(Access(edits), konfig_.BazaDanych, edits.file, observer.line, observer.idle);
@@ -257,7 +257,8 @@ ArchiveOutcome DataArchive::Archiwizuj(const ArchiveEdits& edits, const ArchiveO
 }
 
 ArchiveOutcome DataArchive::Odtwarzaj(const ArchiveEdits& edits, const ArchiveObserver& observer) {
-    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::RestoreQuestion)) != BoxResult::Yes) return ArchiveOutcome::Cancelled;
+    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::RestoreQuestion)) != BoxResult::Yes)
+        return ArchiveOutcome::Cancelled;
     Busy busy(observer.busy);
     try {
         RestoreDatabase(Access(edits), edits.file, konfig_.BazaDanych, observer.line, observer.idle,

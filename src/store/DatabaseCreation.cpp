@@ -70,8 +70,8 @@ void RunCreationScript(CreationScript script, const DatabaseTarget& target, QMap
                        QStringList* errors) {
     const QString path = CreationScriptPath(script);
     if (path.isEmpty())
-        throw std::runtime_error(
-            StoreErrorText(StoreMsg::NoCreationScript, DataFolder() + QString::fromLatin1(scriptFile(script))));
+        throw std::runtime_error(StoreErrorText(StoreMsg::NoCreationScript,
+                                                DataFolder() + QString::fromLatin1(scriptFile(script))));
     ScriptRunner runner;
     runner.setBaseFolder(QFileInfo(path).absolutePath());
     runner.setLoader(QStringLiteral("URZEDY_SKARBOWE"), InsertTaxOffices);

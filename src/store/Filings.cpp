@@ -64,8 +64,8 @@ QString FilingStateText(const FilingSummary& summary) {
     case FilingState::UpoReceived: {
         // DataWplyniecia is an xs:dateTime; its date part is shown.
         const QDate d = QDate::fromString(summary.receivedAt.left(10), Qt::ISODate);
-        return StoreMessage(StoreMsg::FilingUpo,
-                            d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : summary.receivedAt.left(10));
+        return StoreMessage(StoreMsg::FilingUpo, d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy"))
+                                                             : summary.receivedAt.left(10));
     }
     case FilingState::Rejected:
         return StoreMessage(StoreMsg::FilingRejected);

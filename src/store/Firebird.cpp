@@ -535,7 +535,8 @@ struct Statement::Impl {
     IMessageMetadata* bind(ITransaction* tx, const QVariantList& params) {
         const unsigned n = inCount();
         if (unsigned(params.size()) != n)
-            throw Error(StoreMessage(StoreMsg::ParameterCount, QString::number(params.size()), QString::number(n)));
+            throw Error(
+                StoreMessage(StoreMsg::ParameterCount, QString::number(params.size()), QString::number(n)));
         if (n == 0) return nullptr;
         std::vector<ParamShape> shapes(n);
         std::vector<QByteArray> data(n);
@@ -713,8 +714,7 @@ qint64 Attachment::nextValue(Transaction& tx, const QString& generator, int step
 }
 
 QByteArray Attachment::readBlob(Transaction& tx, const QByteArray& blobId) {
-    if (blobId.size() != int(sizeof(ISC_QUAD)))
-        throw Error(StoreMessage(StoreMsg::BadBlobId));
+    if (blobId.size() != int(sizeof(ISC_QUAD))) throw Error(StoreMessage(StoreMsg::BadBlobId));
     ISC_QUAD id;
     std::memcpy(&id, blobId.constData(), sizeof id);
     return readBlobContent(att_, tx.handle(), id);

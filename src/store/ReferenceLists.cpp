@@ -210,8 +210,7 @@ QList<TaxOffice> ReadTaxOfficeList(const QString& path) {
     const QString text = DecodeListFile(readFile(path));
     const QString fileName = QFileInfo(path).fileName();
     Table table = findTable(text, isCodeTitle, isNameTitle, isTownTitle);
-    if (!table.columns.complete())
-        throw ListFileError(StoreMessage(StoreMsg::NotTaxOfficeList, fileName));
+    if (!table.columns.complete()) throw ListFileError(StoreMessage(StoreMsg::NotTaxOfficeList, fileName));
     const Columns c = table.columns;
     QList<TaxOffice> list;
     for (int r = table.headerRecord + 1; r < table.records.size(); ++r) {
@@ -219,7 +218,8 @@ QList<TaxOffice> ReadTaxOfficeList(const QString& path) {
         if (allBlank(rec)) continue;
         const QString code = cell(rec, c.key);
         if (code.size() != 4 || !isDigits(code))
-            throw ListFileError(StoreMessage(StoreMsg::BadTaxOfficeCode, fileName, QString::number(r + 1), code));
+            throw ListFileError(
+                StoreMessage(StoreMsg::BadTaxOfficeCode, fileName, QString::number(r + 1), code));
         list.append(TaxOffice{0, code, cell(rec, c.name).left(256), cell(rec, c.town).left(35)});
     }
     std::sort(list.begin(), list.end(),

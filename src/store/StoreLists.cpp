@@ -92,7 +92,8 @@ void StoreLists::openAttachments() {
     // Read in the working transaction: attachments saved while the declaration is open count.
     db_Zalaczniki_.assign(ReadFormRows(connection_.attachment(), connection_.work(),
                                        ListSelect(QStringLiteral("where FOR_MASTER_ID = ? order by FOR_TYP")),
-                                       {master ? QVariant(master->FOR_ID) : QVariant()}, FormsList::Zalaczniki));
+                                       {master ? QVariant(master->FOR_ID) : QVariant()},
+                                       FormsList::Zalaczniki));
 }
 
 void StoreLists::openOperators() {
@@ -141,9 +142,9 @@ void StoreLists::openLastYearDocuments(const QString& formType) {
 }
 
 std::optional<FormRow> StoreLists::openDocument(int forId) {
-    const QList<FormRow> rows = ReadFormRows(connection_.attachment(), connection_.work(),
-                                             ListSelect(QStringLiteral("where FOR_ID = ?")), {forId},
-                                             FormsList::Forms);
+    const QList<FormRow> rows =
+        ReadFormRows(connection_.attachment(), connection_.work(),
+                     ListSelect(QStringLiteral("where FOR_ID = ?")), {forId}, FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     const FormRow& row = rows.first();
     formsQuery_ = DocumentListQuery::Where(QStringLiteral("FOR_ID = ?"),

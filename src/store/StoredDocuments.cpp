@@ -7,9 +7,9 @@
 #include "forms/FormDocument.h"
 #include "forms/FormTypes.h"
 #include "store/DocumentListQuery.h"
-#include "store/StoreMessages.h"
 #include "store/StoreConnection.h"
 #include "store/StoreLists.h"
+#include "store/StoreMessages.h"
 
 namespace {
 
@@ -64,17 +64,18 @@ void StoredDocuments::writeRow(int forId, const std::function<void()>& write) {
 // Reading
 
 std::optional<FormRow> StoredDocuments::byId(int forId) {
-    QList<FormRow> rows = ReadFormRows(connection_.attachment(), connection_.work(),
-                                       QStringLiteral("select * from FORMS where FOR_ID = ?"), {forId},
-                                       FormsList::Forms);
+    QList<FormRow> rows =
+        ReadFormRows(connection_.attachment(), connection_.work(),
+                     QStringLiteral("select * from FORMS where FOR_ID = ?"), {forId}, FormsList::Forms);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
 QList<FormRow> StoredDocuments::attachmentsOf(int masterId) {
-    return ReadFormRows(connection_.attachment(), connection_.work(),
-                        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"),
-                        {masterId}, FormsList::Zalaczniki);
+    return ReadFormRows(
+        connection_.attachment(), connection_.work(),
+        QStringLiteral("select * from FORMS where FOR_MASTER_ID = ? order by FOR_TYP, FOR_ID"), {masterId},
+        FormsList::Zalaczniki);
 }
 
 QString StoredDocuments::text(int forId, FormsList list) {
@@ -88,7 +89,8 @@ QString StoredDocuments::text(int forId, FormsList list) {
     return text.isNull() ? QStringLiteral("") : text; // a document without text is still there
 }
 
-QString StoredDocuments::load(FormDocument& form, bool fromAttachments, const QString& text, bool skipSeries) {
+QString StoredDocuments::load(FormDocument& form, bool fromAttachments, const QString& text,
+                              bool skipSeries) {
     const FormsDataSet& ds = fromAttachments ? lists_.attachments() : lists_.forms();
     const FormRow empty;
     const FormRow& row = ds.current() ? *ds.current() : empty;
@@ -97,7 +99,8 @@ QString StoredDocuments::load(FormDocument& form, bool fromAttachments, const QS
     if (ds.current()) {
         const QList<QVariantList> stored = connection_.attachment().rows(
             connection_.work(),
-            QStringLiteral("select FOR_DANE, FOR_NOTATKI, FOR_SERIES from FORMS where FOR_ID = ?"), {row.FOR_ID});
+            QStringLiteral("select FOR_DANE, FOR_NOTATKI, FOR_SERIES from FORMS where FOR_ID = ?"),
+            {row.FOR_ID});
         if (!stored.isEmpty()) {
             storedText = stored.first().value(0).toString();
             notes = stored.first().value(1).toString();
@@ -276,8 +279,8 @@ void StoredDocuments::remove(FormsDataSet& ds) {
     const std::optional<int> master = row->FOR_MASTER_ID;
     const QString identity = DocumentIdentity(*row);
     writeRow(id, [&] {
-        connection_.attachment().execute(connection_.work(), QStringLiteral("delete from FORMS where FOR_ID = ?"),
-                                         {id});
+        connection_.attachment().execute(connection_.work(),
+                                         QStringLiteral("delete from FORMS where FOR_ID = ?"), {id});
     });
     connection_.notePending(identity);
     lists_.rowDeleted(ds, id, master);

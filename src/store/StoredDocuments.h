@@ -31,7 +31,8 @@ QString LockedMessage(const QString& identity);
 
 class StoredDocuments {
 public:
-    StoredDocuments(StoreConnection& connection, StoreLists& lists) : connection_(connection), lists_(lists) {}
+    StoredDocuments(StoreConnection& connection, StoreLists& lists)
+        : connection_(connection), lists_(lists) {}
     StoredDocuments(const StoredDocuments&) = delete;
     StoredDocuments& operator=(const StoredDocuments&) = delete;
 

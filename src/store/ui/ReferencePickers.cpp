@@ -273,7 +273,8 @@ bool PickTaxOffice(TDane& dane, QWidget* parent, QString& code, QString& name) {
         name = chosen[1].left(255);
         return true;
     } catch (const std::exception&) {
-        ShowBox(BoxWarning, StoreMessage(StoreMsg::TaxOfficePickerFailed), StoreMessage(StoreMsg::ErrorCaption));
+        ShowBox(BoxWarning, StoreMessage(StoreMsg::TaxOfficePickerFailed),
+                StoreMessage(StoreMsg::ErrorCaption));
         return false;
     }
 }
