@@ -10,6 +10,7 @@
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
+#include "store/StoreConnection.h"
 #include "store/StoreMessages.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
@@ -150,6 +151,17 @@ QString messageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// Runs a service on the database; when another program holds it open (the window program, most
+// often), the failure says so plainly, with the engine's own text after it.
+void onDatabase(const ServiceAccess& access, const QString& database, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const fb::Error& e) {
+        if (ClassifyConnectFailure(access.server, database, e.message()) != ConnectFailure::InUse) throw;
+        throw fb::Error(DatabaseInUseMessage(database, e.message()), e.gdsCode());
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -162,13 +174,15 @@ void BackupDatabase(const ServiceAccess& access, const QString& database, const 
     const bool local = sharesOurFiles(access.server);
     if (samePath(file, database, local) || (local && isFirebirdDatabaseFile(file)))
         throw std::runtime_error(StoreErrorText(StoreMsg::BackupOverDatabase, file));
-    fb::Service svc = fb::Service::attach(access.server, access.user, access.password);
-    svc.start(fb::SpbStart(isc_action_svc_backup)
-                  .text(isc_spb_dbname, database)
-                  .text(isc_spb_bkp_file, file)
-                  .flag(isc_spb_verbose)
-                  .bytes());
-    follow(svc, sink, idle, nullptr, false);
+    onDatabase(access, database, [&] {
+        fb::Service svc = fb::Service::attach(access.server, access.user, access.password);
+        svc.start(fb::SpbStart(isc_action_svc_backup)
+                      .text(isc_spb_dbname, database)
+                      .text(isc_spb_bkp_file, file)
+                      .flag(isc_spb_verbose)
+                      .bytes());
+        follow(svc, sink, idle, nullptr, false);
+    });
 }
 
 void RestoreDatabase(const ServiceAccess& access, const QString& backupFile, const QString& database,
@@ -187,7 +201,7 @@ void RestoreDatabase(const ServiceAccess& access, const QString& backupFile, con
     }
     dropQuietly(access, scratch);
     if (beforeReplace) beforeReplace();
-    restoreInto(access, file, database, true, sink, idle);
+    onDatabase(access, database, [&] { restoreInto(access, file, database, true, sink, idle); });
 }
 
 QString ArchiveFolderOf(const QString& path) {

@@ -60,8 +60,7 @@ bool TDane::Connect(bool atStartup) {
     try {
         connection_.open();
         const int year = DatabaseYear();
-        if (year != TaxYear())
-            ShowBox(BoxError, StoreMessage(StoreMsg::OtherYear, year));
+        if (year != TaxYear()) ShowBox(BoxError, StoreMessage(StoreMsg::OtherYear, year));
         if (!atStartup) ShowBox(BoxInfo, StoreMessage(StoreMsg::Connected));
     } catch (const std::exception& e) {
         // A file that opened but is no database of ours leaves a transaction behind: it goes
@@ -74,7 +73,7 @@ bool TDane::Connect(bool atStartup) {
         switch (ClassifyConnectFailure(konfig_.AdresSieciowySerwera, konfig_.BazaDanych, reason)) {
         case ConnectFailure::InUse:
             databaseInUse_ = true;
-            ShowBox(BoxError, StoreMessage(StoreMsg::DatabaseInUse, DatabaseName(), ProgramTitle()));
+            ShowBox(BoxError, DatabaseInUseMessage(DatabaseName(), reason));
             return false;
         case ConnectFailure::Other:
             // The file is there but does not open (damaged, not a database, no rights): creating a
@@ -102,7 +101,15 @@ bool TDane::Connect(bool atStartup) {
 
 void TDane::OpenDatabase() {
     SetConnectionParams();
-    connection_.open();
+    try {
+        connection_.open();
+    } catch (const fb::Error& e) {
+        // Held by another program (the window program, most often): say so plainly.
+        if (ClassifyConnectFailure(konfig_.AdresSieciowySerwera, konfig_.BazaDanych, e.message()) ==
+            ConnectFailure::InUse)
+            throw fb::Error(DatabaseInUseMessage(DatabaseName(), e.message()), e.gdsCode());
+        throw;
+    }
     DatabaseYear(); // a file that is not a database of this program fails here
     OpenDataSets();
 }

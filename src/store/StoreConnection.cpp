@@ -6,6 +6,7 @@
 #include "store/GlobalKonfig.h"
 #include "store/StoreMessages.h"
 #include "util/Interaction.h"
+#include "util/TaxYear.h"
 
 ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
                                       const QString& engineMessage) {
@@ -24,6 +25,11 @@ ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path
 // A person must not mistake this outcome for a plain failure.
 QString OutcomeUnknownMessage(const QString& identity, const QString& reason) {
     return StoreMessage(StoreMsg::CommitOutcomeUnknown, identity, reason);
+}
+
+QString DatabaseInUseMessage(const QString& database, const QString& engineMessage) {
+    return StoreMessage(StoreMsg::DatabaseInUse, database, ProgramTitle()) + QStringLiteral("\n\n") +
+           StoreMessage(StoreMsg::EngineSaid, engineMessage.trimmed());
 }
 
 void StoreConnection::setParams() {
@@ -131,7 +137,6 @@ void StoreConnection::openLastYear() {
 }
 
 fb::Transaction& StoreConnection::lastYearTransaction() {
-    if (!(oldTx_ && oldTx_->isActive()))
-        throw fb::Error(StoreMessage(StoreMsg::NoLastYearConnection));
+    if (!(oldTx_ && oldTx_->isActive())) throw fb::Error(StoreMessage(StoreMsg::NoLastYearConnection));
     return *oldTx_;
 }

@@ -25,6 +25,9 @@ QString OutcomeUnknownMessage(const QString& identity, const QString& reason);
 enum class ConnectFailure { Missing, InUse, Other };
 ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
                                       const QString& engineMessage);
+// What a person reads when another program holds the database open: the message, and the
+// engine's own text after it for the record.
+QString DatabaseInUseMessage(const QString& database, const QString& engineMessage);
 
 class StoreConnection {
 public:

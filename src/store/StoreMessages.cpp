@@ -28,6 +28,8 @@ QString StoreMessage(StoreMsg id) {
     case StoreMsg::DatabaseInUse:
         return QStringLiteral("Baza danych %1 jest używana przez inny proces - prawdopodobnie program "
                               "%2 jest już uruchomiony.\n\nZamknij tamten program i uruchom ten ponownie.");
+    case StoreMsg::EngineSaid:
+        return QStringLiteral("Komunikat serwera bazy danych: %1");
     case StoreMsg::CannotOpen:
         return QStringLiteral("Nie można otworzyć bazy danych %1.\n\nPrzyczyna: %2");
     case StoreMsg::OpenFailedAfterCreation:
@@ -129,7 +131,8 @@ QString StoreMessage(StoreMsg id) {
     case StoreMsg::BadKrsNumber:
         return QStringLiteral("Plik %1, wiersz %2: niepoprawny numer KRS: %3");
     case StoreMsg::NotTaxOfficeList:
-        return QStringLiteral("Plik %1 nie jest wykazem urzędów skarbowych: brak kolumn kod, nazwa, miejscowosc.");
+        return QStringLiteral(
+            "Plik %1 nie jest wykazem urzędów skarbowych: brak kolumn kod, nazwa, miejscowosc.");
     case StoreMsg::BadTaxOfficeCode:
         return QStringLiteral("Plik %1, wiersz %2: niepoprawny kod urzędu: %3");
     case StoreMsg::TaxOfficePickerFailed:

@@ -17,6 +17,7 @@ enum class StoreMsg {
     ConnectFailed,           //
     OtherYear,               // %1 the year the database belongs to
     DatabaseInUse,           // %1 the database, %2 the program
+    EngineSaid,              // %1 the database engine's own text
     CannotOpen,              // %1 the database, %2 the cause
     OpenFailedAfterCreation, // %1 the database, %2 the engine's message
     ErrorCaption,            //
@@ -51,48 +52,48 @@ enum class StoreMsg {
     ScriptNoLoader,            // %1 the table
     ScriptNoFile,              // %1 the file
     // Print-script queries
-    ScriptQueryRefused,   // %1 what was refused
+    ScriptQueryRefused, // %1 what was refused
     ScriptQueryOnlySelect,
     ScriptQueryGenerator, //
     // Reference lists
-    CannotReadFile,          // %1 the file, %2 the cause
-    OppColumnKrs,            // names of the columns an organisation list lacks
-    OppColumnName,           //
-    OppColumnTown,           //
-    NotOrganisationList,     // %1 the file, %2 the columns missing
-    BadKrsNumber,            // %1 the file, %2 the row, %3 the value
-    NotTaxOfficeList,        // %1 the file
-    BadTaxOfficeCode,        // %1 the file, %2 the row, %3 the value
-    TaxOfficePickerFailed,   //
+    CannotReadFile,        // %1 the file, %2 the cause
+    OppColumnKrs,          // names of the columns an organisation list lacks
+    OppColumnName,         //
+    OppColumnTown,         //
+    NotOrganisationList,   // %1 the file, %2 the columns missing
+    BadKrsNumber,          // %1 the file, %2 the row, %3 the value
+    NotTaxOfficeList,      // %1 the file
+    BadTaxOfficeCode,      // %1 the file, %2 the row, %3 the value
+    TaxOfficePickerFailed, //
     // Backup and restore
-    RestoreIncomplete,       //
-    NoBackupFile,            //
-    BackupOverDatabase,      // %1 the file
-    RestoreCheckFailed,      // %1 the file, %2 the cause
-    ResetArchiveQuestion,    //
-    ResetArchiveCaption,     //
-    BackupQuestion,          // %1 the backup file
-    BackupDone,              //
-    RestoreQuestion,         //
-    RestoreDone,             //
-    ArchiveFileFilter,       // the file dialog's filter; its second entry is the preset one
+    RestoreIncomplete,    //
+    NoBackupFile,         //
+    BackupOverDatabase,   // %1 the file
+    RestoreCheckFailed,   // %1 the file, %2 the cause
+    ResetArchiveQuestion, //
+    ResetArchiveCaption,  //
+    BackupQuestion,       // %1 the backup file
+    BackupDone,           //
+    RestoreQuestion,      //
+    RestoreDone,          //
+    ArchiveFileFilter,    // the file dialog's filter; its second entry is the preset one
     // Sends of e-declarations
-    FilingNotSent,           //
-    FilingPending,           //
-    FilingUpo,               // %1 the date the UPO gives
-    FilingUpoReceived,       // the list filter's entry
-    FilingRejected,          //
+    FilingNotSent,     //
+    FilingPending,     //
+    FilingUpo,         // %1 the date the UPO gives
+    FilingUpoReceived, // the list filter's entry
+    FilingRejected,    //
     // Settings
-    ReadingSettings,         //
+    ReadingSettings, //
     // The database layer
-    EngineError,             // a failure the engine gave no text for
-    UnsupportedColumnType,   // %1 the type
-    ParameterCount,          // %1 given, %2 expected
-    ParameterTooLong,        //
-    BadGeneratorName,        // %1 the name
-    BadBlobId,               //
-    NoTransaction,           //
-    NoServiceConnection,     //
+    EngineError,           // a failure the engine gave no text for
+    UnsupportedColumnType, // %1 the type
+    ParameterCount,        // %1 given, %2 expected
+    ParameterTooLong,      //
+    BadGeneratorName,      // %1 the name
+    BadBlobId,             //
+    NoTransaction,         //
+    NoServiceConnection,   //
 };
 
 // The text of a message (with its %n placeholders).
