@@ -10,6 +10,8 @@
 #include "store/DatabaseCreation.h"
 #include "store/Firebird.h"
 #include "store/GlobalKonfig.h"
+#include "store/StoreConnection.h"
+#include "store/StoreMessages.h"
 #include "util/Interaction.h"
 #include "util/Numbers.h"
 
@@ -77,9 +79,7 @@ void follow(fb::Service& svc, const ServiceLineSink& sink, const ServiceIdle& id
         case fb::Service::Read::End:
             svc.close();
             if (!errors.isEmpty()) throw fb::Error(errors.join(u'\n'));
-            if (isRestore && !completed)
-                throw fb::Error(
-                    QStringLiteral("Odtwarzanie nie zostało ukończone (niekompletny plik archiwum)."));
+            if (isRestore && !completed) throw fb::Error(StoreMessage(StoreMsg::RestoreIncomplete));
             return;
         }
     }
@@ -93,9 +93,7 @@ void restoreInto(const ServiceAccess& access, const QString& backupFile, const Q
     QFile input(backupFile);
     const bool embedded = access.server.isEmpty();
     if (embedded && !input.open(QIODevice::ReadOnly))
-        throw std::runtime_error((QStringLiteral("Nie można odczytać pliku ") + backupFile +
-                                  QStringLiteral(": ") + input.errorString())
-                                     .toStdString());
+        throw std::runtime_error(StoreErrorText(StoreMsg::CannotReadFile, backupFile, input.errorString()));
     fb::Service svc = fb::Service::attach(access.server, access.user, access.password);
     const int options = isc_spb_res_no_validity | (replace ? isc_spb_res_replace : isc_spb_res_create);
     svc.start(fb::SpbStart(isc_action_svc_restore)
@@ -153,6 +151,17 @@ QString messageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// Runs a service on the database; when another program holds it open (the window program, most
+// often), the failure says so plainly, with the engine's own text after it.
+void onDatabase(const ServiceAccess& access, const QString& database, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const fb::Error& e) {
+        if (ClassifyConnectFailure(access.server, database, e.message()) != ConnectFailure::InUse) throw;
+        throw fb::Error(DatabaseInUseMessage(database, e.message()), e.gdsCode());
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -160,26 +169,27 @@ QString messageOf(const std::exception& e) {
 void BackupDatabase(const ServiceAccess& access, const QString& database, const QString& backupFile,
                     const ServiceLineSink& sink, const ServiceIdle& idle) {
     const QString file = backupFile.trimmed();
-    if (file.isEmpty()) throw std::runtime_error("Nie podano pliku archiwum.");
+    if (file.isEmpty()) throw std::runtime_error(StoreErrorText(StoreMsg::NoBackupFile));
     // The service would write the backup over whatever file it is given, a database too.
     const bool local = sharesOurFiles(access.server);
     if (samePath(file, database, local) || (local && isFirebirdDatabaseFile(file)))
-        throw std::runtime_error(
-            (QStringLiteral("Plik archiwum nie może być plikiem bazy danych:\n") + file).toStdString());
-    fb::Service svc = fb::Service::attach(access.server, access.user, access.password);
-    svc.start(fb::SpbStart(isc_action_svc_backup)
-                  .text(isc_spb_dbname, database)
-                  .text(isc_spb_bkp_file, file)
-                  .flag(isc_spb_verbose)
-                  .bytes());
-    follow(svc, sink, idle, nullptr, false);
+        throw std::runtime_error(StoreErrorText(StoreMsg::BackupOverDatabase, file));
+    onDatabase(access, database, [&] {
+        fb::Service svc = fb::Service::attach(access.server, access.user, access.password);
+        svc.start(fb::SpbStart(isc_action_svc_backup)
+                      .text(isc_spb_dbname, database)
+                      .text(isc_spb_bkp_file, file)
+                      .flag(isc_spb_verbose)
+                      .bytes());
+        follow(svc, sink, idle, nullptr, false);
+    });
 }
 
 void RestoreDatabase(const ServiceAccess& access, const QString& backupFile, const QString& database,
                      const ServiceLineSink& sink, const ServiceIdle& idle,
                      const std::function<void()>& beforeReplace) {
     const QString file = backupFile.trimmed();
-    if (file.isEmpty()) throw std::runtime_error("Nie podano pliku archiwum.");
+    if (file.isEmpty()) throw std::runtime_error(StoreErrorText(StoreMsg::NoBackupFile));
     // Replacing drops the database before reading the backup, and a backup that ends too
     // early still leaves a database behind: prove the whole file restores first.
     const QString scratch = scratchDatabase(access, database, file);
@@ -187,13 +197,11 @@ void RestoreDatabase(const ServiceAccess& access, const QString& backupFile, con
         restoreInto(access, file, scratch, false, sink, idle);
     } catch (const std::exception& e) {
         dropQuietly(access, scratch);
-        throw RestoreCheckFailed((QStringLiteral("Nie można odtworzyć danych z pliku archiwum ") + file +
-                                  QStringLiteral(".\nBieżące dane pozostały bez zmian.\n\n") + messageOf(e))
-                                     .toStdString());
+        throw RestoreCheckFailed(StoreErrorText(StoreMsg::RestoreCheckFailed, file, messageOf(e)));
     }
     dropQuietly(access, scratch);
     if (beforeReplace) beforeReplace();
-    restoreInto(access, file, database, true, sink, idle);
+    onDatabase(access, database, [&] { restoreInto(access, file, database, true, sink, idle); });
 }
 
 QString ArchiveFolderOf(const QString& path) {
@@ -229,8 +237,8 @@ void DataArchive::StoreEdits(const ArchiveEdits& edits) {
 }
 
 bool DataArchive::ResetToFactory(ArchiveEdits& edits, const QDate& today) {
-    if (ShowBox(BoxYesNo, QStringLiteral("Czy na pewno przywrócić ustawienia fabryczne archiwum?"),
-                QStringLiteral("Przywracanie parametrów domyślnych")) != BoxResult::Yes)
+    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::ResetArchiveQuestion),
+                StoreMessage(StoreMsg::ResetArchiveCaption)) != BoxResult::Yes)
         return false;
     konfig_.ResetArchiveSettings();
     edits = Edits(today);
@@ -246,13 +254,8 @@ ServiceAccess DataArchive::Access(const ArchiveEdits& edits) const {
 }
 
 ArchiveOutcome DataArchive::Archiwizuj(const ArchiveEdits& edits, const ArchiveObserver& observer) {
-    const QString question =
-        QStringLiteral("Czy na pewno przeprowadzić proces ARCHIWIZACJI danych?\n\nJeżeli plik ") +
-        edits.file +
-        QStringLiteral(" istnieje, to zostanie\nusunięty i zastąpiony bieżącą archiwizacją.\n"
-                       "Jeżeli chcesz zachować istniejące dotychczas archiwum\n"
-                       "wciśnij NIE i zmień nazwę archiwum.");
-    if (ShowBox(BoxYesNo, question) != BoxResult::Yes) return ArchiveOutcome::Cancelled;
+    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::BackupQuestion, edits.file)) != BoxResult::Yes)
+        return ArchiveOutcome::Cancelled;
     Busy busy(observer.busy);
     try {
         BackupDatabase(Access(edits), konfig_.BazaDanych, edits.file, observer.line, observer.idle);
@@ -262,16 +265,14 @@ ArchiveOutcome DataArchive::Archiwizuj(const ArchiveEdits& edits, const ArchiveO
         return ArchiveOutcome::Failed;
     }
     busy.end();
-    ShowBox(BoxInfo, QStringLiteral("Operacja ARCHIWIZACJI przebiegła pomyślnie!"));
+    ShowBox(BoxInfo, StoreMessage(StoreMsg::BackupDone));
     StoreEdits(edits);
     return ArchiveOutcome::Done;
 }
 
 ArchiveOutcome DataArchive::Odtwarzaj(const ArchiveEdits& edits, const ArchiveObserver& observer) {
-    const QString question = QStringLiteral("Czy na pewno ODTWORZYĆ dane z pliku archiwum?\n"
-                                            "Bieżące dane z programu zostaną bezpowrotnie skasowane\n"
-                                            "i zastąpione danymi z archiwum.");
-    if (ShowBox(BoxYesNo, question) != BoxResult::Yes) return ArchiveOutcome::Cancelled;
+    if (ShowBox(BoxYesNo, StoreMessage(StoreMsg::RestoreQuestion)) != BoxResult::Yes)
+        return ArchiveOutcome::Cancelled;
     Busy busy(observer.busy);
     try {
         RestoreDatabase(Access(edits), edits.file, konfig_.BazaDanych, observer.line, observer.idle,
@@ -282,7 +283,7 @@ ArchiveOutcome DataArchive::Odtwarzaj(const ArchiveEdits& edits, const ArchiveOb
         return ArchiveOutcome::Failed;
     }
     busy.end();
-    ShowBox(BoxInfo, QStringLiteral("Operacja odtwarzania danych przebiegła pomyślnie!"));
+    ShowBox(BoxInfo, StoreMessage(StoreMsg::RestoreDone));
     try {
         if (observer.beforeReconnect) observer.beforeReconnect();
         dane_.Connect(false);

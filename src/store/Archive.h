@@ -52,9 +52,6 @@ QString ArchiveFolderOf(const QString& path);
 // The browse dialog's starting file: the edit's text unless blank, else the program folder
 // with the default database file name's extension replaced by ".gbk".
 QString BrowseStartFile(const QString& editText);
-// The file dialog's filter; the second entry is the preset one.
-inline constexpr const char* kArchiveFileFilter =
-    "Bazy danych Firebird|*.fb|Pliki archiwum GBK|*.gbk|Wszystkie Pliki|*.*";
 
 // ---------------------------------------------------------------------------------------------
 // The archive page "Archiwizacja danych": its edits, settings and the two buttons. Questions

@@ -1,7 +1,8 @@
 #pragma once
-// The data module: the connection to the current database and to last year's, one
-// transaction for all work on the current database, and the document lists through which
-// every other part reads and writes documents. Nothing is committed until CommitAndRefresh.
+// The data module, the one door through which the rest of the program reaches the database:
+// the connection to the current database and to last year's with the one transaction for all
+// work (StoreConnection), the lists (StoreLists) and the reads and writes of documents
+// (StoredDocuments) stand behind its operations. Nothing is committed until CommitAndRefresh.
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -20,35 +21,12 @@
 #include "store/Firebird.h"
 #include "store/ReferenceLists.h"
 #include "store/ScriptQueryGuard.h"
+#include "store/StoreConnection.h"
+#include "store/StoreLists.h"
+#include "store/StoredDocuments.h"
 
 struct TGlobalKonfig;
 class FormDocument;
-
-// A write met a document another workstation holds (and did not let go of within the wait).
-class DocumentLocked : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The commit itself failed (the connection broke while it ran, say): whether the work was kept
-// is unknown, and the person must look at the list before saving again.
-class CommitOutcomeUnknown : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A column of a stored row that lists change on their own.
-enum class FormColumn { Remark, Notes, Type, Date, Master };
-
-struct ReferenceCounts {
-    qlonglong taxOffices = 0;
-    qlonglong organisations = 0;
-};
-
-// Why a database did not open: only a database that is really absent may be created anew.
-enum class ConnectFailure { Missing, InUse, Other };
-ConnectFailure ClassifyConnectFailure(const QString& server, const QString& path,
-                                      const QString& engineMessage);
 
 class TDane {
 public:
@@ -71,8 +49,8 @@ public:
     // Connection.
     bool Connect(bool atStartup);
     void SetConnectionParams();
-    QString DatabaseName() const { return databaseName_; }
-    bool Connected() const { return att_.isOpen(); }
+    QString DatabaseName() const { return connection_.databaseName(); }
+    bool Connected() const { return connection_.isOpen(); }
     // The last connection attempt found the database file held by another process (most
     // often a second copy of the program): the program must not offer to create it anew.
     bool DatabaseInUse() const { return databaseInUse_; }
@@ -85,11 +63,11 @@ public:
     int DatabaseYear();
 
     // Lists.
-    FormsDataSet& Forms() { return db_Forms_; }
-    FormsDataSet& SelectForm() { return db_SelectForm_; }
-    FormsDataSet& Zalaczniki() { return db_Zalaczniki_; }
-    FormsDataSet& OldForms() { return db_old_Forms_; }
-    const QList<OperatorRow>& Operators() const { return db_Operator_; }
+    FormsDataSet& Forms() { return lists_.forms(); }
+    FormsDataSet& SelectForm() { return lists_.selectForm(); }
+    FormsDataSet& Zalaczniki() { return lists_.attachments(); }
+    FormsDataSet& OldForms() { return lists_.lastYear(); }
+    const QList<OperatorRow>& Operators() const { return lists_.operators(); }
 
     // Documents.
     void QueryDocuments(const QString& formType, const QString& company, const QString& order,
@@ -194,54 +172,17 @@ public:
 private:
     friend struct TDaneTestAccess; // tests reach the open transaction to prepare rows
     // The transaction of all work; started on first use.
-    fb::Transaction& Transakcja();
-    fb::Attachment& BazaDanych() { return att_; }
+    fb::Transaction& Transakcja() { return connection_.work(); }
+    fb::Attachment& BazaDanych() { return connection_.attachment(); }
 
-    bool databaseInUse_ = false;
-    // The transaction the document list is read in where it is shown.
-    fb::Transaction& windowTransaction();
-    void openConnection();
     void closeConnection(bool commit);
     void status(const QString& text) const;
-    // Opens a list on a cursor of the list transaction and reads its first rows.
-    void openOnCursor(FormsDataSet& ds, const QString& sql, const QVariantList& params);
-    // The read-only transaction of the lists read on demand: they outlive the commits of the
-    // working transaction, so a save does not read its list again.
-    fb::Transaction& listTransaction();
-    void closeListCursors();
-    // Runs a write, turning a lock conflict into DocumentLocked naming the document.
-    void writeRow(int forId, const std::function<void()>& write);
-    // Reads the rows of the lists that hold this document again (after a change of a column).
-    void refreshListed(int forId);
-    void openForms();
-    void openSelectForm();
-    void openZalaczniki();
-    void openOperators();
-    void post(FormsDataSet& dataSet, FormRow row, bool isNew);
-    void refreshRow(FormsDataSet& dataSet, int index);
 
     TGlobalKonfig& konfig_;
-    fb::ConnectParams params_;
-    QString databaseName_;
-    fb::Attachment att_;
-    std::optional<fb::Transaction> tx_;
-    fb::Attachment oldAtt_;
-    std::optional<fb::Transaction> oldTx_;
-    std::optional<fb::Transaction> listTx_;
-    struct ListCursor;
-    std::shared_ptr<ListCursor> formsCursor_, selectCursor_;
-    // Documents written in the open transaction, as the messages name them.
-    QStringList pending_;
-
-    FormsDataSet db_Forms_{FormsList::Forms};
-    FormsDataSet db_SelectForm_{FormsList::SelectForm};
-    FormsDataSet db_Zalaczniki_{FormsList::Zalaczniki};
-    FormsDataSet db_old_Forms_{FormsList::OldForms};
-    QList<OperatorRow> db_Operator_;
-    bool operatorsOpen_ = false;
-
-    DocumentListQuery formsQuery_;
-    QVariant selectFormType_; // FORMID of db_SelectForm
+    bool databaseInUse_ = false;
+    StoreConnection connection_;
+    StoreLists lists_;
+    StoredDocuments documents_;
     QString company_;
     QString sortOrder_;
 };

@@ -7,6 +7,7 @@
 #include "store/GlobalKonfig.h"
 #include "store/ReferenceLists.h"
 #include "store/ScriptRunner.h"
+#include "store/StoreMessages.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 #include "util/Interaction.h"
@@ -73,8 +74,8 @@ void RunCreationScript(CreationScript script, const DatabaseTarget& target, QMap
                        QStringList* errors) {
     const QString path = CreationScriptPath(script);
     if (path.isEmpty())
-        throw std::runtime_error(
-            ("Brak skryptu " + DataFolder() + QString::fromLatin1(scriptFile(script))).toStdString());
+        throw std::runtime_error(StoreErrorText(StoreMsg::NoCreationScript,
+                                                DataFolder() + QString::fromLatin1(scriptFile(script))));
     ScriptRunner runner;
     runner.setBaseFolder(QFileInfo(path).absolutePath());
     runner.setLoader(QStringLiteral("URZEDY_SKARBOWE"), InsertTaxOffices);
@@ -99,13 +100,12 @@ CreationOutcome RunCreationScripts(const DatabaseTarget& target,
                                    const std::function<void(const QString&)>& status) {
     static const struct {
         CreationScript script;
-        const char* text;
+        StoreMsg text;
     } steps[] = {
-        {CreationScript::Forms, "Tworzenie bazy danych formularzy..."},
-        {CreationScript::TaxOffices, "Tworzenie bazy danych urzędów skarbowych..."},
-        {CreationScript::Operators, "Tworzenie bazy użytkowników, logów operacji, etc."},
-        {CreationScript::Organisations,
-         "Tworzenie bazy danych organizacji pożytku publicznego...(to może potrwać)"},
+        {CreationScript::Forms, StoreMsg::CreatingForms},
+        {CreationScript::TaxOffices, StoreMsg::CreatingTaxOffices},
+        {CreationScript::Operators, StoreMsg::CreatingOperators},
+        {CreationScript::Organisations, StoreMsg::CreatingOrganisations},
     };
     CreationOutcome outcome;
     if (isThisComputer(target.server)) {
@@ -115,7 +115,7 @@ CreationOutcome RunCreationScripts(const DatabaseTarget& target,
     }
     bool madeFile = false;
     for (const auto& step : steps) {
-        if (status) status(QString::fromUtf8(step.text));
+        if (status) status(StoreMessage(step.text));
         try {
             RunCreationScript(step.script, target, &outcome.loaded);
             if (step.script == CreationScript::Forms) {
@@ -145,14 +145,8 @@ CreationOutcome RunCreationScripts(const DatabaseTarget& target,
 }
 
 QString CreationFailureMessage(const DatabaseTarget& target) {
-    return QStringLiteral("Błąd tworzenia bazy danych\n") + target.server + u':' + target.path +
-           QStringLiteral("\n\n") + QStringLiteral("Możliwe przyczyny:\n") +
-           QStringLiteral("a) serwer Firebird (Interbase) nie działa na komputerze docelowym ") +
-           target.server + QStringLiteral("\n    lub jest on blokowany przez FIREWALL\n") +
-           QStringLiteral("b) folder ") + folderOf(target.path) +
-           QStringLiteral("\n    nie istnieje na komputerze docelowym ") + target.server +
-           QStringLiteral("\nc) plik bazy danych ") + fileNameOf(target.path) +
-           QStringLiteral(" już istnieje w podanej lokalizacji");
+    return StoreMessage(StoreMsg::CreationFailed, target.server, target.path, folderOf(target.path),
+                        fileNameOf(target.path));
 }
 
 bool CreateDatabase(TGlobalKonfig& konfig, const NewDatabaseWizard& wizard,
@@ -163,7 +157,7 @@ bool CreateDatabase(TGlobalKonfig& konfig, const NewDatabaseWizard& wizard,
     // target server.
     const CreationOutcome outcome = RunCreationScripts(target, status);
     if (!outcome.ok) {
-        ShowBox(BoxWarning, CreationFailureMessage(target), QStringLiteral("Błąd"));
+        ShowBox(BoxWarning, CreationFailureMessage(target), StoreMessage(StoreMsg::ErrorCaption));
         return false;
     }
     konfig.AdresSieciowySerwera = target.server;

@@ -91,7 +91,7 @@ public:
     int indexOf(int forId) const;
 
 private:
-    friend class TDane;
+    friend class StoreLists;
     void assign(QList<FormRow> rows);
     void close();
     void append(const FormRow& row);

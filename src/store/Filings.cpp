@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "store/StoreMessages.h"
+
 namespace {
 
 const QString kColumns = QStringLiteral(
@@ -56,24 +58,24 @@ FilingSummary SummariseFilings(const QList<FilingRow>& rows) {
 QString FilingStateText(const FilingSummary& summary) {
     switch (summary.state) {
     case FilingState::NotSent:
-        return QStringLiteral("Nie wysłano");
+        return StoreMessage(StoreMsg::FilingNotSent);
     case FilingState::Pending:
-        return QStringLiteral("Wysłano, oczekuje na UPO");
+        return StoreMessage(StoreMsg::FilingPending);
     case FilingState::UpoReceived: {
         // DataWplyniecia is an xs:dateTime; its date part is shown.
         const QDate d = QDate::fromString(summary.receivedAt.left(10), Qt::ISODate);
-        return QStringLiteral("UPO z dnia ") +
-               (d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : summary.receivedAt.left(10));
+        return StoreMessage(StoreMsg::FilingUpo, d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy"))
+                                                             : summary.receivedAt.left(10));
     }
     case FilingState::Rejected:
-        return QStringLiteral("Odrzucono");
+        return StoreMessage(StoreMsg::FilingRejected);
     }
     return QString();
 }
 
 QStringList FilingStateFilterTexts() {
-    return {QStringLiteral("Nie wysłano"), QStringLiteral("Wysłano, oczekuje na UPO"),
-            QStringLiteral("UPO otrzymane"), QStringLiteral("Odrzucono")};
+    return {StoreMessage(StoreMsg::FilingNotSent), StoreMessage(StoreMsg::FilingPending),
+            StoreMessage(StoreMsg::FilingUpoReceived), StoreMessage(StoreMsg::FilingRejected)};
 }
 
 void EnsureFilingTables(fb::Attachment& att, fb::Transaction& tx, const DatabaseTarget& target) {

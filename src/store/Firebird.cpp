@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/StoreMessages.h"
 #include "util/Encoding.h"
 
 using namespace Firebird;
@@ -95,7 +96,7 @@ public:
             p += kind == isc_arg_cstring ? 3 : 2;
         }
         QString text = QString::fromLocal8Bit(buffer).trimmed();
-        throw Error(text.isEmpty() ? QStringLiteral("Firebird error") : text, code, codes);
+        throw Error(text.isEmpty() ? StoreMessage(StoreMsg::EngineError) : text, code, codes);
     }
 
 private:
@@ -346,7 +347,7 @@ QVariant readColumn(const ColumnShape& shape, const unsigned char* buf, IAttachm
         return content;
     }
     default:
-        throw Error(QStringLiteral("Nieobsługiwany typ kolumny %1").arg(type));
+        throw Error(StoreMessage(StoreMsg::UnsupportedColumnType, type));
     }
 }
 
@@ -461,7 +462,7 @@ void Attachment::drop() {
 }
 
 Transaction Attachment::startTransaction(bool readOnly, int lockTimeoutSeconds) {
-    if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (!att_) throw Error(StoreMessage(StoreMsg::NoConnection));
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write);
     if (readOnly) {
@@ -486,7 +487,7 @@ Transaction Attachment::startTransaction(bool readOnly, int lockTimeoutSeconds) 
 }
 
 Transaction Attachment::startListTransaction() {
-    if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (!att_) throw Error(StoreMessage(StoreMsg::NoConnection));
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(isc_tpb_read);
     tpb.tag(isc_tpb_read_committed);
@@ -534,9 +535,8 @@ struct Statement::Impl {
     IMessageMetadata* bind(ITransaction* tx, const QVariantList& params) {
         const unsigned n = inCount();
         if (unsigned(params.size()) != n)
-            throw Error(QStringLiteral("Liczba parametrów (%1) nie zgadza się z zapytaniem (%2)")
-                            .arg(params.size())
-                            .arg(n));
+            throw Error(
+                StoreMessage(StoreMsg::ParameterCount, QString::number(params.size()), QString::number(n)));
         if (n == 0) return nullptr;
         std::vector<ParamShape> shapes(n);
         std::vector<QByteArray> data(n);
@@ -611,7 +611,7 @@ struct Statement::Impl {
             default: {
                 const bool raw = v.typeId() == QMetaType::QByteArray;
                 QByteArray bytes = raw ? v.toByteArray() : ToWin1250(v.toString());
-                if (bytes.size() > 32765) throw Error(QStringLiteral("Wartość parametru jest zbyt długa"));
+                if (bytes.size() > 32765) throw Error(StoreMessage(StoreMsg::ParameterTooLong));
                 s.type = SQL_VARYING;
                 s.charset = raw ? kCsNone : kCsWin1250;
                 // Keep the declared length where it suffices, so that one message layout
@@ -665,7 +665,7 @@ struct Statement::Impl {
 };
 
 Statement Attachment::prepare(Transaction& tx, const QString& sql) {
-    if (!att_) throw Error(QStringLiteral("Brak połączenia z bazą danych"));
+    if (!att_) throw Error(StoreMessage(StoreMsg::NoConnection));
     QByteArray text = ToWin1250(sql);
     Statement s;
     Status st;
@@ -708,14 +708,13 @@ QList<QVariantList> Attachment::rows(Transaction& tx, const QString& sql, const 
 qint64 Attachment::nextValue(Transaction& tx, const QString& generator, int step) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!identifier.match(generator).hasMatch())
-        throw Error(QStringLiteral("Niepoprawna nazwa generatora: ") + generator);
+        throw Error(StoreMessage(StoreMsg::BadGeneratorName, generator));
     return scalar(tx, QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(step))
         .toLongLong();
 }
 
 QByteArray Attachment::readBlob(Transaction& tx, const QByteArray& blobId) {
-    if (blobId.size() != int(sizeof(ISC_QUAD)))
-        throw Error(QStringLiteral("Niepoprawny identyfikator blobu"));
+    if (blobId.size() != int(sizeof(ISC_QUAD))) throw Error(StoreMessage(StoreMsg::BadBlobId));
     ISC_QUAD id;
     std::memcpy(&id, blobId.constData(), sizeof id);
     return readBlobContent(att_, tx.handle(), id);
@@ -812,7 +811,7 @@ QString Statement::plan() const {
 }
 
 QVariantList Statement::execute(Transaction& tx, const QVariantList& params) {
-    if (!tx.isActive()) throw Error(QStringLiteral("Brak aktywnej transakcji"));
+    if (!tx.isActive()) throw Error(StoreMessage(StoreMsg::NoTransaction));
     IMessageMetadata* in = d->bind(tx.handle(), params);
     Status st;
     unsigned outCount = d->outMeta ? d->outMeta->getCount(st.get()) : 0;
@@ -867,7 +866,7 @@ Cursor::Cursor(Cursor&& other) noexcept = default;
 Cursor& Cursor::operator=(Cursor&& other) noexcept = default;
 
 Cursor Statement::open(Transaction& tx, const QVariantList& params) {
-    if (!tx.isActive()) throw Error(QStringLiteral("Brak aktywnej transakcji"));
+    if (!tx.isActive()) throw Error(StoreMessage(StoreMsg::NoTransaction));
     IMessageMetadata* in = d->bind(tx.handle(), params);
     Cursor c;
     Status st;
@@ -1010,13 +1009,13 @@ QString serviceAnswer(IService* svc, unsigned char item, unsigned char* tagOut) 
 } // namespace
 
 QString Service::serverVersion() {
-    if (!svc_) throw Error(QStringLiteral("Brak połączenia z menedżerem usług"));
+    if (!svc_) throw Error(StoreMessage(StoreMsg::NoServiceConnection));
     unsigned char tag = 0;
     return serviceAnswer(svc_, isc_info_svc_server_version, &tag);
 }
 
 void Service::start(const QByteArray& spb) {
-    if (!svc_) throw Error(QStringLiteral("Brak połączenia z menedżerem usług"));
+    if (!svc_) throw Error(StoreMessage(StoreMsg::NoServiceConnection));
     Status st;
     svc_->start(st.get(), unsigned(spb.size()), reinterpret_cast<const unsigned char*>(spb.constData()));
     st.check();

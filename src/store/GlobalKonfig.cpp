@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "store/StoreMessages.h"
 #include "util/Folders.h"
 #include "util/TaxYear.h"
 
@@ -85,7 +86,7 @@ void TGlobalKonfig::ResetDatabaseSettings() {
 }
 
 void TGlobalKonfig::LoadSettings(const std::function<void(const QString&)>& status) {
-    if (status) status(QStringLiteral("Odczyt konfiguracji"));
+    if (status) status(StoreMessage(StoreMsg::ReadingSettings));
     const auto settings = OpenSettings();
     QSettings& s = *settings;
     s.beginGroup(ConfigGroup());

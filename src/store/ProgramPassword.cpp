@@ -30,3 +30,26 @@ QString DecodePassword(const QString& text) {
     }
     return TrimBlanks(FromWin1250(bytes));
 }
+
+QString ReadProgramPassword(const QList<OperatorRow>& operators) {
+    if (operators.isEmpty()) return QString();
+    return DecodePassword(operators.first().OP_PASS);
+}
+
+void WriteProgramPassword(fb::Attachment& att, fb::Transaction& tx, QList<OperatorRow>& operators,
+                          const QString& password) {
+    const QString encoded = EncodePassword(password);
+    if (operators.isEmpty()) {
+        OperatorRow r;
+        r.OP_ID = int(att.nextValue(tx, QStringLiteral("GEN_OP_ID")));
+        r.OP_PASS = encoded;
+        att.execute(tx, QStringLiteral("insert into OPERATOR (OP_ID, OP_PASS) values (?, ?)"),
+                    {r.OP_ID, TextParam(encoded)});
+        operators.append(r);
+    } else {
+        OperatorRow& r = operators.first();
+        att.execute(tx, QStringLiteral("update OPERATOR set OP_PASS = ? where OP_ID = ?"),
+                    {TextParam(encoded), r.OP_ID});
+        r.OP_PASS = encoded;
+    }
+}

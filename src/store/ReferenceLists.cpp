@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "store/Firebird.h"
+#include "store/StoreMessages.h"
 #include "util/Encoding.h"
 
 namespace {
@@ -27,7 +28,7 @@ QString normaliseTitle(const QString& title) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw ListFileError(QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, f.errorString()));
+        throw ListFileError(StoreMessage(StoreMsg::CannotReadFile, path, f.errorString()));
     return f.readAll();
 }
 
@@ -171,12 +172,11 @@ QList<Organisation> ReadOrganisationList(const QString& path, int* duplicates) {
     Table table = findTable(text, isKrsTitle, isNameTitle, isTownTitle);
     if (!table.columns.complete()) {
         QStringList missing;
-        if (table.columns.key < 0) missing << QStringLiteral("numer KRS");
-        if (table.columns.name < 0) missing << QStringLiteral("nazwa");
-        if (table.columns.town < 0) missing << QStringLiteral("miejscowość");
-        throw ListFileError(QStringLiteral("Plik %1 nie jest wykazem organizacji pożytku publicznego: "
-                                           "brak kolumn: %2.")
-                                .arg(fileName, missing.join(QStringLiteral(", "))));
+        if (table.columns.key < 0) missing << StoreMessage(StoreMsg::OppColumnKrs);
+        if (table.columns.name < 0) missing << StoreMessage(StoreMsg::OppColumnName);
+        if (table.columns.town < 0) missing << StoreMessage(StoreMsg::OppColumnTown);
+        throw ListFileError(
+            StoreMessage(StoreMsg::NotOrganisationList, fileName, missing.join(QStringLiteral(", "))));
     }
     const Columns c = table.columns;
     QList<Organisation> list;
@@ -188,10 +188,8 @@ QList<Organisation> ReadOrganisationList(const QString& path, int* duplicates) {
         QString krs = digitsOnly(cell(rec, c.key));
         if (krs.isEmpty()) continue; // notes and blank lines under the list
         if (!isDigits(krs) || krs.size() > 10)
-            throw ListFileError(QStringLiteral("Plik %1, wiersz %2: niepoprawny numer KRS: %3")
-                                    .arg(fileName)
-                                    .arg(r + 1)
-                                    .arg(cell(rec, c.key)));
+            throw ListFileError(
+                StoreMessage(StoreMsg::BadKrsNumber, fileName, QString::number(r + 1), cell(rec, c.key)));
         krs = krs.rightJustified(10, u'0');
         if (seen.contains(krs)) {
             ++dup;
@@ -212,11 +210,7 @@ QList<TaxOffice> ReadTaxOfficeList(const QString& path) {
     const QString text = DecodeListFile(readFile(path));
     const QString fileName = QFileInfo(path).fileName();
     Table table = findTable(text, isCodeTitle, isNameTitle, isTownTitle);
-    if (!table.columns.complete())
-        throw ListFileError(
-            QStringLiteral(
-                "Plik %1 nie jest wykazem urzędów skarbowych: brak kolumn kod, nazwa, miejscowosc.")
-                .arg(fileName));
+    if (!table.columns.complete()) throw ListFileError(StoreMessage(StoreMsg::NotTaxOfficeList, fileName));
     const Columns c = table.columns;
     QList<TaxOffice> list;
     for (int r = table.headerRecord + 1; r < table.records.size(); ++r) {
@@ -224,10 +218,8 @@ QList<TaxOffice> ReadTaxOfficeList(const QString& path) {
         if (allBlank(rec)) continue;
         const QString code = cell(rec, c.key);
         if (code.size() != 4 || !isDigits(code))
-            throw ListFileError(QStringLiteral("Plik %1, wiersz %2: niepoprawny kod urzędu: %3")
-                                    .arg(fileName)
-                                    .arg(r + 1)
-                                    .arg(code));
+            throw ListFileError(
+                StoreMessage(StoreMsg::BadTaxOfficeCode, fileName, QString::number(r + 1), code));
         list.append(TaxOffice{0, code, cell(rec, c.name).left(256), cell(rec, c.town).left(35)});
     }
     std::sort(list.begin(), list.end(),
@@ -306,4 +298,11 @@ QList<Organisation> SearchOrganisations(fb::Attachment& att, fb::Transaction& tx
     for (const QVariantList& r : rows)
         out.append(Organisation{r[0].toInt(), r[1].toString(), r[2].toString(), r[3].toString()});
     return out;
+}
+
+ReferenceCounts CountReferenceRows(fb::Attachment& att, fb::Transaction& tx) {
+    ReferenceCounts counts;
+    counts.taxOffices = att.scalar(tx, QStringLiteral("select count(*) from URZEDY_SKARBOWE")).toLongLong();
+    counts.organisations = att.scalar(tx, QStringLiteral("select count(*) from LISTA_OPP")).toLongLong();
+    return counts;
 }

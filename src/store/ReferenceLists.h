@@ -39,6 +39,13 @@ struct Organisation {
     QString town;
 };
 
+struct ReferenceCounts {
+    qlonglong taxOffices = 0;
+    qlonglong organisations = 0;
+};
+// The rows of the two lists, read in the caller's transaction.
+ReferenceCounts CountReferenceRows(fb::Attachment& att, fb::Transaction& tx);
+
 struct OppLoadResult {
     int loaded = 0;
     int duplicates = 0; // rows whose KRS number was already listed; the first one is kept

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "store/Firebird.h"
+#include "store/StoreMessages.h"
 
 const QStringList& ScriptReadableTables() {
     static const QStringList tables = {QStringLiteral("FORMS"), QStringLiteral("URZEDY_SKARBOWE"),
@@ -14,8 +15,7 @@ const QStringList& ScriptReadableTables() {
 namespace {
 
 [[noreturn]] void refuse(const QString& what) {
-    throw std::runtime_error(
-        QStringLiteral("zapytanie skryptu wydruku odrzucone: %1").arg(what.left(80)).toStdString());
+    throw std::runtime_error(StoreErrorText(StoreMsg::ScriptQueryRefused, what.left(80)));
 }
 
 struct Token {
@@ -74,13 +74,13 @@ QList<Token> identifiers(const QString& sql) {
 void CheckScriptQueryText(const QString& sql, const QSet<QString>& objectNames) {
     const QList<Token> words = identifiers(sql);
     if (words.isEmpty() || words[0].quoted || (words[0].text != u"SELECT" && words[0].text != u"WITH"))
-        refuse(QStringLiteral("tylko SELECT"));
+        refuse(StoreMessage(StoreMsg::ScriptQueryOnlySelect));
     const QStringList& readable = ScriptReadableTables();
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& w = words[i].text;
         if (!words[i].quoted) {
             if (w == u"GEN_ID" || (w == u"NEXT" && i + 1 < words.size() && words[i + 1].text == u"VALUE"))
-                refuse(QStringLiteral("wywołanie generatora"));
+                refuse(StoreMessage(StoreMsg::ScriptQueryGenerator));
             if (w == u"EXECUTE") refuse(QStringLiteral("EXECUTE"));
         }
         const QString upper = w.toUpper();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "store/Firebird.h"
+#include "store/StoreMessages.h"
 #include "util/Folders.h"
 
 namespace {
@@ -102,7 +103,7 @@ struct ScriptRunner::State {
     std::optional<fb::Transaction> tx;
 
     fb::Transaction& transaction() {
-        if (!att.isOpen()) throw std::runtime_error("brak połączenia z bazą danych (CONNECT)");
+        if (!att.isOpen()) throw std::runtime_error(StoreErrorText(StoreMsg::ScriptNoConnection));
         if (!tx || !tx->isActive()) tx = att.startTransaction();
         return *tx;
     }
@@ -186,14 +187,14 @@ void ScriptRunner::run(const QString& script, const QString& name) {
     errors_.clear();
     loaded_.clear();
     State s;
-    s.name = name.isEmpty() ? QStringLiteral("skrypt") : name;
+    s.name = name.isEmpty() ? StoreMessage(StoreMsg::ScriptDefaultName) : name;
     for (const Piece& p : Split(script)) {
         s.line = p.line;
         try {
             runPiece(s, p.text);
         } catch (const std::exception& e) {
-            const QString message =
-                QStringLiteral("%1, wiersz %2: %3").arg(s.name).arg(p.line).arg(QString::fromUtf8(e.what()));
+            const QString message = StoreMessage(StoreMsg::ScriptLineFailed, s.name, QString::number(p.line),
+                                                 QString::fromUtf8(e.what()));
             if (stopOnError_) throw ScriptError(message, p.line);
             errors_.append(message);
             // A failed statement leaves nothing of its own behind; earlier work stays pending.
@@ -202,7 +203,7 @@ void ScriptRunner::run(const QString& script, const QString& name) {
     try {
         s.closeAttachment();
     } catch (const std::exception& e) {
-        const QString message = QStringLiteral("%1: %2").arg(s.name, QString::fromUtf8(e.what()));
+        const QString message = StoreMessage(StoreMsg::ScriptFailed, s.name, QString::fromUtf8(e.what()));
         if (stopOnError_) throw ScriptError(message, 0);
         errors_.append(message);
     }
@@ -221,7 +222,7 @@ void ScriptRunner::runPiece(State& s, const QString& text) {
     if (upper.startsWith(QStringLiteral("SET NAMES "))) {
         QString cs = upper.mid(10).trimmed();
         cs.remove(u'\'');
-        if (cs != QLatin1String(fb::kCharset)) fail(QStringLiteral("nieobsługiwany zestaw znaków ") + cs);
+        if (cs != QLatin1String(fb::kCharset)) fail(StoreMessage(StoreMsg::ScriptUnsupportedCharset, cs));
         return;
     }
     if (upper == u"SET AUTODDL ON" || upper == u"SET AUTODDL OFF") {
@@ -243,13 +244,13 @@ void ScriptRunner::runPiece(State& s, const QString& text) {
         QList<bool> quoted;
         QStringList tokens = commandTokens(plain, &quoted);
         int k = creating ? 2 : 1;
-        if (k >= tokens.size() || !quoted[k]) fail(QStringLiteral("brak nazwy bazy danych"));
+        if (k >= tokens.size() || !quoted[k]) fail(StoreMessage(StoreMsg::ScriptNoDatabaseName));
         fb::ConnectParams params;
         params.database = tokens[k++];
         params.dialect = s.dialect;
         auto next = [&]() -> QString {
             if (k < tokens.size() && tokens[k] == u"=") ++k;
-            if (k >= tokens.size()) fail(QStringLiteral("niepełne polecenie"));
+            if (k >= tokens.size()) fail(StoreMessage(StoreMsg::ScriptIncompleteStatement));
             return tokens[k++];
         };
         while (k < tokens.size()) {
@@ -275,7 +276,7 @@ void ScriptRunner::runPiece(State& s, const QString& text) {
                 ++k;
                 next();
             } else
-                fail(QStringLiteral("nieoczekiwane słowo ") + tokens[k - 1]);
+                fail(StoreMessage(StoreMsg::ScriptUnexpectedWord, tokens[k - 1]));
         }
         if (creating && createUnforced_) params.forcedWrites = false;
         s.closeAttachment();
@@ -288,17 +289,17 @@ void ScriptRunner::runPiece(State& s, const QString& text) {
         QRegularExpression::CaseInsensitiveOption);
     if (upper.startsWith(QStringLiteral("LOAD "))) {
         auto m = load.match(plain);
-        if (!m.hasMatch()) fail(QStringLiteral("niepoprawne polecenie LOAD"));
+        if (!m.hasMatch()) fail(StoreMessage(StoreMsg::ScriptBadLoad));
         const QString table = m.captured(1).toUpper();
         auto loader = loaders_.constFind(table);
-        if (loader == loaders_.constEnd()) fail(QStringLiteral("brak procedury wczytania tabeli ") + table);
+        if (loader == loaders_.constEnd()) fail(StoreMessage(StoreMsg::ScriptNoLoader, table));
         const QString path = FindDataFile(m.captured(2), baseFolder_.isEmpty() ? DataFolder() : baseFolder_);
         if (path.isEmpty()) {
             if (!m.captured(3).isEmpty()) {
                 loaded_[table] = 0;
                 return;
             }
-            fail(QStringLiteral("brak pliku ") + m.captured(2));
+            fail(StoreMessage(StoreMsg::ScriptNoFile, m.captured(2)));
         }
         loaded_[table] = (*loader)(s.att, s.transaction(), path);
         return;

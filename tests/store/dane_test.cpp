@@ -618,6 +618,29 @@ TEST_F(ConnectTest, AMissingDatabaseOffersTheWizard) {
     EXPECT_EQ(dane.DatabaseYear(), 2022);
 }
 
+TEST_F(ConnectTest, ADatabaseOfAnotherProgramIsReportedAndLeftAlone) {
+    // A Firebird database that lacks our tables: it opens, and the reading of its year fails
+    // inside the open transaction.
+    const QString other = dir.filePath("inna.fb");
+    fb::Attachment::create(LocalParams(other)).close();
+    konfig.BazaDanych = other;
+    bool wizardShown = false;
+    TDane dane(konfig);
+    dane.newDatabaseWizard = [&](DatabaseTarget&) { return wizardShown = true; };
+    for (bool atStartup : {true, false}) {
+        ui.boxes.clear();
+        EXPECT_FALSE(dane.Connect(atStartup));
+        EXPECT_FALSE(dane.Connected());
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_TRUE(
+            ui.boxes[0].text.startsWith("Nie można otworzyć bazy danych " + other + ".\n\nPrzyczyna: "))
+            << ui.boxes[0].text.toStdString();
+    }
+    EXPECT_FALSE(wizardShown);
+    // Nothing of the failed attempts holds the file.
+    fb::Attachment::open(LocalParams(other)).drop();
+}
+
 TEST(ConnectFailureTest, OnlyAnAbsentDatabaseCountsAsMissing) {
     QTemporaryDir dir;
     const QString there = dir.filePath("jest.fb");
@@ -643,42 +666,55 @@ TEST(ConnectFailureTest, OnlyAnAbsentDatabaseCountsAsMissing) {
 }
 
 TEST_F(ConnectTest, ADatabaseHeldByAnotherProcessIsNeverOfferedForCreation) {
-    // Another engine instance (a second copy of the program, here the database's own shell)
-    // holds the file.
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", dir.filePath("other-lock"));
-    QDir().mkpath(dir.filePath("other-lock"));
-    holder.setProcessEnvironment(env);
-    holder.start("isql-fb", {"-user", "SYSDBA", dbPath});
-    ASSERT_TRUE(holder.waitForStarted()) << "isql-fb (firebird3.0-utils) is needed";
-    holder.write("select count(*) from WERSJA;\n");
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    const QByteArray before = [&] {
+    // Another process holds the file: a second copy of the program as the same user (sharing the
+    // engine's lock folder) or another engine instance (a lock folder of its own); here the
+    // database's own shell stands for it.
+    const QString ownLocks = qEnvironmentVariable("FIREBIRD_LOCK");
+    ASSERT_FALSE(ownLocks.isEmpty()) << "the engine sets its lock folder when it loads";
+    for (const QString& locks : {ownLocks, dir.filePath("other-lock")}) {
+        SCOPED_TRACE(locks.toStdString());
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD_LOCK", locks);
+        QDir().mkpath(locks);
+        holder.setProcessEnvironment(env);
+        holder.start("isql-fb", {"-user", "SYSDBA", dbPath});
+        ASSERT_TRUE(holder.waitForStarted()) << "isql-fb (firebird3.0-utils) is needed";
+        holder.write("select count(*) from WERSJA;\n");
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        const QByteArray before = [&] {
+            QFile f(dbPath);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        ui.boxes.clear();
+        bool wizardShown = false;
+        TDane dane(konfig);
+        dane.newDatabaseWizard = [&](DatabaseTarget&) { return wizardShown = true; };
+        EXPECT_FALSE(dane.Connect(true));
+        EXPECT_TRUE(dane.DatabaseInUse());
+        EXPECT_FALSE(wizardShown);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_EQ(ui.boxes[0].kind, BoxError);
+        // What is wrong in Polish, then the engine's own text for the record.
+        const QString said = "Baza danych " + dbPath +
+                             " jest używana przez inny proces - prawdopodobnie program Sumaris 2022 jest już "
+                             "uruchomiony.\n\nZamknij tamten program i uruchom ten ponownie.\n\n"
+                             "Komunikat serwera bazy danych: ";
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(said)) << ui.boxes[0].text.toStdString();
+        EXPECT_GT(ui.boxes[0].text.size(), said.size());
+
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
         QFile f(dbPath);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-
-    bool wizardShown = false;
-    TDane dane(konfig);
-    dane.newDatabaseWizard = [&](DatabaseTarget&) { return wizardShown = true; };
-    EXPECT_FALSE(dane.Connect(true));
-    EXPECT_TRUE(dane.DatabaseInUse());
-    EXPECT_FALSE(wizardShown);
-    ASSERT_EQ(ui.boxes.size(), 1);
-    EXPECT_EQ(ui.boxes[0].kind, BoxError);
-    EXPECT_TRUE(ui.boxes[0].text.startsWith("Baza danych " + dbPath + " jest używana przez inny proces"));
-
-    holder.closeWriteChannel();
-    holder.waitForFinished(10000);
-    QFile f(dbPath);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().size(), before.size());
-    // Once the other process lets go, the same settings connect.
-    ui.boxes.clear();
-    EXPECT_TRUE(dane.Connect(true));
-    EXPECT_FALSE(dane.DatabaseInUse());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().size(), before.size());
+        // Once the other process lets go, the same settings connect.
+        ui.boxes.clear();
+        EXPECT_TRUE(dane.Connect(true));
+        EXPECT_FALSE(dane.DatabaseInUse());
+    }
 }
 
 TEST_F(ConnectTest, SettingsAndPasswordSurviveARestart) {

@@ -6,7 +6,7 @@
 
 struct TDaneTestAccess {
     static fb::Transaction& Transakcja(TDane& dane) {
-        dane.pending_.append(QStringLiteral("test"));
+        dane.connection_.notePending(QStringLiteral("test"));
         return dane.Transakcja();
     }
     static fb::Attachment& BazaDanych(TDane& dane) { return dane.BazaDanych(); }

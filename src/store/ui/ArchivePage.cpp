@@ -17,6 +17,7 @@
 
 #include "store/Archive.h"
 #include "store/GlobalKonfig.h"
+#include "store/StoreMessages.h"
 #include "util/ui/PageTitle.h"
 
 namespace {
@@ -148,8 +149,7 @@ void TArchivePage::FactoryArchiveSettings() {
 }
 
 void TArchivePage::Browse() {
-    const QString filters = QStringLiteral(
-        "Bazy danych Firebird (*.fb *.FB);;Pliki archiwum GBK (*.gbk *.GBK);;Wszystkie Pliki (*)");
+    const QString filters = StoreMessage(StoreMsg::ArchiveFileFilter);
     QString selected = filters.section(QStringLiteral(";;"), 1, 1);
     // The server writes this file: it may not exist yet, and replacing it is asked before the run.
     const QString file =

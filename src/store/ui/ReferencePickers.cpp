@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "store/Dane.h"
+#include "store/StoreMessages.h"
 #include "util/Encoding.h"
 #include "util/Interaction.h"
 
@@ -272,8 +273,8 @@ bool PickTaxOffice(TDane& dane, QWidget* parent, QString& code, QString& name) {
         name = chosen[1].left(255);
         return true;
     } catch (const std::exception&) {
-        ShowBox(BoxWarning, QStringLiteral("Błąd tworzenia faormatki urzędów skarbowych."),
-                QStringLiteral("Błąd"));
+        ShowBox(BoxWarning, StoreMessage(StoreMsg::TaxOfficePickerFailed),
+                StoreMessage(StoreMsg::ErrorCaption));
         return false;
     }
 }
