@@ -5,6 +5,7 @@
 #include "PrintTestSupport.h"
 #include "forms/FormTypes.h"
 #include "print/PrintList.h"
+#include "support/RecordedPages.h"
 #include "util/Encoding.h"
 #include "util/Folders.h"
 
@@ -97,14 +98,6 @@ TEST(PrintList, UserFunctions) {
 
 namespace {
 
-int filledBoxes(const PageRecorder& engine) {
-    int n = 0;
-    for (const PrintPage& p : engine.Pages())
-        for (const PrintCommand& c : p.commands)
-            n += c.kind == PrintCommand::FilledBox;
-    return n;
-}
-
 TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
     const QList<PrintTemplateEntry> list = BuildPrintList("TFRMPIT_O");
     ASSERT_EQ(list.size(), 2); // the report template first, the layout printout second
@@ -119,7 +112,7 @@ TEST(LayoutPrintout, ShadingFollowsTheGraphicsOption) {
         QString error;
         ASSERT_TRUE(RunTemplate(list[1], "TFRMPIT_O", "12=Nowak\r\n", o, printer, &error))
             << error.toStdString();
-        EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics);
+        EXPECT_EQ(FilledBoxes(printer.Engine()) > 0, graphics);
     }
     PrintTemplateEntry missing{"x.scr", "/nonexistent/x.scr", "x.scr", false};
     TScriptPrinter printer;

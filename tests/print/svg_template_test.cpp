@@ -14,19 +14,12 @@
 #include "print/PrintJob.h"
 #include "print/PrintList.h"
 #include "print/SvgTemplate.h"
+#include "support/RecordedPages.h"
 #include "util/Encoding.h"
 
 namespace {
 
 const QString kFixture = QStringLiteral(TEST_FIXTURES "/report.svg");
-
-int filledBoxes(const PageRecorder& engine) {
-    int n = 0;
-    for (const PrintPage& p : engine.Pages())
-        for (const PrintCommand& c : p.commands)
-            n += c.kind == PrintCommand::FilledBox;
-    return n;
-}
 
 QList<PdfWord> printFixture(const QString& doc, const PrintOptions& options, QTemporaryDir& dir) {
     PrintTemplateEntry entry{"report.svg", kFixture, "", false};
@@ -126,7 +119,7 @@ TEST(SvgTemplate, GraphicsLayerFollowsTheOption) {
             QString error;
             ASSERT_TRUE(RunTemplate(list.first(), type, "12=Nowak\r\n", o, printer, &error));
             EXPECT_GE(printer.Engine().PageCount(), 2);
-            EXPECT_EQ(filledBoxes(printer.Engine()) > 0, graphics) << type.toStdString();
+            EXPECT_EQ(FilledBoxes(printer.Engine()) > 0, graphics) << type.toStdString();
         }
     }
 }

@@ -2,9 +2,13 @@
 // Runs sumaris-cli from beside the test program, as a user would, and collects what it gave.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include "util/Encoding.h"
 
 struct CliResult {
     int status;
@@ -32,4 +36,24 @@ inline CliResult RunCliTool(const QStringList& args, const QByteArray& input = {
         return {-1, p.readAllStandardOutput(), p.readAllStandardError()};
     }
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+// Writes bytes to a file in a folder; its path.
+inline QString WriteTestFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    QFile f(QDir(folder).filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+}
+
+// Stores a document text with `db put` (under a declaration when a master is given), as a
+// person scripting the tool would; the new document's id.
+inline QString PutWithCli(const QString& db, const QString& file, const QString& type, const QString& text,
+                          const QString& master = QString()) {
+    WriteTextFile1250(file, text);
+    QStringList args{QStringLiteral("db"), QStringLiteral("put"), QStringLiteral("--db"), db, type, file};
+    if (!master.isEmpty()) args << QStringLiteral("--master") << master;
+    const CliResult r = RunCliTool(args);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    return QString::fromLatin1(r.out).trimmed();
 }

@@ -25,10 +25,7 @@ protected:
     static void TearDownTestSuite() { SetAppFolder(QString()); }
     QTemporaryDir dir;
     QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        return WriteTestFile(dir.path(), name, bytes);
     }
 };
 

@@ -29,10 +29,7 @@ class XmlCli : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        return WriteTestFile(dir.path(), name, bytes);
     }
     QByteArray read(const QString& path) {
         QFile f(path);

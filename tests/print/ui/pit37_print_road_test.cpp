@@ -65,13 +65,8 @@ protected:
         auto doc = FormDocument::create(type);
         doc->ExpandSeries(series);
         doc->ApplyDocumentText(values);
-        const QString file = dir.filePath(type + master + ".txt");
-        WriteTextFile1250(file, doc->BuildDocumentText());
-        QStringList args{"db", "put", "--db", dbPath, type, file};
-        if (!master.isEmpty()) args << "--master" << master;
-        const CliResult r = RunCliTool(args);
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        return QString::fromLatin1(r.out).trimmed();
+        return PutWithCli(dbPath, dir.filePath(type + master + ".txt"), type, doc->BuildDocumentText(),
+                          master);
     }
     QString cliPrint(const QString& id) {
         const QString pdf = dir.filePath("cli-" + id + ".pdf");

@@ -54,13 +54,8 @@ protected:
     QString put(const QString& type, const QString& values, const QString& master = QString()) {
         auto doc = FormDocument::create(type);
         doc->ApplyDocumentText(values);
-        const QString file = dir.filePath(type + master + ".txt");
-        WriteTextFile1250(file, doc->BuildDocumentText());
-        QStringList args{"db", "put", "--db", dbPath, type, file};
-        if (!master.isEmpty()) args << "--master" << master;
-        const CliResult r = RunCliTool(args);
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        return QString::fromLatin1(r.out).trimmed();
+        return PutWithCli(dbPath, dir.filePath(type + master + ".txt"), type, doc->BuildDocumentText(),
+                          master);
     }
     QString cliPrint(const QString& id, const QStringList& more = {}) {
         const QString pdf = dir.filePath("cli-" + id + more.join("") + ".pdf");
