@@ -173,6 +173,7 @@ private:
     friend struct TDaneTestAccess; // tests reach the open transaction to prepare rows
     // The transaction of all work; started on first use.
     fb::Transaction& Transakcja() { return connection_.work(); }
+    // The connection to the current database.
     fb::Attachment& BazaDanych() { return connection_.attachment(); }
 
     void closeConnection(bool commit);

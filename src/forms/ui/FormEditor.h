@@ -72,6 +72,7 @@ public:
     void GoToPage(int code);
     void LoadRules(const QString& fileName);
     QString EvaluateRule(const QString& expression);
+    // Runs the form's rule file over its fields (computed boxes and check messages).
     void Recalculate();
     void UpdateErrorHint();
     bool IsModified() const;
