@@ -116,20 +116,22 @@ TEST_F(DebPackage, UnpackedRunsAsAUserWithAFreshHome) {
     // The unpacked program is the user's to read and run, never to write.
     ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("go-w,a+rX"), root}).status,
               0);
-    if (::getuid() != 0)
+    if (::getuid() != 0) {
         ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a-w"), root}).status,
                   0);
+    }
 
     // A fresh home, the user's own.
     const QString home = scratch.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/run")));
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::getuid() == 0)
+    if (::getuid() == 0) {
         ASSERT_EQ(run(QStringLiteral("chown"),
                       {QStringLiteral("-R"), QStringLiteral("%1:%1").arg(kThrowawayUid), home})
                       .status,
                   0);
+    }
     QProcessEnvironment env;
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("PATH"), root + QStringLiteral("/usr/bin:/usr/bin:/bin"));

@@ -489,7 +489,9 @@ TEST_F(DaneTest, ListIndexesAreAddedToAnOlderDatabaseAndServeTheLists) {
         EXPECT_EQ(plan.contains("SORT ("), c.sorted)
             << c.order << " " << c.filter << ": " << plan.toStdString();
         // The order's index is never walked past rows the conditions leave out.
-        if (c.sorted) EXPECT_FALSE(plan.contains(" ORDER ")) << plan.toStdString();
+        if (c.sorted) {
+            EXPECT_FALSE(plan.contains(" ORDER ")) << plan.toStdString();
+        }
     }
     // Read on from a row, either way, through the order's indexes, without sorting.
     for (const char* order : {"FOR_NAZWISKO ASC", "FOR_NAZWISKO DESC", "FOR_NIP ASC", "FOR_TYP DESC",

@@ -137,7 +137,9 @@ TEST(OfficialStructure, TemplatesAreCoherent) {
             ASSERT_TRUE(m.hasMatch()) << shared.toStdString();
             const QString sharedDate = dateOf(m.captured(1));
             // PIT-19A's date is unknown (zeros): nothing to compare.
-            if (formDate != u"20220000") EXPECT_LE(sharedDate, formDate) << m.captured(1).toStdString();
+            if (formDate != u"20220000") {
+                EXPECT_LE(sharedDate, formDate) << m.captured(1).toStdString();
+            }
         }
 
         const XmlNode zalaczniki = FindXmlNode(root, QStringLiteral("Zalaczniki"));

@@ -53,7 +53,9 @@ TEST_F(DebtListImportTest, TheButtonStandsOnPitWzAndTheSpousesCopyOnly) {
         auto* button = w->findChild<QPushButton*>(QStringLiteral("btn_Quorix"));
         const bool wanted = QByteArray(type).startsWith("TFRMPIT_WZ");
         EXPECT_EQ(button != nullptr, wanted) << type;
-        if (button) EXPECT_EQ(button->text(), QStringLiteral("Pobierz dane z Quorix"));
+        if (button) {
+            EXPECT_EQ(button->text(), QStringLiteral("Pobierz dane z Quorix"));
+        }
     }
 }
 
